@@ -3,6 +3,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED) # libcrypto: MD5 of the login digest
 find_package(eclipse-paho-mqtt-c REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 

@@ -1,0 +1,53 @@
+#include "account/AccountFile.h"
+
+#include "account/VideoParam.h"
+#include "platform/AppPaths.h"
+#include "platform/FileIo.h"
+
+#include <unistd.h>
+
+namespace {
+
+bool IsPlainNameByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '.' || c == '_' || c == '-';
+}
+
+} // namespace
+
+std::string GetUserDir() {
+    return FilesDir() + "/usr/";
+}
+
+std::string AccountFileName(const std::string& account) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (std::size_t i = 0; i < account.size(); ++i) {
+        auto c = static_cast<unsigned char>(account[i]);
+        if (IsPlainNameByte(c) && !(i == 0 && c == '.')) {
+            name.push_back(static_cast<char>(c));
+        } else {
+            name.push_back('%');
+            name.push_back(kHex[c >> 4]);
+            name.push_back(kHex[c & 15]);
+        }
+    }
+    return name;
+}
+
+std::string AccountFilePath(const std::string& account) {
+    return GetUserDir() + AccountFileName(account);
+}
+
+void SaveRoomCache(const std::string& account) {
+    // The account files hold stream keys: the folder is the user's own.
+    MakeDirectory(GetUserDir(), 0700);
+    TheVideoParam().SaveToIni(AccountFilePath(account));
+}
+
+void DeleteRoomCache(const std::string& account) {
+    std::string path = AccountFilePath(account);
+    if (IsExistingFile(path)) {
+        ::unlink(path.c_str());
+    }
+}

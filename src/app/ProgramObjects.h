@@ -1,0 +1,12 @@
+#pragma once
+
+// The program-wide objects, created first thing in main() in a fixed order (the files folder
+// and the display are known only then) and finished when main() returns.
+class CProgramObjects {
+public:
+    CProgramObjects();
+    ~CProgramObjects();
+
+    CProgramObjects(const CProgramObjects&) = delete;
+    CProgramObjects& operator=(const CProgramObjects&) = delete;
+};

@@ -1,0 +1,163 @@
+#include "config/AppSettings.h"
+
+#include "config/IniFile.h"
+#include "net/TextHelpers.h"
+#include "platform/AppPaths.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kSettingsFileName = "/zelcast.ini";
+constexpr std::size_t kMaxLoginUrlBytes = 259;
+
+// The value from the files folder's settings file, else from the one beside the program, else
+// the built-in value.
+class LayeredIni {
+public:
+    LayeredIni() : m_filesIni(FilesDir() + kSettingsFileName),
+                   m_programIni(ProgramDir() + kSettingsFileName) {}
+
+    std::string Text(const char* section, const char* key, const std::string& builtIn) const {
+        std::string fallback = GetPrivateProfileString(section, key, builtIn, m_programIni);
+        return GetPrivateProfileString(section, key, fallback, m_filesIni);
+    }
+
+    // Time-outs: a missing, zero or unreadable value takes the built-in one (0 would mean
+    // "wait for ever" to the HTTP library).
+    int PositiveInt(const char* section, const char* key, int builtIn) const {
+        int fallback = GetPrivateProfileInt(section, key, builtIn, m_programIni);
+        int value = GetPrivateProfileInt(section, key, fallback > 0 ? fallback : builtIn,
+                                         m_filesIni);
+        return value > 0 ? value : builtIn;
+    }
+
+private:
+    std::string m_filesIni;
+    std::string m_programIni;
+};
+
+// The files folder setting can only come from beside the program: the other file lives in
+// the folder it names. A relative folder is taken from the program folder.
+void ApplyFilesDirSetting() {
+    std::string programDir = ProgramDir();
+    std::string folder =
+        GetPrivateProfileString("Paths", "FilesDir", "", programDir + kSettingsFileName);
+    if (!folder.empty() && folder.front() != '/') {
+        folder = programDir + "/" + folder;
+    }
+    SetFilesDirSetting(folder);
+}
+
+void ApplyAnsiCodePage(const std::string& codePage) {
+    if (!SetAnsiCodePage(codePage)) {
+        std::fprintf(stderr, "zelcast: unknown AnsiCodePage \"%s\", using the locale's\n",
+                     codePage.c_str());
+        SetAnsiCodePage("");
+    }
+}
+
+} // namespace
+
+AppSettings& AppSettings::Instance() {
+    static AppSettings settings;
+    return settings;
+}
+
+AppSettings::AppSettings() {
+    Reload();
+}
+
+void AppSettings::Reload() {
+    ApplyFilesDirSetting();
+    Values values = ReadValues();
+    ApplyAnsiCodePage(values.ansiCodePage);
+    std::lock_guard guard(m_lock);
+    m_values = std::move(values);
+}
+
+AppSettings::Values AppSettings::ReadValues() {
+    LayeredIni ini;
+    Values values;
+    values.loginHost = ini.Text("Endpoints", "LoginHost", "127.0.0.1:8780");
+    values.collectionBaseUrl = ini.Text("Endpoints", "CollectionBaseUrl", "http://127.0.0.1:8780");
+    values.mqttBrokerUrl = ini.Text("Endpoints", "MqttBrokerUrl", "tcp://127.0.0.1:1883");
+    values.mqttUserName = ini.Text("Endpoints", "MqttUserName", "");
+    values.mqttPassword = ini.Text("Endpoints", "MqttPassword", "");
+    values.crashUploadUrl =
+        ini.Text("Endpoints", "CrashUploadUrl", "http://127.0.0.1:8780/vexor/media/bengkui.php");
+    values.publishHost = ini.Text("Endpoints", "PublishHost", "127.0.0.1:1935");
+    values.publishApplication = ini.Text("Endpoints", "PublishApplication", "live");
+    values.publishStream =
+        ini.Text("Endpoints", "PublishStream", "5a1c0e3f9b7d4862a4c3e1f0d2b6978c");
+    values.httpConnectTimeoutMs = ini.PositiveInt("Http", "ConnectTimeoutMs", 10000);
+    values.httpTotalTimeoutMs = ini.PositiveInt("Http", "TotalTimeoutMs", 60000);
+    values.ansiCodePage = ini.Text("Text", "AnsiCodePage", "");
+    return values;
+}
+
+std::string AppSettings::LoginHost() const {
+    std::lock_guard guard(m_lock);
+    return m_values.loginHost;
+}
+
+std::string AppSettings::CollectionBaseUrl() const {
+    std::lock_guard guard(m_lock);
+    return m_values.collectionBaseUrl;
+}
+
+std::string AppSettings::MqttBrokerUrl() const {
+    std::lock_guard guard(m_lock);
+    return m_values.mqttBrokerUrl;
+}
+
+std::string AppSettings::MqttUserName() const {
+    std::lock_guard guard(m_lock);
+    return m_values.mqttUserName;
+}
+
+std::string AppSettings::MqttPassword() const {
+    std::lock_guard guard(m_lock);
+    return m_values.mqttPassword;
+}
+
+std::string AppSettings::CrashUploadUrl() const {
+    std::lock_guard guard(m_lock);
+    return m_values.crashUploadUrl;
+}
+
+std::string AppSettings::PublishHost() const {
+    std::lock_guard guard(m_lock);
+    return m_values.publishHost;
+}
+
+std::string AppSettings::PublishApplication() const {
+    std::lock_guard guard(m_lock);
+    return m_values.publishApplication;
+}
+
+std::string AppSettings::PublishStream() const {
+    std::lock_guard guard(m_lock);
+    return m_values.publishStream;
+}
+
+int AppSettings::HttpConnectTimeoutMs() const {
+    std::lock_guard guard(m_lock);
+    return m_values.httpConnectTimeoutMs;
+}
+
+int AppSettings::HttpTotalTimeoutMs() const {
+    std::lock_guard guard(m_lock);
+    return m_values.httpTotalTimeoutMs;
+}
+
+std::string AppSettings::AnsiCodePage() const {
+    std::lock_guard guard(m_lock);
+    return m_values.ansiCodePage;
+}
+
+std::string AppSettings::LoadLoginUrl() const {
+    std::string builtIn = "http://" + LoginHost() + "/dev_wx/wpd/index.php?r=login/ChatBlockAuth";
+    std::string url = GetPrivateProfileString("PARAMS", "URL", builtIn, FilesDir() + "/HtmlURL.ini");
+    return url.substr(0, kMaxLoginUrlBytes);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+// The deployment's settings: the endpoints of the services the program talks to, the folder
+// for its files, the narrow code page and the HTTP time-outs. Read from "zelcast.ini":
+// first the one in the files folder, then the one beside the program (a deployment's
+// defaults), then the built-in values, which point at the project's local peers on
+// 127.0.0.1. Sections and keys:
+//   [Paths]     FilesDir (only read from the file beside the program)
+//   [Endpoints] LoginHost, CollectionBaseUrl, MqttBrokerUrl, MqttUserName, MqttPassword,
+//               CrashUploadUrl, PublishHost, PublishApplication, PublishStream
+//   [Http]      ConnectTimeoutMs, TotalTimeoutMs
+//   [Text]      AnsiCodePage
+// Accessors return copies and may be called from any thread.
+class AppSettings {
+public:
+    static AppSettings& Instance();
+
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    // Reads the files again (the files folder setting first) and applies the files folder and
+    // the ANSI code page to the platform and text helpers.
+    void Reload();
+
+    std::string LoginHost() const;         // "127.0.0.1:8780"
+    std::string CollectionBaseUrl() const; // "http://127.0.0.1:8780"
+    std::string MqttBrokerUrl() const;     // "tcp://127.0.0.1:1883"
+    std::string MqttUserName() const;      // ""
+    std::string MqttPassword() const;      // ""
+    std::string CrashUploadUrl() const;    // "http://127.0.0.1:8780/vexor/media/bengkui.php"
+    std::string PublishHost() const;       // "127.0.0.1:1935"
+    std::string PublishApplication() const; // "live"
+    std::string PublishStream() const;      // 32 lowercase hexadecimal digits
+    int HttpConnectTimeoutMs() const;       // 10000
+    int HttpTotalTimeoutMs() const;         // 60000
+    std::string AnsiCodePage() const;       // "" = the locale's charset
+
+    // The base URL of the login request: [PARAMS] URL of HtmlURL.ini in the files folder (at
+    // most 259 bytes), read at each call; without it "http://" + LoginHost() +
+    // "/dev_wx/wpd/index.php?r=login/ChatBlockAuth".
+    std::string LoadLoginUrl() const;
+
+private:
+    struct Values {
+        std::string loginHost;
+        std::string collectionBaseUrl;
+        std::string mqttBrokerUrl;
+        std::string mqttUserName;
+        std::string mqttPassword;
+        std::string crashUploadUrl;
+        std::string publishHost;
+        std::string publishApplication;
+        std::string publishStream;
+        int httpConnectTimeoutMs = 0;
+        int httpTotalTimeoutMs = 0;
+        std::string ansiCodePage;
+    };
+
+    AppSettings();
+    static Values ReadValues();
+
+    mutable std::mutex m_lock;
+    Values m_values;
+};

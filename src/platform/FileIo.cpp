@@ -1,0 +1,163 @@
+#include "platform/FileIo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, at, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The mode an existing file keeps, or the new file's mode less the umask.
+mode_t ModeFor(const std::string& path, unsigned newFileMode) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return info.st_mode & 07777;
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(newFileMode) & ~mask;
+}
+
+// Writes a complete, flushed temporary file beside `path`; `temp` gets its name.
+bool WriteTempFile(const std::string& path, const std::string& bytes, mode_t mode,
+                   std::string& temp) {
+    if (path.empty() || path.back() == '/') {
+        return false;
+    }
+    temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+// Makes a rename or link durable; a failure here leaves a valid file either way.
+void SyncDirectoryOf(const std::string& path) {
+    int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
+bool IsExistingFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsExistingDirectory(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+}
+
+bool MakeDirectory(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
+        return true;
+    }
+    return errno == EEXIST && IsExistingDirectory(path);
+}
+
+bool MakeDirectories(const std::string& path, unsigned mode) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        MakeDirectory(path.substr(0, at), mode);
+    }
+    return MakeDirectory(path, mode);
+}
+
+bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<std::size_t>(info.st_size) <= maxBytes;
+    std::vector<char> buffer(64 * 1024);
+    while (ok) {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            ok = bytes.size() <= maxBytes; // the file may grow while it is read
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        bytes.clear();
+    }
+    return ok;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes,
+                         unsigned newFileMode) {
+    std::string temp;
+    if (!WriteTempFile(path, bytes, ModeFor(path, newFileMode), temp)) {
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncDirectoryOf(path);
+    return true;
+}
+
+bool CreateFileExclusively(const std::string& path, const std::string& bytes, unsigned mode) {
+    std::string temp;
+    if (!WriteTempFile(path, bytes, static_cast<mode_t>(mode), temp)) {
+        return false;
+    }
+    // link() fails when the name exists, so a file made by someone else in the meantime wins.
+    bool created = ::link(temp.c_str(), path.c_str()) == 0;
+    ::unlink(temp.c_str());
+    if (created) {
+        SyncDirectoryOf(path);
+    }
+    return created;
+}

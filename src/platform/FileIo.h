@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Small file-system services with plain results; none of them throws.
+
+// True when the path names an existing regular file (following links).
+bool IsExistingFile(const std::string& path);
+// True when the path names an existing directory.
+bool IsExistingDirectory(const std::string& path);
+// True when anything (file, directory, other) exists under the path.
+bool PathExists(const std::string& path);
+// Creates one directory with the given mode; true when it exists as a directory afterwards.
+bool MakeDirectory(const std::string& path, unsigned mode = 0777);
+
+// Creates the directory and every missing parent; true when it exists as a directory.
+bool MakeDirectories(const std::string& path, unsigned mode = 0777);
+
+// Reads the whole file into `bytes`. False (and `bytes` empty) when it cannot be read or is
+// larger than maxBytes.
+bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
+// Replaces the file with `bytes` so that a crash or a full disk leaves either the old or the
+// new content: writes a temporary file beside it, flushes it to disk and renames it over the
+// old one. A new file gets `newFileMode` (less the umask); an existing one keeps its mode.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes,
+                         unsigned newFileMode = 0666);
+
+// Creates the file with `bytes` only when nothing exists under the path yet, all at once (a
+// reader never sees it half written). False when it exists or cannot be written.
+bool CreateFileExclusively(const std::string& path, const std::string& bytes, unsigned mode);

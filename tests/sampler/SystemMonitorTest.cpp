@@ -1,0 +1,101 @@
+#include "telemetry/CSystemMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Takes the averages every 250 ms until `done` accepts them or 15 s have passed; returns the
+// last figures seen.
+SystemFigures PollAverages(CSystemMonitor& monitor,
+                           const std::function<bool(const SystemFigures&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    SystemFigures figures;
+    do {
+        std::this_thread::sleep_for(250ms);
+        figures = monitor.TakeAverages();
+    } while (!done(figures) && std::chrono::steady_clock::now() < deadline);
+    return figures;
+}
+
+int32_t OneBusyThreadPercent() {
+    // One busy thread is 100 % of one of the machine's processors; accept half of that, so a
+    // loaded machine still passes.
+    const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    return std::max<int32_t>(1, static_cast<int32_t>(50 / processors));
+}
+
+} // namespace
+
+TEST(SystemMonitor, BusyThreadRaisesAverageCpu) {
+    CSystemMonitor monitor;
+    monitor.StartSampling();
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        volatile uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            spin = spin + 1;
+        }
+    });
+    const int32_t expected = OneBusyThreadPercent();
+    const SystemFigures figures =
+        PollAverages(monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
+    stop = true;
+    busy.join();
+
+    EXPECT_GE(figures.AverageCPU, expected);
+    EXPECT_GE(figures.MaxCPU, figures.AverageCPU);
+}
+
+TEST(SystemMonitor, LargeTouchedAllocationRaisesAverageMemory) {
+    CSystemMonitor monitor;
+    monitor.StartSampling();
+    const SystemFigures before =
+        PollAverages(monitor, [](const SystemFigures& f) { return f.AverageMemory > 0; });
+    ASSERT_GT(before.AverageMemory, 0) << "no sample was taken";
+
+    constexpr std::size_t kMiB = 1 << 20;
+    constexpr int32_t kAllocatedMiB = 256;
+    auto block = std::make_unique<char[]>(kAllocatedMiB * kMiB);
+    std::memset(block.get(), 1, kAllocatedMiB * kMiB); // resident only once touched
+    const int32_t expected = before.AverageMemory + kAllocatedMiB * 3 / 4;
+    const SystemFigures during = PollAverages(
+        monitor, [expected](const SystemFigures& f) { return f.AverageMemory >= expected; });
+
+    EXPECT_GE(during.AverageMemory, expected);
+    EXPECT_EQ(block[kAllocatedMiB * kMiB - 1], 1);
+}
+
+TEST(SystemMonitor, NoSampleKeepsThePreviousFigures) {
+    CSystemMonitor monitor;
+    monitor.StartSampling();
+    PollAverages(monitor, [](const SystemFigures& f) { return f.AverageMemory > 0; });
+    monitor.StopSampling();
+    const SystemFigures last = monitor.TakeAverages(); // takes any sample before the stop
+    ASSERT_GT(last.AverageMemory, 0);
+
+    const SystemFigures again = monitor.TakeAverages();
+
+    EXPECT_EQ(again.MaxCPU, last.MaxCPU);
+    EXPECT_EQ(again.AverageCPU, last.AverageCPU);
+    EXPECT_EQ(again.AverageMemory, last.AverageMemory);
+    EXPECT_GT(again.TotalMemory, 0);
+    EXPECT_NE(again.OsText.find(';'), std::string::npos) << again.OsText;
+}
+
+TEST(SystemMonitor, StopsPromptlyWhileSampling) {
+    auto monitor = std::make_unique<CSystemMonitor>();
+    monitor->StartSampling();
+    monitor.reset(); // must join the thread without waiting for a stop that never comes
+    SUCCEED();
+}

@@ -13,6 +13,7 @@ CProgramObjects::CProgramObjects() {
     TheVideoParam();
     // 3. The usage records and the system metrics sampler (its thread starts at once) are
     //    created here, as members of this class, in that order.
+    SetTheSystemMonitor(&m_systemMonitor);
     // 4. The user settings with their defaults, recording folder and resolution lists (this
     //    asks the display for the desktop size).
     TheUserSettings();
@@ -23,4 +24,5 @@ CProgramObjects::~CProgramObjects() {
     // At exit user_config.xml is saved once more; the sampler and the usage record sender
     // (members declared in creation order) are stopped after this body, sampler first.
     TheUserSettings().SaveSettings(UserConfigPath());
+    SetTheSystemMonitor(nullptr);
 }

@@ -12,6 +12,8 @@ constexpr auto kSamplePeriod = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxOsTextLength = 259;
 constexpr uint64_t kBytesPerMemoryUnit = 1'000'000; // TotalMemory units
 
+CSystemMonitor* g_programMonitor = nullptr; // set and cleared on the UI thread
+
 } // namespace
 
 CSystemMonitor::CSystemMonitor() : m_thread([this] { Run(); }) {}
@@ -105,7 +107,6 @@ void CSystemMonitor::TakeSample() {
     m_previousUser = now.user;
 }
 
-CSystemMonitor& TheSystemMonitor() {
-    static CSystemMonitor monitor;
-    return monitor;
-}
+CSystemMonitor& TheSystemMonitor() { return *g_programMonitor; }
+
+void SetTheSystemMonitor(CSystemMonitor* monitor) { g_programMonitor = monitor; }

@@ -52,5 +52,7 @@ private:
     std::thread m_thread; // last: starts once everything above is initialised
 };
 
-// The program's one sampler; created by CProgramObjects at start-up, its thread stopped at exit.
+// The program's one sampler: a member of CProgramObjects, which registers it here for the
+// lifetime of the program objects (nullptr clears it). Only valid while registered.
 CSystemMonitor& TheSystemMonitor();
+void SetTheSystemMonitor(CSystemMonitor* monitor);

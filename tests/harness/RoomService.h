@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <memory>
+#include <string>
+
+namespace zeltest {
+
+// The project's local room service (build/bin/zel-roomservice) on 127.0.0.1: it answers
+// login requests from an accounts file and appends usage-record posts to a JSON-lines file.
+class RoomService {
+public:
+    // `program` "" finds zel-roomservice: $ZEL_ROOMSERVICE, then beside the running
+    // program, then the build tree's bin/ folder.
+    static std::unique_ptr<RoomService> Start(const std::string& accountsFile,
+                                              const std::string& recordsFile,
+                                              const std::string& program = "");
+    ~RoomService();
+    RoomService(const RoomService&) = delete;
+    RoomService& operator=(const RoomService&) = delete;
+
+    int Port() const { return m_port; }
+    // "http://127.0.0.1:PORT"
+    std::string BaseUrl() const;
+    // "127.0.0.1:PORT", the form of the login host setting.
+    std::string Host() const;
+    const std::string& RecordsFile() const { return m_recordsFile; }
+    pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    void Stop();
+    std::string Log() const;
+
+    static std::string DefaultProgram();
+
+private:
+    RoomService() = default;
+    bool Launch(const std::string& program, const std::string& accountsFile);
+
+    TempDir m_dir{"zelroom"};
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_recordsFile;
+    int m_port = -1;
+};
+
+} // namespace zeltest

@@ -1,0 +1,120 @@
+#include "PeerHarness.h"
+#include "PeerTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fcntl.h>
+
+using namespace std::chrono_literals;
+using zeltest::ChildProcess;
+
+TEST(ChildProcess, RunReportsExitCodeOutputAndEnvironment) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::vector<std::string> env;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {{"sh", "-c", "echo out; echo err >&2; exit 3"}, {}, 3, "out\nerr\n"},
+        {{"sh", "-c", "printf %s \"$ZEL_A\""}, {"ZEL_A=given"}, 0, "given"},
+        // An extra entry replaces the inherited one rather than adding a second.
+        {{"sh", "-c", "env | grep -c '^PATH='"}, {"PATH=/usr/bin:/bin"}, 0, "1\n"},
+        {{"sh", "-c", "kill -9 $$"}, {}, 128 + SIGKILL, ""},
+    };
+    for (const Case& c : cases) {
+        const zeltest::RunResult result = ChildProcess::Run(c.argv, 5000ms, c.env);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.argv.back();
+        EXPECT_EQ(result.output, c.output) << c.argv.back();
+        EXPECT_FALSE(result.timedOut);
+    }
+}
+
+TEST(ChildProcess, MissingProgramIsAFailureNotAChild) {
+    EXPECT_EQ(ChildProcess::Start({"zel-no-such-program"}), nullptr);
+    EXPECT_EQ(ChildProcess::Start({"/dev/null"}), nullptr); // exists, cannot execute
+    EXPECT_EQ(ChildProcess::Run({"zel-no-such-program"}).exitCode, -1);
+}
+
+TEST(ChildProcess, RunStopsAProgramThatOutlivesItsTimeout) {
+    const auto started = std::chrono::steady_clock::now();
+    const zeltest::RunResult result = ChildProcess::Run({"sleep", "30"}, 200ms);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(ChildProcess, StopEndsStubbornStoppedAndFinishedChildrenAndReapsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        int signalFirst; // sent before Stop; 0 for none
+        int exitCode;
+    } cases[] = {
+        {"plain", {"sleep", "30"}, 0, 128 + SIGTERM},
+        // Ignores SIGTERM: SIGKILL after the grace period.
+        {"stubborn", {"sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, 0,
+         128 + SIGKILL},
+        // Stopped with SIGSTOP: Stop must wake it, or SIGTERM waits for ever.
+        {"paused", {"sleep", "30"}, SIGSTOP, 128 + SIGTERM},
+        {"finished", {"true"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto child = ChildProcess::Start(c.argv);
+        ASSERT_NE(child, nullptr) << c.name;
+        const pid_t pid = child->Pid();
+        if (c.signalFirst) {
+            ASSERT_TRUE(child->Signal(c.signalFirst)) << c.name;
+        }
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(child->WaitExit(5000ms).has_value()) << c.name;
+            EXPECT_FALSE(child->Running()) << c.name;
+        } else {
+            // Give the shell time to install its trap, so the case tests what it says.
+            std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(child->Running()) << c.name;
+        }
+        EXPECT_EQ(child->Stop(500ms), c.exitCode) << c.name;
+        EXPECT_EQ(child->Stop(), c.exitCode) << c.name << ": a second Stop repeats the status";
+        EXPECT_TRUE(zeltest::ProcessGone(pid)) << c.name;
+        EXPECT_FALSE(child->Signal(SIGTERM)) << c.name;
+    }
+}
+
+TEST(ChildProcess, DestructionStopsTheWholeProcessGroup) {
+    zeltest::TempDir dir;
+    const std::string pidFile = dir.File("grandchild.pid");
+    pid_t grandchild = -1;
+    {
+        auto child = ChildProcess::Start({"sh", "-c", "sleep 30 & echo $! > " + pidFile + "; wait"});
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] { return !zeltest::ReadTextFile(pidFile).empty(); }, 5000ms));
+        grandchild = std::stoi(zeltest::ReadTextFile(pidFile));
+    }
+    // Killed with its group and reaped by us, its subreaper: not even a zombie remains.
+    EXPECT_TRUE(zeltest::ProcessGone(grandchild));
+}
+
+TEST(ChildProcess, PassedDescriptorsArriveFromThreeOnAndOthersStayClosed) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const int stray = open("/dev/null", O_RDONLY); // not close-on-exec: must not leak
+    zeltest::TempDir dir;
+    ChildProcess::Options options;
+    options.argv = {"sh", "-c", "echo through >&3; ls /proc/self/fd"};
+    options.passFds = {fds[1]};
+    options.logPath = dir.File("log");
+    auto child = ChildProcess::Start(options);
+    close(fds[1]);
+    ASSERT_NE(child, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(read(fds[0], buffer, sizeof(buffer)), 8);
+    EXPECT_STREQ(buffer, "through\n");
+    close(fds[0]);
+    ASSERT_TRUE(child->WaitExit(5000ms).has_value());
+    // 0-2, 3, and the descriptor ls opens for /proc/self/fd itself.
+    EXPECT_EQ(child->Log(), "0\n1\n2\n3\n4\n");
+    close(stray);
+}

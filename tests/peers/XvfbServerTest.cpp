@@ -1,0 +1,32 @@
+#include "PeerHarness.h"
+#include "PeerTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using zeltest::ChildProcess;
+using zeltest::XvfbServer;
+
+TEST(XvfbServer, TwoServersGetTheirOwnDisplaysSizesAndStopCleanly) {
+    auto large = XvfbServer::Start();
+    auto small = XvfbServer::Start(640, 480);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(large->Display(), small->Display());
+
+    struct Case {
+        const XvfbServer* server;
+        const char* dimensions;
+    } cases[] = {{large.get(), "1920x1080 pixels"}, {small.get(), "640x480 pixels"}};
+    for (const Case& c : cases) {
+        const auto info = ChildProcess::Run({"xdpyinfo", "-display", c.server->Display()});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_NE(info.output.find(c.dimensions), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("depth of root window:    24 planes"), std::string::npos);
+    }
+
+    const pid_t pid = small->Pid();
+    const std::string display = small->Display();
+    small.reset();
+    EXPECT_TRUE(zeltest::ProcessGone(pid));
+    EXPECT_NE(ChildProcess::Run({"xdpyinfo", "-display", display}).exitCode, 0);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "net/HttpTimeouts.h"
+#include "net/IHttpInterface.h"
+
+#include <string>
+
+struct HttpCall;
+
+// The HTTP client on libcurl. No threads or callbacks of its own; one call at a time.
+class CHttpConnect : public IHttpInterface {
+public:
+    explicit CHttpConnect(HttpTimeouts timeouts = {});
+    ~CHttpConnect() override = default;
+
+    CHttpConnect(const CHttpConnect&) = delete;
+    CHttpConnect& operator=(const CHttpConnect&) = delete;
+
+    std::string RequestW(const std::u16string& url, int kind, const std::u16string& body,
+                         std::u16string header) override;
+    std::string Request(const std::string& url, int kind, const std::string& body,
+                        std::string header) override;
+    bool DownloadFile(const std::string& url, const std::string& path) override;
+    bool DownloadFileW(const std::u16string& url, const std::u16string& path) override;
+    void SetNotifyWnd(IHttpNotifyWindow* window) override { m_notifyWindow = window; }
+    void SetNotifyMsg(unsigned message) override { m_notifyMessage = message; }
+    std::u16string GetErrorString() override { return m_errorText; }
+    const char16_t* GetErrorText() override { return m_errorText.c_str(); }
+    std::u16string AnsiToUnicode(const std::string& ansi) override;
+    std::string UnicodeToAnsi(const std::u16string& wide) override;
+    std::u16string Utf8ToUnicode(const std::string& utf8) override;
+    void FreeInstance() override { delete this; }
+
+private:
+    // The two text requests differ only in these.
+    struct TextForm {
+        const char* userAgent;
+        bool systemProxy;
+        const char* firstHeaderName; // of the default header block
+        std::size_t headerUnitBytes; // the raw headers are queried narrow (1) or wide (2)
+        bool printSendError;
+    };
+
+    std::string SendText(const TextForm& form, const std::string& url, int kind,
+                         const std::string& body, const std::string& header);
+    bool Download(const std::string& url, const std::string& path);
+    void Fail(const char16_t* text) { m_errorText = text; }
+
+    HttpTimeouts m_timeouts;
+    IHttpNotifyWindow* m_notifyWindow = nullptr;
+    unsigned m_notifyMessage = 0;
+    std::u16string m_errorText;
+};

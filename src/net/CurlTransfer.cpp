@@ -1,0 +1,226 @@
+#include "net/CurlTransfer.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr long kPieceBytes = 4096;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::vector<std::string> HeaderLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Names(const std::vector<std::string>& lines, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (const std::string& line : lines) {
+        if (line.size() > length && line[length] == ':' &&
+            strncasecmp(line.c_str(), name, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The header list for libcurl: the caller's lines, and "Name:" (which tells libcurl to leave
+// its own header of that name out) for the ones the caller did not write.
+std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpCall& call) {
+    std::vector<std::string> lines = HeaderLines(call.headerText);
+    const bool accept = Names(lines, "Accept");
+    const bool contentType = Names(lines, "Content-Type");
+    if (!accept) {
+        lines.emplace_back("Accept:");
+    }
+    if (call.post && !contentType) {
+        lines.emplace_back("Content-Type:");
+    }
+    lines.emplace_back("Expect:");
+    curl_slist* list = nullptr;
+    for (const std::string& line : lines) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (longer == nullptr) {
+            curl_slist_free_all(list);
+            return nullptr;
+        }
+        list = longer;
+    }
+    return std::unique_ptr<curl_slist, ListDeleter>(list);
+}
+
+std::unique_ptr<CURLU, UrlDeleter> TargetUrl(const HttpUrl& target) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url) {
+        return url;
+    }
+    const std::size_t question = target.path.find('?');
+    const std::string path = target.path.substr(0, question);
+    const std::string port = std::to_string(target.port);
+    bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, "http", 0) == CURLUE_OK &&
+              curl_url_set(url.get(), CURLUPART_HOST, target.host.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK;
+    if (ok && !path.empty()) {
+        ok = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK;
+    }
+    if (ok && question != std::string::npos) {
+        const std::string query = target.path.substr(question + 1);
+        ok = curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) == CURLUE_OK;
+    }
+    if (!ok) {
+        url.reset();
+    }
+    return url;
+}
+
+// "HTTP/1.1 100 Continue" and the other 1xx replies come before the real one.
+bool IsInterim(const std::string& statusLine) {
+    const std::size_t blank = statusLine.find(' ');
+    return blank != std::string::npos && blank + 1 < statusLine.size() &&
+           statusLine[blank + 1] == '1';
+}
+
+} // namespace
+
+std::size_t CurlTransfer::OnHeaderLine(char* data, std::size_t size, std::size_t count,
+                                       void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    HttpReplyHead& head = transfer->m_head;
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        head = HttpReplyHead(); // a new reply: the one before was an interim 1xx
+        head.lines.push_back(line);
+        return bytes;
+    }
+    if (head.complete || head.lines.empty()) {
+        return bytes; // trailers after a chunked body
+    }
+    if (!line.empty()) {
+        head.lines.push_back(line);
+        return bytes;
+    }
+    if (IsInterim(head.lines[0])) {
+        return bytes; // the final reply's status line follows
+    }
+    head.complete = true;
+    if (transfer->onHead && !transfer->onHead(head)) {
+        transfer->m_stopped = true;
+        return 0;
+    }
+    return bytes;
+}
+
+std::size_t CurlTransfer::OnBodyPiece(char* data, std::size_t size, std::size_t count,
+                                      void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const std::size_t bytes = size * count;
+    if (transfer->onBody && !transfer->onBody(data, bytes)) {
+        transfer->m_stopped = true;
+        return 0;
+    }
+    return bytes;
+}
+
+CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
+    m_head = HttpReplyHead();
+    m_stopped = false;
+    m_code = CURLE_OK;
+    InitCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) {
+        return Result::NoSession;
+    }
+    std::unique_ptr<CURLU, UrlDeleter> url = TargetUrl(call.target);
+    if (!url) {
+        return Result::BadAddress;
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headers = HeaderList(call);
+    if (!headers) {
+        return Result::NoSession;
+    }
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for time-outs
+    curl_easy_setopt(h, CURLOPT_USERAGENT, call.userAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kPieceBytes);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, call.timeouts.connectMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, call.timeouts.totalMs);
+    if (!call.systemProxy) {
+        curl_easy_setopt(h, CURLOPT_PROXY, ""); // "" overrides http_proxy and friends
+    }
+    if (call.post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(call.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, call.body.data());
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeaderLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBodyPiece);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+
+    const CURLcode code = curl_easy_perform(h);
+    m_code = code;
+    if (code == CURLE_OK) {
+        return Result::Done;
+    }
+    if (m_stopped) {
+        return Result::Stopped;
+    }
+    if (m_head.complete) {
+        return Result::CutShort;
+    }
+    if (code == CURLE_URL_MALFORMAT) {
+        return Result::BadAddress;
+    }
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const bool connected = connectTime > 0;
+    if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT ||
+        (code == CURLE_OPERATION_TIMEDOUT && !connected)) {
+        return Result::ConnectFailed;
+    }
+    return Result::SendFailed;
+}

@@ -212,9 +212,14 @@ UserSettings::UserSettings(const IDesktopMetrics& desktop, const std::string& fi
 
 void UserSettings::LoadSettings(const std::string& path) {
     std::string bytes;
+    if (ReadFileBounded(path, kMaxFileBytes, bytes)) {
+        LoadSettingsText(bytes);
+    }
+}
+
+void UserSettings::LoadSettingsText(const std::string& xml) {
     tinyxml2::XMLDocument document;
-    if (!ReadFileBounded(path, kMaxFileBytes, bytes) ||
-        document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) {
+    if (xml.empty() || document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
         return;
     }
     const XMLElement* root = document.FirstChildElement();

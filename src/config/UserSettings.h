@@ -50,6 +50,8 @@ public:
 
     // Silent on every failure: a missing or malformed file leaves the record as it is.
     void LoadSettings(const std::string& path);
+    // The same from the file's text.
+    void LoadSettingsText(const std::string& xml);
     // Replaces the file atomically; silent on failure.
     void SaveSettings(const std::string& path) const;
     // Drops every FILELIST entry that names nothing existing.

@@ -1,0 +1,151 @@
+#include "config/AppSettings.h"
+#include "net/TextHelpers.h"
+#include "platform/AppPaths.h"
+
+#include "PeerHarness.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using zeltest::WriteTextFile;
+
+// Every test runs in its own process (one CTest test per case), so the environment and the
+// process-wide settings start fresh each time.
+class AppSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.Path().empty());
+        ::setenv("ZEL_FILES_DIR", m_dir.Path().c_str(), 1);
+        AppSettings::Instance().Reload();
+    }
+    void TearDown() override {
+        ::unsetenv("ZEL_FILES_DIR");
+        SetAnsiCodePage("");
+    }
+    void WriteSettings(const std::string& text) {
+        WriteTextFile(m_dir.File("zelcast.ini"), text);
+        AppSettings::Instance().Reload();
+    }
+
+    zeltest::TempDir m_dir{"zelapp"};
+};
+
+struct TextSetting {
+    const char* key;
+    std::function<std::string()> read;
+    const char* builtIn;
+};
+
+std::vector<TextSetting> TextSettings() {
+    AppSettings& s = AppSettings::Instance();
+    return {
+        {"LoginHost", [&s] { return s.LoginHost(); }, "127.0.0.1:8780"},
+        {"CollectionBaseUrl", [&s] { return s.CollectionBaseUrl(); }, "http://127.0.0.1:8780"},
+        {"MqttBrokerUrl", [&s] { return s.MqttBrokerUrl(); }, "tcp://127.0.0.1:1883"},
+        {"MqttUserName", [&s] { return s.MqttUserName(); }, ""},
+        {"MqttPassword", [&s] { return s.MqttPassword(); }, ""},
+        {"CrashUploadUrl", [&s] { return s.CrashUploadUrl(); },
+         "http://127.0.0.1:8780/vexor/media/bengkui.php"},
+        {"PublishHost", [&s] { return s.PublishHost(); }, "127.0.0.1:1935"},
+        {"PublishApplication", [&s] { return s.PublishApplication(); }, "live"},
+    };
+}
+
+TEST_F(AppSettingsTest, BuiltInValuesPointAtTheLocalPeers) {
+    for (const TextSetting& setting : TextSettings()) {
+        EXPECT_EQ(setting.read(), setting.builtIn) << setting.key;
+    }
+    const std::string stream = AppSettings::Instance().PublishStream();
+    EXPECT_EQ(stream.size(), 32u);
+    EXPECT_EQ(stream.find_first_not_of("0123456789abcdef"), std::string::npos) << stream;
+    EXPECT_EQ(AppSettings::Instance().HttpConnectTimeoutMs(), 10000);
+    EXPECT_EQ(AppSettings::Instance().HttpTotalTimeoutMs(), 60000);
+    EXPECT_EQ(AppSettings::Instance().AnsiCodePage(), "");
+}
+
+TEST_F(AppSettingsTest, TheSettingsFileReplacesEachValue) {
+    std::string text = "[Endpoints]\n";
+    for (const TextSetting& setting : TextSettings()) {
+        text += std::string(setting.key) + "=set " + setting.key + "\n";
+    }
+    text += "PublishStream=abc\n[Http]\nConnectTimeoutMs=1500\nTotalTimeoutMs=2500\n";
+    WriteSettings(text);
+    for (const TextSetting& setting : TextSettings()) {
+        EXPECT_EQ(setting.read(), std::string("set ") + setting.key);
+    }
+    EXPECT_EQ(AppSettings::Instance().PublishStream(), "abc");
+    EXPECT_EQ(AppSettings::Instance().HttpConnectTimeoutMs(), 1500);
+    EXPECT_EQ(AppSettings::Instance().HttpTotalTimeoutMs(), 2500);
+}
+
+TEST_F(AppSettingsTest, UnusableTimeOutsKeepTheBuiltInOnes) {
+    for (const char* value : {"0", "abc", "-5", ""}) {
+        WriteSettings(std::string("[Http]\nConnectTimeoutMs=") + value + "\nTotalTimeoutMs=" +
+                      value + "\n");
+        EXPECT_EQ(AppSettings::Instance().HttpConnectTimeoutMs(), 10000) << value;
+        EXPECT_EQ(AppSettings::Instance().HttpTotalTimeoutMs(), 60000) << value;
+    }
+}
+
+TEST_F(AppSettingsTest, TheCodePageSettingReachesTheTextHelpers) {
+    WriteSettings("[Text]\nAnsiCodePage=936\n");
+    EXPECT_EQ(AnsiCharset(), "CP936");
+    EXPECT_EQ(UnicodeToAnsi(u"全屏"), "\xC8\xAB\xC6\xC1");
+    WriteSettings("[Text]\nAnsiCodePage=no-such-charset\n");
+    EXPECT_EQ(AnsiCharset(), "UTF-8") << "an unknown one falls back to the locale's";
+}
+
+TEST_F(AppSettingsTest, HtmlUrlReplacesTheWholeLoginUrl) {
+    EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(),
+              "http://127.0.0.1:8780/dev_wx/wpd/index.php?r=login/ChatBlockAuth");
+    WriteSettings("[Endpoints]\nLoginHost=10.0.0.5:81\n");
+    EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(),
+              "http://10.0.0.5:81/dev_wx/wpd/index.php?r=login/ChatBlockAuth");
+
+    const std::string htmlUrl = m_dir.File("HtmlURL.ini");
+    WriteTextFile(htmlUrl, "[PARAMS]\nURL=https://login.example/x.php?r=a\n");
+    EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(), "https://login.example/x.php?r=a");
+    WriteTextFile(htmlUrl, "[PARAMS]\nURL=" + std::string(300, 'u') + "\n");
+    EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(), std::string(259, 'u')) << "259 bytes";
+    WriteTextFile(htmlUrl, "[OTHER]\nURL=x\n");
+    EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(),
+              "http://10.0.0.5:81/dev_wx/wpd/index.php?r=login/ChatBlockAuth");
+}
+
+TEST(AppPathsTest, ProgramPathIsThisTest) {
+    const std::string path = ProgramPath();
+    EXPECT_EQ(path.substr(path.find_last_of('/') + 1), "config_test");
+    EXPECT_EQ(ProgramDir(), path.substr(0, path.find_last_of('/')));
+}
+
+TEST(AppPathsTest, FilesDirFollowsEnvironmentThenSettingThenProgramFolder) {
+    zeltest::TempDir dir{"zelpaths"};
+    ::setenv("ZEL_FILES_DIR", (dir.Path() + "/env/").c_str(), 1);
+    SetFilesDirSetting(dir.Path() + "/setting");
+    EXPECT_EQ(FilesDir(), dir.Path() + "/env");
+    ::unsetenv("ZEL_FILES_DIR");
+    EXPECT_EQ(FilesDir(), dir.Path() + "/setting");
+    SetFilesDirSetting("");
+    EXPECT_EQ(FilesDir(), ProgramDir()) << "the build folder is writable";
+}
+
+TEST(AppPathsTest, UserConfigDirFollowsTheEnvironment) {
+    ::setenv("HOME", "/home/someone", 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("ZEL_USER_CONFIG_DIR");
+    EXPECT_EQ(UserConfigDir(), "/home/someone/.config/zelcast");
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    EXPECT_EQ(UserConfigDir(), "/home/someone/.config/zelcast");
+    ::setenv("XDG_CONFIG_HOME", "/xdg/", 1);
+    EXPECT_EQ(UserConfigDir(), "/xdg/zelcast");
+    ::setenv("ZEL_USER_CONFIG_DIR", "/tests/keys", 1);
+    EXPECT_EQ(UserConfigDir(), "/tests/keys");
+    EXPECT_EQ(HomeDir(), "/home/someone");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "platform/CXcbDesktopMetrics.h"
+
+#include "PeerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(DesktopMetricsTest, TheXServerGivesItsScreenSize) {
+    auto xvfb = zeltest::XvfbServer::Start(2560, 2048);
+    ASSERT_NE(xvfb, nullptr);
+    ::setenv("DISPLAY", xvfb->Display().c_str(), 1);
+    DesktopSize size = CXcbDesktopMetrics().VirtualDesktopSize();
+    EXPECT_EQ(size.width, 2560);
+    EXPECT_EQ(size.height, 2048);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "RoomService.h"
+#include "ScriptedHttpServer.h"
+#include "SettingsSandbox.h"
+#include "PeerUtil.h"
+#include "telemetry/CUsageReporter.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Json::Value ParseJson(const std::string& text) {
+    Json::Value value;
+    std::istringstream in(text);
+    in >> value;
+    return value;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+LoginRecord LoginOf(const std::string& account, bool completed) {
+    LoginRecord record;
+    record.Account = account;
+    record.AuthRes = completed;
+    record.AuthTime = static_cast<int32_t>(account.size());
+    record.ToolVersion = "2.0.1.0";
+    return record;
+}
+
+// Posts started back to back overlap on their threads; each must arrive with its own body.
+TEST(UsagePost, OverlappingPostsEachReachTheRoomServiceWithTheirOwnBody) {
+    zeltest::TempDir peerDir("zelusage");
+    ASSERT_TRUE(zeltest::WriteTextFile(peerDir.File("accounts.json"), "{}"));
+    const std::string recordsFile = peerDir.File("records.jsonl");
+    auto service = zeltest::RoomService::Start(peerDir.File("accounts.json"), recordsFile);
+    ASSERT_NE(service, nullptr);
+    zeltest::SettingsSandbox settings("[Endpoints]\nCollectionBaseUrl=" + service->BaseUrl() +
+                                      "\n");
+
+    CUsageReporter reporter;
+    reporter.SetADUin("u-7");
+    std::multimap<std::string, Json::Value> expected; // path -> body
+    for (const char* account : {"alpha", "beta", "gamma", "张三"}) {
+        const LoginRecord record = LoginOf(account, account[0] == 'a');
+        reporter.PostLoginRecord(record);
+        expected.emplace("/v1/collect/zel_login_collect",
+                         ParseJson(CUsageReporter::LoginEnvelope("u-7", record)));
+    }
+    PublishRecord publish;
+    publish.Account = "alpha";
+    publish.ReconnTimes = 2;
+    SystemFigures figures;
+    figures.OsText = "Linux;0";
+    reporter.PostPublishRecord(publish, figures);
+    expected.emplace("/v1/collect/zel_publish_collect",
+                     ParseJson(CUsageReporter::PublishEnvelope("u-7", publish, figures)));
+    ASSERT_TRUE(reporter.WaitForPosts(10s));
+
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] { return Lines(zeltest::ReadTextFile(recordsFile)).size() >= expected.size(); }, 5s));
+    std::multimap<std::string, Json::Value> received;
+    for (const std::string& line : Lines(zeltest::ReadTextFile(recordsFile))) {
+        const Json::Value entry = ParseJson(line);
+        received.emplace(entry["path"].asString(), entry["body"]);
+    }
+    ASSERT_EQ(received.size(), expected.size());
+    for (const auto& [path, body] : expected) {
+        bool found = false;
+        for (auto [it, end] = received.equal_range(path); it != end && !found; ++it) {
+            found = it->second == body;
+        }
+        EXPECT_TRUE(found) << path << "\n" << body.toStyledString();
+    }
+}
+
+// The post goes out as the collection service expects it; at shutdown the reporter gives a
+// post that hangs one second and no more, and does not wait at all when nothing is running.
+TEST(UsagePost, ShutdownWaitsAtMostOneSecondForAHangingPost) {
+    auto peer = zeltest::ScriptedHttpServer::Start();
+    ASSERT_NE(peer, nullptr);
+    peer->SetReply({"", 0}); // accepts, reads, never answers
+    zeltest::SettingsSandbox settings("[Endpoints]\nCollectionBaseUrl=" + peer->BaseUrl() +
+                                      "\n[Http]\nTotalTimeoutMs=20000\n");
+
+    auto reporter = std::make_unique<CUsageReporter>();
+    const LoginRecord record = LoginOf("zeldemo", false);
+    reporter->PostLoginRecord(record);
+    ASSERT_TRUE(peer->WaitForRequests(1, 5s));
+    const std::string request = peer->Requests()[0];
+    const std::string envelope = CUsageReporter::LoginEnvelope("", record);
+    EXPECT_EQ(request.rfind("POST /v1/collect/zel_login_collect HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("\r\nContent-Type:application/json\r\n"), std::string::npos);
+    EXPECT_EQ(request.substr(request.size() - envelope.size()), envelope);
+
+    auto start = std::chrono::steady_clock::now();
+    reporter.reset();
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 950ms);
+    EXPECT_LT(took, 3s);
+
+    start = std::chrono::steady_clock::now();
+    CUsageReporter().SetADUin("idle");
+    took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 500ms);
+}
+
+} // namespace

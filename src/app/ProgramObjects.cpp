@@ -4,15 +4,18 @@
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
 
-CProgramObjects::CProgramObjects() {
+CProgramObjects::EarlyRecords::EarlyRecords() {
     // The settings come first: they name the files folder and the ANSI code page that every
-    // record below uses.
+    // record uses.
     AppSettings::Instance();
     // 1. The base64 alphabet is a constant of the text helpers; nothing to create.
     // 2. The room information record with its initial values.
     TheVideoParam();
+}
+
+CProgramObjects::CProgramObjects() {
     // 3. The usage records and the system metrics sampler (its thread starts at once) are
-    //    created here, as members of this class, in that order.
+    //    members, created after m_earlyRecords in that order.
     SetTheSystemMonitor(&m_systemMonitor);
     // 4. The user settings with their defaults, recording folder and resolution lists (this
     //    asks the display for the desktop size).

@@ -13,7 +13,14 @@ public:
     CProgramObjects& operator=(const CProgramObjects&) = delete;
 
 private:
+    // The settings (files folder, ANSI code page), the base64 alphabet (a constant) and the
+    // room information record: a member so that they exist before the members below.
+    struct EarlyRecords {
+        EarlyRecords();
+    };
+
     // Created in this order before the constructor's body runs, destroyed in reverse order
     // after the destructor's body.
+    EarlyRecords m_earlyRecords;
     CSystemMonitor m_systemMonitor; // sampling thread starts at once
 };

@@ -77,16 +77,17 @@ private:
     const XMLElement* m_last = nullptr;
 };
 
-bool ElementText(const XMLElement* element, std::string& text) {
-    const char* value = element->GetText(); // the first child, when it is text
-    if (value == nullptr) {
-        return false;
-    }
-    text.assign(value);
+std::string Limited(std::string text) {
     if (text.size() > kMaxTextBytes) {
         text.resize(kMaxTextBytes);
     }
-    return true;
+    return text;
+}
+
+// The element's text (that of its first child, when it is text), cut to the file's limit.
+std::string ElementText(const XMLElement* element) {
+    const char* value = element->GetText();
+    return value != nullptr ? Limited(value) : std::string();
 }
 
 // One "%d" of scanf: blanks, an optional sign, at least one digit. The end of the number, or
@@ -121,16 +122,17 @@ void ScanRect(std::string_view text, UserSettings::Rect& rect) {
 }
 
 void ReadItem(UserSettings& settings, const Item& item, const XMLElement* element) {
-    std::string text;
-    if (!ElementText(element, text)) {
-        return;
+    const char* value = element->GetText();
+    if (value == nullptr) {
+        return; // no text leaves the field as it is
     }
+    const std::string text = Limited(value);
     switch (item.kind) {
     case Kind::Text:
         settings.*item.text = text;
         break;
-    case Kind::Password:
-        settings.*item.text = Protector().Unprotect(text);
+    case Kind::Password: // the limit holds for the password, not for its longer stored form
+        settings.*item.text = Limited(Protector().Unprotect(value));
         break;
     case Kind::Rect:
         ScanRect(text, settings.CAPRECT);
@@ -160,9 +162,7 @@ std::vector<std::string> ReadList(const XMLElement* parent, const char* childNam
     std::vector<std::string> entries;
     for (const XMLElement* child = parent->FirstChildElement(childName); child != nullptr;
          child = child->NextSiblingElement()) {
-        std::string text;
-        ElementText(child, text);
-        entries.push_back(text);
+        entries.push_back(ElementText(child));
     }
     return entries;
 }

@@ -31,6 +31,9 @@ std::string ToBase64(const std::vector<unsigned char>& bytes) {
 }
 
 bool FromBase64(const std::string& text, std::vector<unsigned char>& bytes) {
+    if (text.empty()) {
+        return false; // libsodium takes no empty buffers
+    }
     bytes.assign(text.size(), 0);
     std::size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,

@@ -1,0 +1,252 @@
+#include "CMediaPipeline.h"
+
+#include "CPulseMicrophone.h"
+#include "CVideoScaler.h"
+#include "ParameterScales.h"
+
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace rtmpcastrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Audio timestamps follow the sample count; when they wander this far from the media clock
+// (a device clock running at another speed, a stall), they are set back to it.
+constexpr int64_t kAudioResyncMs = 200;
+
+AVFrame* BlackFrame(int32_t width, int32_t height) {
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : height / 2;
+        const int value = plane == 0 ? 16 : 128;
+        for (int y = 0; y < rows; ++y) {
+            std::fill_n(frame->data[plane] + y * frame->linesize[plane],
+                        plane == 0 ? width : width / 2, static_cast<uint8_t>(value));
+        }
+    }
+    return frame;
+}
+
+} // namespace
+
+CMediaPipeline::CMediaPipeline(CPacketRouter& router, std::function<void(const char*)> onError,
+                               std::function<void(int32_t)> onLevel)
+    : m_router(router), m_onError(std::move(onError)), m_onLevel(std::move(onLevel)) {}
+
+CMediaPipeline::~CMediaPipeline() { Stop(); }
+
+bool CMediaPipeline::Start(const PipelineSettings& requested) {
+    PipelineSettings settings = requested;
+    m_grabbing = m_grabber.Open();
+    if (settings.video.width <= 0 || settings.video.height <= 0) {
+        const ScreenRect area = m_grabbing ? m_grabber.Clip(settings.fullScreen ? ScreenRect{}
+                                                                                : settings.rect)
+                                           : ScreenRect{0, 0, 1280, 720};
+        settings.video.width = EvenSize(area.width, 1280);
+        settings.video.height = EvenSize(area.height, 720);
+    }
+    if (!m_video.Open(settings.video)) {
+        m_error = m_video.Error();
+        return false;
+    }
+    if (!m_audio.Open(settings.audio)) {
+        m_error = m_audio.Error();
+        return false;
+    }
+    m_rect = settings.rect;
+    m_fullScreen = settings.fullScreen;
+    m_fps = settings.video.fps;
+    m_openedFps = settings.video.fps;
+    m_keyInterval = settings.video.keyFrameInterval;
+    m_outWidth = settings.video.width;
+    m_outHeight = settings.video.height;
+    m_videoThread = std::thread([this] { VideoLoop(); });
+    m_audioThread = std::thread([this, settings] { AudioLoop(settings); });
+    return true;
+}
+
+void CMediaPipeline::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_videoThread.joinable()) {
+        m_videoThread.join();
+    }
+    if (m_audioThread.joinable()) {
+        m_audioThread.join();
+    }
+}
+
+void CMediaPipeline::SetCaptureRect(const ScreenRect& rect, bool fullScreen) {
+    std::lock_guard lock(m_mutex);
+    m_rect = rect;
+    m_fullScreen = fullScreen;
+}
+
+void CMediaPipeline::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) {
+    std::lock_guard lock(m_mutex);
+    m_fps = fps;
+    m_keyInterval = keyFrameInterval;
+}
+
+void CMediaPipeline::SetVideoRate(int32_t bitRate, int32_t crf) {
+    std::lock_guard lock(m_mutex);
+    m_pendingBitRate = bitRate;
+    m_pendingCrf = crf;
+}
+
+bool CMediaPipeline::WaitUntil(Clock::time_point when) {
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_until(lock, when, [this] { return m_stop; });
+}
+
+void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
+    int32_t keyInterval = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        keyInterval = m_keyInterval;
+        if (m_pendingBitRate >= 0) {
+            m_video.SetRate(m_pendingBitRate, m_pendingCrf);
+            m_pendingBitRate = -1;
+        }
+    }
+    const bool key = m_keyRequested.exchange(false) || m_framesSinceKey >= keyInterval - 1;
+    for (const MediaPacket& packet : m_video.Encode(frame, ptsMs, key)) {
+        m_router.Deliver(packet);
+    }
+    m_framesSinceKey = key ? 0 : m_framesSinceKey + 1;
+    ++m_captured;
+}
+
+void CMediaPipeline::VideoLoop() {
+    CScreenGrabber& grabber = m_grabber;
+    bool grabbing = m_grabbing;
+    if (!grabbing) {
+        m_onError("Video.Capture.Error");
+    }
+    CVideoScaler scaler(m_outWidth, m_outHeight);
+    AVFrame* last = BlackFrame(m_outWidth, m_outHeight);
+    // Frames are taken on a fixed schedule and stamped with their slot's time, so the stream's
+    // timestamps are as regular as its frame rate; a slot missed (a slow grab) is skipped.
+    int32_t fps = 0;
+    Clock::time_point origin = Clock::now();
+    int64_t originMs = m_clock.NowMs();
+    int64_t slot = 0;
+    for (;;) {
+        ScreenRect rect;
+        {
+            std::lock_guard lock(m_mutex);
+            rect = m_fullScreen ? ScreenRect{} : m_rect;
+            if (m_fps != fps) {
+                // A new rate: a new schedule from the next slot of the old one.
+                originMs = fps ? originMs + slot * 1000 / fps : originMs;
+                origin = m_clock.Origin() + std::chrono::milliseconds(originMs);
+                fps = m_fps;
+                slot = 0;
+            }
+        }
+        const auto due = origin + std::chrono::microseconds(slot * 1000000 / fps);
+        if (!WaitUntil(due)) {
+            break;
+        }
+        const int64_t ptsMs = originMs + slot * 1000 / fps;
+        if (grabbing) {
+            const ScreenRect clipped = grabber.Clip(rect);
+            int32_t stride = 0;
+            const uint8_t* pixels = grabber.Grab(clipped, &stride);
+            AVFrame* frame =
+                pixels ? scaler.Scale(pixels, stride, clipped.width, clipped.height) : nullptr;
+            if (frame) {
+                av_frame_free(&last);
+                last = frame;
+            } else if (!pixels) {
+                grabbing = false; // the X server went away: keep sending the last picture
+                m_onError("Video.Capture.Error");
+            }
+        }
+        if (last) {
+            // The encoder only reads the frame; a writable copy is not needed.
+            EncodeFrame(last, ptsMs);
+        }
+        ++slot;
+        const auto late = Clock::now() - (origin + std::chrono::microseconds(slot * 1000000 / fps));
+        if (late > std::chrono::microseconds(1000000 / fps)) {
+            slot += late / std::chrono::microseconds(1000000 / fps);
+        }
+    }
+    av_frame_free(&last);
+}
+
+void CMediaPipeline::AudioLoop(PipelineSettings settings) {
+    const int32_t channels = settings.audio.channels;
+    const int32_t rate = settings.audio.sampleRate;
+    const int32_t frameSize = m_audio.FrameSize();
+    std::vector<int16_t> samples(size_t(frameSize) * size_t(channels), 0);
+    CPulseMicrophone microphone;
+    bool live = false;
+    if (settings.microphone) {
+        live = settings.sourceExists && microphone.Open(settings.source, rate, channels);
+        if (!live) {
+            m_onError("Audio.Capture.Error");
+        }
+    }
+    int64_t anchorMs = m_clock.NowMs();
+    int64_t sent = 0; // samples per channel since the anchor
+    int frames = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop) {
+                break;
+            }
+        }
+        if (live) {
+            if (!microphone.Read(samples.data(), frameSize)) {
+                live = false;
+                m_onError("Audio.Capture.Error");
+                std::fill(samples.begin(), samples.end(), int16_t{0});
+            }
+        }
+        if (!live) {
+            // Silence, paced by the media clock.
+            const auto due = m_clock.Origin() +
+                             std::chrono::milliseconds(anchorMs + (sent + frameSize) * 1000 / rate);
+            if (!WaitUntil(due)) {
+                break;
+            }
+        }
+        // The block just read ends now: its first sample is one frame earlier.
+        const int64_t endMs = m_clock.NowMs();
+        int64_t ptsMs = anchorMs + sent * 1000 / rate;
+        if (live && std::abs(endMs - frameSize * 1000 / rate - ptsMs) > kAudioResyncMs) {
+            anchorMs = endMs - int64_t{frameSize} * 1000 / rate;
+            sent = 0;
+            ptsMs = anchorMs;
+        }
+        int32_t peak = 0;
+        for (const MediaPacket& packet : m_audio.Encode(samples.data(), ptsMs, m_gain, &peak)) {
+            m_router.Deliver(packet);
+        }
+        sent += frameSize;
+        if (++frames % 4 == 0) {
+            m_onLevel(peak);
+        }
+    }
+}
+
+} // namespace rtmpcastrel

@@ -1,0 +1,97 @@
+#pragma once
+
+// Capture and encoding while a broadcast or a recording needs them: a video thread (screen
+// grab, scale, H.264) and an audio thread (microphone, gain, AAC), both stamping packets with
+// one media clock and handing them to the router. A device that fails is reported once and
+// replaced by black picture or silence; the other goes on.
+
+#include "CAudioEncoder.h"
+#include "CAudioGain.h"
+#include "CMediaClock.h"
+#include "CPacketRouter.h"
+#include "CScreenGrabber.h"
+#include "CVideoEncoder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace rtmpcastrel {
+
+struct PipelineSettings {
+    VideoEncoderSettings video;
+    AudioEncoderSettings audio;
+    bool microphone = true;     // false: no microphone (silence)
+    std::string source;         // PulseAudio source name; empty = the default source
+    bool sourceExists = true;   // false: the selected microphone does not exist
+    ScreenRect rect;            // empty = whole screen
+    bool fullScreen = false;
+};
+
+class CMediaPipeline {
+public:
+    // onError receives "Audio.Capture.Error" or "Video.Capture.Error"; onLevel the peak.
+    CMediaPipeline(CPacketRouter& router, std::function<void(const char*)> onError,
+                   std::function<void(int32_t)> onLevel);
+    ~CMediaPipeline();
+    CMediaPipeline(const CMediaPipeline&) = delete;
+    CMediaPipeline& operator=(const CMediaPipeline&) = delete;
+
+    // Opens the screen and both encoders (false with Error() when an encoder cannot) and
+    // starts the threads. An output size of 0 takes the captured area's size.
+    bool Start(const PipelineSettings& settings);
+    void Stop();
+    const std::string& Error() const { return m_error; }
+
+    const AVCodecParameters* VideoParameters() const { return m_video.Parameters(); }
+    const AVCodecParameters* AudioParameters() const { return m_audio.Parameters(); }
+
+    int32_t FrameRate() const { return m_openedFps; }
+    void RequestKeyFrame() { m_keyRequested = true; }
+    void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
+    void SetDesktopRate(int32_t fps, int32_t keyFrameInterval);
+    void SetVideoRate(int32_t bitRate, int32_t crf);
+    CAudioGain& Gain() { return m_gain; }
+    int64_t CapturedFrames() const { return m_captured.load(); }
+
+private:
+    void VideoLoop();
+    void AudioLoop(PipelineSettings settings);
+    void EncodeFrame(AVFrame* frame, int64_t ptsMs);
+    bool WaitUntil(std::chrono::steady_clock::time_point when);
+
+    CPacketRouter& m_router;
+    const std::function<void(const char*)> m_onError;
+    const std::function<void(int32_t)> m_onLevel;
+    CMediaClock m_clock;
+    CVideoEncoder m_video;
+    CAudioEncoder m_audio;
+    CAudioGain m_gain;
+    CScreenGrabber m_grabber; // opened by Start, used by the video thread only
+    bool m_grabbing = false;
+    std::string m_error;
+
+    std::mutex m_mutex; // guards the live settings below and the stop flag's condition
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    ScreenRect m_rect;
+    bool m_fullScreen = false;
+    int32_t m_fps = 5;
+    int32_t m_openedFps = 5;
+    int32_t m_keyInterval = 15;
+    int32_t m_outWidth = 0;
+    int32_t m_outHeight = 0;
+    int32_t m_pendingBitRate = -1;
+    int32_t m_pendingCrf = -1;
+
+    std::atomic<bool> m_keyRequested{true};
+    std::atomic<int64_t> m_captured{0};
+    int64_t m_framesSinceKey = 0;
+    std::thread m_videoThread;
+    std::thread m_audioThread;
+};
+
+} // namespace rtmpcastrel

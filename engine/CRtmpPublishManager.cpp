@@ -1,0 +1,515 @@
+#include "CRtmpPublishManager.h"
+
+#include "ParameterScales.h"
+#include "RtmpUrl.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <json/json.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace rtmpcastrel {
+
+namespace {
+
+constexpr int64_t kMaxQueueDelayMs = 1000;
+constexpr size_t kReplyBufferSize = 1024;
+
+int32_t ReconnectLimit() {
+    const char* text = std::getenv("ZEL_ENGINE_RECONNECT_LIMIT");
+    if (!text || !*text) {
+        return 10;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == '\0' && value >= 0) ? static_cast<int32_t>(std::min(value, 1000L)) : 10;
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + size_t(length) > text.size()) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        char32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        i += size_t(length);
+    }
+    return out;
+}
+
+void WriteReply(char** reply, const std::string& text) {
+    if (!reply || !*reply) {
+        return;
+    }
+    const size_t length = std::min(text.size(), kReplyBufferSize - 1);
+    std::memcpy(*reply, text.data(), length);
+    (*reply)[length] = '\0';
+}
+
+} // namespace
+
+CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify)
+    : m_notifier(notify) {
+    // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
+    if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
+        av_log_set_level(AV_LOG_ERROR);
+    }
+}
+
+PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {
+    const ManagerSettings& s = m_settings;
+    PipelineSettings p;
+    const int32_t fps = ClampFps(s.fps);
+    // 0: the pipeline takes the captured area's size.
+    p.video.width = s.width > 0 && s.height > 0 ? EvenSize(s.width, 0) : 0;
+    p.video.height = s.width > 0 && s.height > 0 ? EvenSize(s.height, 0) : 0;
+    p.video.fps = fps;
+    p.video.keyFrameInterval = KeyFrameInterval(s.keyFrameInterval, fps);
+    p.video.bitRate = s.bitRate > 0 ? std::min(s.bitRate, kMaxVideoBitRate * 4) : 0;
+    p.video.crf = p.video.bitRate > 0 ? 0 : QualityToCrf(s.quality);
+    p.video.qMin = ClampQmin(s.qMin);
+    p.video.bframes = ClampBframes(s.bframes);
+    p.audio.sampleRate = AudioSampleRate(s.sampleRate);
+    p.audio.channels = AudioChannels(s.channels);
+    p.audio.bitRate = AudioBitRate(s.audioBitRate, p.audio.channels);
+    p.microphone = s.audioIndex != -1;
+    p.source = s.audioSource;
+    p.sourceExists = s.audioSourceExists;
+    p.rect = s.rect;
+    p.fullScreen = s.fullScreen;
+    return p;
+}
+
+bool CRtmpPublishManager::EnsurePipelineLocked() {
+    if (m_pipeline) {
+        return true;
+    }
+    auto pipeline = std::make_unique<CMediaPipeline>(
+        m_router, [this](const char* status) { m_notifier.Status(status); },
+        [this](int32_t level) { m_notifier.AudioLevel(level); });
+    ApplyGainLocked();
+    pipeline->Gain().SetVolume(VolumeFactor(m_settings.volume, m_settings.mute));
+    pipeline->Gain().SetMagnify(MagnifyFactor(m_settings.magnifyGain, m_settings.magnifyMax));
+    if (!pipeline->Start(PipelineSettingsLocked())) {
+        std::fprintf(stderr, "RtmpCastrel: %s\n", pipeline->Error().c_str());
+        return false;
+    }
+    m_pipeline = std::move(pipeline);
+    return true;
+}
+
+void CRtmpPublishManager::StopPipelineIfUnusedLocked() {
+    if (m_pipeline && !m_sender && !m_recorder) {
+        m_pipeline->Stop();
+        m_capturedBefore += m_pipeline->CapturedFrames();
+        m_pipeline.reset();
+    }
+}
+
+void CRtmpPublishManager::ApplyGainLocked() {
+    if (m_pipeline) {
+        m_pipeline->Gain().SetVolume(VolumeFactor(m_settings.volume, m_settings.mute));
+        m_pipeline->Gain().SetMagnify(
+            MagnifyFactor(m_settings.magnifyGain, m_settings.magnifyMax));
+    }
+}
+
+void CRtmpPublishManager::ApplyRateLocked() {
+    if (m_pipeline) {
+        m_pipeline->SetVideoRate(m_settings.bitRate, QualityToCrf(m_settings.quality));
+    }
+}
+
+bool CRtmpPublishManager::Start() {
+    std::lock_guard lock(m_mutex);
+    if (m_sender) {
+        return false; // a broadcast is running (or its end is being reported)
+    }
+    RtmpHost host;
+    if (!ParseRtmpHost(m_settings.url, &host) || m_settings.application.empty() ||
+        m_settings.stream.empty()) {
+        m_notifier.Status("NetConnection.Connect.Failed");
+        return true;
+    }
+    m_capturedBefore = m_pipeline ? -m_pipeline->CapturedFrames() : 0;
+    if (!EnsurePipelineLocked()) {
+        m_notifier.Status("NetConnection.Connect.Failed");
+        return true;
+    }
+    m_queue = std::make_shared<CSendQueue>(kMaxQueueDelayMs);
+    m_router.SetQueue(m_queue);
+    const uint64_t generation = ++m_generation;
+    CMediaPipeline* pipeline = m_pipeline.get();
+    m_sender = std::make_unique<CRtmpSender>(
+        m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
+        [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
+    SenderSettings settings;
+    settings.host = host.host;
+    settings.port = host.port;
+    settings.application = m_settings.application;
+    settings.stream = m_settings.stream;
+    settings.reconnectLimit = ReconnectLimit();
+    settings.frameRate = m_pipeline->FrameRate();
+    m_sender->Start(settings, m_pipeline->VideoParameters(), m_pipeline->AudioParameters());
+    return true;
+}
+
+bool CRtmpPublishManager::StopSessionLocked() {
+    if (!m_sender) {
+        return false;
+    }
+    m_router.SetQueue(nullptr);
+    const bool wasRunning = m_sender->Stop();
+    const SenderFigures& figures = m_sender->Figures();
+    m_lastSent = figures.sentVideoFrames;
+    m_lastReconnections = figures.reconnections;
+    m_lastPublishStartMs = figures.publishStartMs;
+    m_sender.reset();
+    StopPipelineIfUnusedLocked();
+    return wasRunning;
+}
+
+bool CRtmpPublishManager::Stop() {
+    std::lock_guard lock(m_mutex);
+    if (StopSessionLocked()) {
+        m_notifier.Status("NetConnection.Connect.Closed");
+    }
+    return true;
+}
+
+void CRtmpPublishManager::ReapSession(uint64_t generation) {
+    std::lock_guard lock(m_mutex);
+    if (!m_released && m_sender && generation == m_generation) {
+        StopSessionLocked();
+    }
+}
+
+void CRtmpPublishManager::Release() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (StopSessionLocked()) {
+            m_notifier.Status("NetConnection.Connect.Closed");
+        }
+        if (m_recorder) {
+            m_router.SetRecorder(nullptr);
+            m_recorder->Close();
+            m_recorder.reset();
+        }
+        StopPipelineIfUnusedLocked();
+        m_released = true;
+    }
+    m_notifier.Drain();
+    delete this;
+}
+
+std::string CRtmpPublishManager::StatisticsLocked() const {
+    const int64_t captured = m_capturedBefore + (m_pipeline ? m_pipeline->CapturedFrames() : 0);
+    const SenderFigures* live = m_sender ? &m_sender->Figures() : nullptr;
+    Json::Value value(Json::objectValue);
+    value["captured"] = Json::Int64(captured);
+    value["sent"] = Json::Int64(live ? live->sentVideoFrames.load() : m_lastSent);
+    value["dropped"] = Json::Int64(m_queue ? m_queue->DroppedVideoFrames() : 0);
+    value["reconnections"] =
+        Json::Int64(live ? live->reconnections.load() : m_lastReconnections);
+    value["publishStartMs"] =
+        Json::Int64(live ? live->publishStartMs.load() : m_lastPublishStartMs);
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+bool CRtmpPublishManager::SendCommand(const char* json, char** reply) {
+    if (!json) {
+        return false;
+    }
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* end = json + std::strlen(json);
+    if (!reader->parse(json, end, &root, &errors) || !root.isObject() || !root["cmd"].isString()) {
+        return false;
+    }
+    const Json::Value params = root.get("params", Json::Value(Json::objectValue));
+    if (!params.isObject()) {
+        return false;
+    }
+    return HandleCommand(root["cmd"].asString(), params, reply);
+}
+
+bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Value& params,
+                                        char** reply) {
+    const auto intParam = [&params](const char* name, int32_t* out) {
+        const Json::Value& v = params[name];
+        if (v.isInt()) {
+            *out = v.asInt();
+        }
+    };
+    std::lock_guard lock(m_mutex);
+    if (cmd == "ScreenCaptureSettings") {
+        if (params["isFullScreen"].isBool()) {
+            m_settings.fullScreen = params["isFullScreen"].asBool();
+        }
+        if (params["isFollowCursor"].isBool()) {
+            m_settings.followCursor = params["isFollowCursor"].asBool();
+        }
+        if (m_pipeline) {
+            m_pipeline->SetCaptureRect(m_settings.rect, m_settings.fullScreen);
+        }
+    } else if (cmd == "SetBframeCount") {
+        intParam("BframeCount", &m_settings.bframes);
+    } else if (cmd == "SetVBRQuality") {
+        intParam("Quality", &m_settings.quality);
+        ApplyRateLocked();
+    } else if (cmd == "SetAbrQmin") {
+        intParam("qMin", &m_settings.qMin);
+    } else if (cmd == "GetStatistics") {
+        WriteReply(reply, StatisticsLocked());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CRtmpPublishManager::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) {
+    std::lock_guard lock(m_mutex);
+    m_settings.fps = fps;
+    m_settings.keyFrameInterval = keyFrameInterval;
+    if (m_pipeline) {
+        m_pipeline->SetDesktopRate(ClampFps(fps), KeyFrameInterval(keyFrameInterval, fps));
+    }
+    return true;
+}
+
+bool CRtmpPublishManager::SetCaptureRect(int32_t, int32_t width, int32_t height, int32_t left,
+                                         int32_t top) {
+    std::lock_guard lock(m_mutex);
+    m_settings.rect = {left, top, width, height};
+    m_settings.fullScreen = false;
+    if (m_pipeline) {
+        m_pipeline->SetCaptureRect(m_settings.rect, false);
+    }
+    return true;
+}
+
+bool CRtmpPublishManager::SetFullScreen(bool fullScreen) {
+    std::lock_guard lock(m_mutex);
+    m_settings.fullScreen = fullScreen;
+    if (m_pipeline) {
+        m_pipeline->SetCaptureRect(m_settings.rect, fullScreen);
+    }
+    return true;
+}
+
+bool CRtmpPublishManager::IsFullScreen() {
+    std::lock_guard lock(m_mutex);
+    return m_settings.fullScreen;
+}
+
+bool CRtmpPublishManager::ClearCaptureWindow() { return true; }
+
+bool CRtmpPublishManager::SetCaptureWindow(uintptr_t) { return false; }
+
+bool CRtmpPublishManager::PlayFile(const char*, int32_t, int32_t) { return false; }
+
+bool CRtmpPublishManager::IsFilePlaying() { return false; }
+
+bool CRtmpPublishManager::StopFile() { return true; }
+
+bool CRtmpPublishManager::SwitchToCamera(int32_t, int32_t, int32_t) { return false; }
+
+bool CRtmpPublishManager::EnableNoiseSuppression(bool enable) {
+    std::lock_guard lock(m_mutex);
+    m_settings.noiseSuppression = enable;
+    return true;
+}
+
+bool CRtmpPublishManager::SetVolumeMagnify(int32_t gain, int32_t maxFactor) {
+    std::lock_guard lock(m_mutex);
+    m_settings.magnifyGain = gain;
+    m_settings.magnifyMax = maxFactor;
+    ApplyGainLocked();
+    return true;
+}
+
+bool CRtmpPublishManager::SetVideoRate(int32_t bitRate, int32_t quality) {
+    std::lock_guard lock(m_mutex);
+    m_settings.bitRate = std::max(bitRate, 0);
+    m_settings.quality = quality;
+    ApplyRateLocked();
+    return true;
+}
+
+bool CRtmpPublishManager::GetVideoDevices(const char16_t*** names, int32_t* count) {
+    if (!names || !count) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_videoPointers.clear();
+    *names = m_videoPointers.data();
+    *count = 0;
+    return true;
+}
+
+bool CRtmpPublishManager::GetAudioDevices(const char16_t*** names, int32_t* count) {
+    if (!names || !count) {
+        return false;
+    }
+    // Asking the sound server takes a moment: not under the lock.
+    std::vector<AudioSource> sources = CPulseDeviceList::Sources();
+    std::lock_guard lock(m_mutex);
+    m_audioSources = std::move(sources);
+    m_audioNames.clear();
+    m_audioPointers.clear();
+    for (const AudioSource& source : m_audioSources) {
+        m_audioNames.push_back(Utf8ToUtf16(source.description));
+    }
+    for (const std::u16string& name : m_audioNames) {
+        m_audioPointers.push_back(name.c_str());
+    }
+    *names = m_audioPointers.data();
+    *count = static_cast<int32_t>(m_audioPointers.size());
+    return true;
+}
+
+bool CRtmpPublishManager::SelectVideoDevice(int32_t index) {
+    std::lock_guard lock(m_mutex);
+    m_settings.videoIndex = index;
+    return true;
+}
+
+bool CRtmpPublishManager::SelectAudioDevice(int32_t index) {
+    std::vector<AudioSource> sources;
+    bool listed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        listed = !m_audioSources.empty();
+        sources = m_audioSources;
+    }
+    if (!listed && index >= 0) {
+        sources = CPulseDeviceList::Sources();
+    }
+    std::lock_guard lock(m_mutex);
+    if (!listed) {
+        m_audioSources = sources;
+    }
+    m_settings.audioIndex = index < 0 ? -1 : index;
+    m_settings.audioSourceExists = index < 0 || size_t(index) < sources.size();
+    m_settings.audioSource =
+        (index >= 0 && size_t(index) < sources.size()) ? sources[size_t(index)].name : "";
+    return m_settings.audioSourceExists;
+}
+
+bool CRtmpPublishManager::SetAudioParams(int32_t sampleRate, int32_t channels, int32_t,
+                                         int32_t bitRate, int32_t volume, bool) {
+    std::lock_guard lock(m_mutex);
+    m_settings.sampleRate = sampleRate;
+    m_settings.channels = channels;
+    m_settings.audioBitRate = bitRate;
+    m_settings.volume = volume;
+    ApplyGainLocked();
+    return true;
+}
+
+bool CRtmpPublishManager::SetVideoParams(int32_t width, int32_t height, int32_t fps,
+                                         int32_t bitRate, uintptr_t previewWindow,
+                                         int32_t keyFrameInterval) {
+    std::lock_guard lock(m_mutex);
+    m_settings.width = width;
+    m_settings.height = height;
+    m_settings.fps = fps;
+    m_settings.bitRate = std::max(bitRate, 0);
+    m_settings.previewWindow = previewWindow;
+    m_settings.keyFrameInterval = keyFrameInterval;
+    return true;
+}
+
+bool CRtmpPublishManager::SetPublishUrl(const char* url, const char* application,
+                                        const char* stream) {
+    std::lock_guard lock(m_mutex);
+    m_settings.url = url ? url : "";
+    m_settings.application = application ? application : "";
+    m_settings.stream = stream ? stream : "";
+    RtmpHost host;
+    return ParseRtmpHost(m_settings.url, &host);
+}
+
+bool CRtmpPublishManager::SetVolume(int32_t volume, bool mute) {
+    std::lock_guard lock(m_mutex);
+    m_settings.volume = volume;
+    m_settings.mute = mute;
+    ApplyGainLocked();
+    return true;
+}
+
+bool CRtmpPublishManager::EnableAudioMix(bool enable) {
+    std::lock_guard lock(m_mutex);
+    m_settings.audioMix = enable;
+    return true;
+}
+
+bool CRtmpPublishManager::SetTextOption(const char* text) {
+    std::lock_guard lock(m_mutex);
+    m_settings.textOption = text ? text : "";
+    return true;
+}
+
+bool CRtmpPublishManager::SetRecordFile(const char* path) {
+    std::lock_guard lock(m_mutex);
+    m_settings.recordPath = path ? path : "";
+    return !m_settings.recordPath.empty();
+}
+
+bool CRtmpPublishManager::EnableRecord(bool enable) {
+    std::lock_guard lock(m_mutex);
+    if (m_recorder) {
+        m_router.SetRecorder(nullptr);
+        m_recorder->Close();
+        m_recorder.reset();
+    }
+    if (!enable) {
+        StopPipelineIfUnusedLocked();
+        return true;
+    }
+    if (m_settings.recordPath.empty() || !EnsurePipelineLocked()) {
+        return false;
+    }
+    auto recorder = std::make_shared<CFlvRecorder>();
+    if (!recorder->Open(m_settings.recordPath, m_pipeline->VideoParameters(),
+                        m_pipeline->AudioParameters(), m_pipeline->FrameRate())) {
+        StopPipelineIfUnusedLocked();
+        return false;
+    }
+    m_recorder = recorder;
+    m_router.SetRecorder(recorder);
+    m_pipeline->RequestKeyFrame();
+    return true;
+}
+
+} // namespace rtmpcastrel
+
+extern "C" __attribute__((visibility("default"))) IRtmpPublishManager*
+CreateRtmpPublishManager(IRtmpPublishManagerNotify* notify) {
+    try {
+        return new rtmpcastrel::CRtmpPublishManager(notify);
+    } catch (...) {
+        return nullptr;
+    }
+}

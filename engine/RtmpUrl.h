@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rtmpcastrel {
+
+struct RtmpHost {
+    std::string host; // name or address (IPv6 without brackets)
+    int32_t port = 1935;
+};
+
+// "rtmp://host[:port]" (a trailing "/..." is ignored; IPv6 as "[addr]:port"). False when
+// the text is not of that form.
+bool ParseRtmpHost(const std::string& url, RtmpHost* out);
+
+} // namespace rtmpcastrel

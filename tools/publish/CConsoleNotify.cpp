@@ -1,0 +1,49 @@
+#include "CConsoleNotify.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool CConsoleNotify::OnEngineEvent(const char* json) {
+    std::printf("%s\n", json ? json : "");
+    std::fflush(stdout);
+    return true;
+}
+
+bool CConsoleNotify::OnStatus(int32_t, const char* status) {
+    const std::string text = status ? status : "";
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    {
+        std::lock_guard lock(m_mutex);
+        if (text == "NetStream.Publish.Start") {
+            m_published = true;
+        } else if (text == "NetConnection.Connect.Closed" ||
+                   text == "NetConnection.Connect.Failed" ||
+                   text == "NetStream.Publish.PublisherExists") {
+            m_ended = true;
+        }
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+bool CConsoleNotify::OnAudioLevel(int32_t) { return true; }
+
+bool CConsoleNotify::OnSendRate(int32_t) { return true; }
+
+bool CConsoleNotify::OnDroppedFrames(int32_t) { return true; }
+
+bool CConsoleNotify::WaitForEnd(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_until(lock, until, [this] { return m_ended; });
+}
+
+bool CConsoleNotify::Published() {
+    std::lock_guard lock(m_mutex);
+    return m_published;
+}
+
+bool CConsoleNotify::Ended() {
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}

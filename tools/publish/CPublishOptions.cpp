@@ -1,0 +1,150 @@
+#include "CPublishOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool ParseInt(const std::string& text, int32_t* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 2000000000L) {
+        return false;
+    }
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool ParseList(const std::string& text, char separator, std::vector<int32_t>* out) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        int32_t value = 0;
+        if (!ParseInt(text.substr(start, end - start), &value)) {
+            return false;
+        }
+        out->push_back(value);
+        if (end == std::string::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+bool SplitUrl(PublishOptions* o) {
+    const std::string scheme = "rtmp://";
+    if (o->url.compare(0, scheme.size(), scheme) != 0) {
+        return false;
+    }
+    std::string rest = o->url.substr(scheme.size());
+    while (!rest.empty() && rest.back() == '/') {
+        rest.pop_back();
+    }
+    const size_t slash = rest.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == rest.size()) {
+        return false;
+    }
+    o->host = scheme + rest.substr(0, rest.find('/'));
+    o->application = rest.substr(slash + 1);
+    return true;
+}
+
+} // namespace
+
+const char* PublishUsage() {
+    return "usage: rtmpcastrel-publish --url rtmp://HOST[:PORT]/APP --stream NAME [options]\n"
+           "Publishes the screen and a microphone over RTMP with the Zelcast engine.\n"
+           "  --url rtmp://HOST[:PORT]/APP  server and application (the last path element)\n"
+           "  --stream NAME        stream name\n"
+           "  --rect X,Y,W,H       screen rectangle (default: the whole screen)\n"
+           "  --size WxH           output size (default: the rectangle's size)\n"
+           "  --fps N              frames per second (default 30)\n"
+           "  --bitrate BPS        constant video bit rate in bit/s\n"
+           "  --quality Q          variable rate by quality: x264 CRF 1..51, lower is better\n"
+           "                       (neither: a default rate of 0.1 bit per pixel)\n"
+           "  --keyint N           key-frame interval in frames (default 3 seconds)\n"
+           "  --bframes N          B-frames 0..4 (default 0)\n"
+           "  --audio-bitrate BPS  AAC bit rate (default 128000)\n"
+           "  --mic NAME           microphone as the engine lists it, 'default' or 'none'\n"
+           "  --seconds N          how long to publish (default 10; decimals allowed)\n"
+           "  --record FILE.flv    record the stream to a local FLV file as well\n"
+           "  --help               this text\n"
+           "Prints every status string and event text as it arrives, then a summary line.\n"
+           "Exit status: 0 published, 1 could not publish, 2 bad command line or no engine.\n";
+}
+
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& args,
+                                                  std::string* error) {
+    PublishOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            return o;
+        }
+        if (i + 1 >= args.size()) {
+            *error = "missing value for " + name;
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        bool ok = true;
+        std::vector<int32_t> numbers;
+        if (name == "--url") {
+            o.url = value;
+            ok = SplitUrl(&o);
+        } else if (name == "--stream") {
+            o.stream = value;
+            ok = !value.empty();
+        } else if (name == "--rect") {
+            ok = ParseList(value, ',', &numbers) && numbers.size() == 4 && numbers[2] > 0 &&
+                 numbers[3] > 0;
+            if (ok) {
+                o.hasRect = true;
+                o.left = numbers[0];
+                o.top = numbers[1];
+                o.width = numbers[2];
+                o.height = numbers[3];
+            }
+        } else if (name == "--size") {
+            ok = ParseList(value, 'x', &numbers) && numbers.size() == 2 && numbers[0] > 0 &&
+                 numbers[1] > 0;
+            if (ok) {
+                o.outWidth = numbers[0];
+                o.outHeight = numbers[1];
+            }
+        } else if (name == "--fps") {
+            ok = ParseInt(value, &o.fps) && o.fps > 0;
+        } else if (name == "--bitrate") {
+            ok = ParseInt(value, &o.bitRate);
+        } else if (name == "--quality") {
+            ok = ParseInt(value, &o.quality);
+        } else if (name == "--keyint") {
+            ok = ParseInt(value, &o.keyInterval);
+        } else if (name == "--bframes") {
+            ok = ParseInt(value, &o.bframes);
+        } else if (name == "--audio-bitrate") {
+            ok = ParseInt(value, &o.audioBitRate);
+        } else if (name == "--mic") {
+            o.mic = value;
+        } else if (name == "--seconds") {
+            char* end = nullptr;
+            o.seconds = std::strtod(value.c_str(), &end);
+            ok = *end == '\0' && o.seconds > 0;
+        } else if (name == "--record") {
+            o.record = value;
+            ok = !value.empty();
+        } else {
+            *error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!ok) {
+            *error = "bad value for " + name + ": " + value;
+            return std::nullopt;
+        }
+    }
+    if (o.url.empty() || o.stream.empty()) {
+        *error = "--url and --stream are required";
+        return std::nullopt;
+    }
+    return o;
+}

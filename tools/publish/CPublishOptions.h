@@ -1,0 +1,33 @@
+#pragma once
+
+// Command line of rtmpcastrel-publish.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PublishOptions {
+    std::string url;         // rtmp://HOST[:PORT]/APP, as given
+    std::string host;        // rtmp://HOST[:PORT]
+    std::string application; // last path element of url
+    std::string stream;
+    bool hasRect = false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t outWidth = 0, outHeight = 0; // 0: the rectangle's size
+    int32_t fps = 30;
+    int32_t bitRate = 0;
+    int32_t quality = 0;
+    int32_t keyInterval = 0;
+    int32_t bframes = 0;
+    int32_t audioBitRate = 128000;
+    std::string mic = "default";
+    double seconds = 10;
+    std::string record;
+    bool help = false;
+};
+
+// Parses argv; on failure returns nullopt with the reason in *error.
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& args,
+                                                  std::string* error);
+const char* PublishUsage();

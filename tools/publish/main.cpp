@@ -1,0 +1,164 @@
+// rtmpcastrel-publish: loads libRtmpCastrel.so and publishes the screen and a microphone
+// through the engine interface, printing what the engine reports.
+
+#include "CConsoleNotify.h"
+#include "CPublishOptions.h"
+
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ../lib beside the program first, then the system's library path.
+void* LoadEngine() {
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string dir(self, size_t(length));
+        dir = dir.substr(0, dir.rfind('/'));
+        if (void* handle = dlopen((dir + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW)) {
+            return handle;
+        }
+    }
+    return dlopen("libRtmpCastrel.so", RTLD_NOW);
+}
+
+std::string ToUtf8(const char16_t* text) {
+    std::string out;
+    for (; text && *text; ++text) {
+        char32_t c = *text;
+        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[1]) - 0xDC00);
+            ++text;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Selects the microphone named on the command line; false when it is not listed.
+bool SelectMicrophone(IRtmpPublishManager& engine, const std::string& mic) {
+    if (mic == "default") {
+        return true;
+    }
+    if (mic == "none") {
+        return engine.SelectAudioDevice(-1);
+    }
+    const char16_t** names = nullptr;
+    int32_t count = 0;
+    engine.GetAudioDevices(&names, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (ToUtf8(names[i]) == mic) {
+            return engine.SelectAudioDevice(i);
+        }
+    }
+    std::fprintf(stderr, "rtmpcastrel-publish: no microphone named \"%s\"; listed:\n",
+                 mic.c_str());
+    for (int32_t i = 0; i < count; ++i) {
+        std::fprintf(stderr, "  %s\n", ToUtf8(names[i]).c_str());
+    }
+    return false;
+}
+
+void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
+    char buffer[1024] = {};
+    char* reply = buffer;
+    const std::string bframes =
+        "{\"cmd\":\"SetBframeCount\",\"params\":{\"BframeCount\":" + std::to_string(o.bframes) +
+        "}}";
+    engine.SendCommand(bframes.c_str(), &reply);
+    const std::string quality =
+        "{\"cmd\":\"SetVBRQuality\",\"params\":{\"Quality\":" + std::to_string(o.quality) + "}}";
+    engine.SendCommand(quality.c_str(), &reply);
+    if (o.hasRect) {
+        engine.SetCaptureRect(0, o.width, o.height, o.left, o.top);
+    }
+    const int32_t outWidth = o.outWidth ? o.outWidth : o.width;
+    const int32_t outHeight = o.outHeight ? o.outHeight : o.height;
+    engine.SetAudioParams(44100, 2, 16, o.audioBitRate, 100, false);
+    engine.SetVolumeMagnify(20, 3);
+    engine.SetVideoParams(outWidth, outHeight, o.fps, o.bitRate, 0, o.keyInterval);
+    engine.SetVideoRate(o.bitRate, o.bitRate > 0 ? 0 : o.quality);
+    engine.SetPublishUrl(o.host.c_str(), o.application.c_str(), o.stream.c_str());
+}
+
+void PrintSummary(IRtmpPublishManager& engine, bool published) {
+    char buffer[1024] = {};
+    char* reply = buffer;
+    engine.SendCommand("{\"cmd\":\"GetStatistics\",\"params\":{}}", &reply);
+    std::printf("summary: published=%s %s\n", published ? "yes" : "no", buffer);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options =
+        ParsePublishOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!options) {
+        std::fprintf(stderr, "rtmpcastrel-publish: %s\n%s", error.c_str(), PublishUsage());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(PublishUsage(), stdout);
+        return 0;
+    }
+    void* library = LoadEngine();
+    auto create = library ? reinterpret_cast<CreateRtmpPublishManagerFn>(
+                                dlsym(library, kCreateRtmpPublishManagerSymbol))
+                          : nullptr;
+    if (!create) {
+        std::fprintf(stderr, "rtmpcastrel-publish: cannot load libRtmpCastrel.so: %s\n",
+                     dlerror());
+        return 2;
+    }
+    CConsoleNotify notify;
+    IRtmpPublishManager* engine = create(&notify);
+    if (!engine) {
+        std::fprintf(stderr, "rtmpcastrel-publish: the engine could not be created\n");
+        return 2;
+    }
+    if (!SelectMicrophone(*engine, options->mic)) {
+        engine->Release();
+        return 2;
+    }
+    Configure(*engine, *options);
+    if (!options->record.empty()) {
+        engine->SetRecordFile(options->record.c_str());
+        if (!engine->EnableRecord(true)) {
+            std::fprintf(stderr, "rtmpcastrel-publish: cannot record to %s\n",
+                         options->record.c_str());
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    engine->Start();
+    const auto until = start + std::chrono::milliseconds(int64_t(options->seconds * 1000));
+    const bool endedByItself = notify.WaitForEnd(until);
+    if (!endedByItself) {
+        engine->Stop();
+        notify.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    }
+    const bool published = notify.Published();
+    PrintSummary(*engine, published);
+    engine->Release();
+    return published ? 0 : 1;
+}

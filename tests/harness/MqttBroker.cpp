@@ -30,21 +30,21 @@ bool HandToBrokerUser(const std::string& dir, const std::string& file) {
 
 } // namespace
 
-std::unique_ptr<MqttBroker> MqttBroker::Start() {
-    return Create("", "");
+std::unique_ptr<MqttBroker> MqttBroker::Start(int port) {
+    return Create("", "", port);
 }
 
 std::unique_ptr<MqttBroker> MqttBroker::Start(const std::string& user,
-                                              const std::string& password) {
+                                              const std::string& password, int port) {
     if (user.empty()) {
         std::cerr << "zeltest: mosquitto: a password file needs a user name\n";
         return nullptr;
     }
-    return Create(user, password);
+    return Create(user, password, port);
 }
 
 std::unique_ptr<MqttBroker> MqttBroker::Create(const std::string& user,
-                                               const std::string& password) {
+                                               const std::string& password, int port) {
     auto broker = std::unique_ptr<MqttBroker>(new MqttBroker());
     if (broker->m_dir.Path().empty()) {
         std::cerr << "zeltest: mosquitto: no private folder\n";
@@ -54,8 +54,8 @@ std::unique_ptr<MqttBroker> MqttBroker::Create(const std::string& user,
     if (!anonymous && !broker->WritePasswordFile(user, password)) {
         return nullptr;
     }
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        broker->m_port = FreeTcpPort();
+    for (int attempt = 0; attempt < (port ? 1 : kPortAttempts); ++attempt) {
+        broker->m_port = port ? port : FreeTcpPort();
         if (broker->WriteConfig(anonymous) && broker->Launch()) {
             return broker;
         }
@@ -95,7 +95,8 @@ bool MqttBroker::Launch() {
         return false;
     }
     const bool ready = WaitUntil(
-        [this] { return !m_process->Running() || PortAccepts(m_port); }, kReadyTimeout);
+        [this] { return !m_process->Running() || ProcessListensOn(m_process->Pid(), m_port); },
+        kReadyTimeout);
     if (ready && m_process->Running()) {
         return true;
     }

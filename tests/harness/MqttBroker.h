@@ -12,9 +12,10 @@ namespace zeltest {
 // private folder: anonymous, or with one user in a password file (mosquitto_passwd).
 class MqttBroker {
 public:
-    static std::unique_ptr<MqttBroker> Start();
+    // `port` 0 picks a free one.
+    static std::unique_ptr<MqttBroker> Start(int port = 0);
     static std::unique_ptr<MqttBroker> Start(const std::string& user,
-                                             const std::string& password);
+                                             const std::string& password, int port = 0);
     ~MqttBroker();
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
@@ -23,6 +24,7 @@ public:
     // "tcp://127.0.0.1:PORT"
     std::string Url() const;
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    bool Running() { return m_process && m_process->Running(); }
     void Stop();
     // Stops and starts again on the same port; false when it does not come back.
     bool Restart();
@@ -31,7 +33,7 @@ public:
 private:
     MqttBroker() = default;
     static std::unique_ptr<MqttBroker> Create(const std::string& user,
-                                              const std::string& password);
+                                              const std::string& password, int port);
     bool WritePasswordFile(const std::string& user, const std::string& password) const;
     bool WriteConfig(bool anonymous) const;
     bool Launch();

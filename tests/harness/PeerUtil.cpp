@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -67,6 +69,51 @@ bool PortAccepts(int port) {
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return accepted;
+}
+
+namespace {
+
+// Inodes of the listening TCP sockets on `port`, from /proc/net/tcp and tcp6 (the local
+// address is hexadecimal "ADDR:PORT", state 0A is LISTEN, the inode is the tenth column).
+std::set<std::string> ListeningInodes(int port) {
+    std::set<std::string> inodes;
+    char wanted[8];
+    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(ReadTextFile(table));
+        std::string line;
+        std::getline(lines, line); // column titles
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout,
+                inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (state == "0A" && local.size() > 5 && local.ends_with(wanted)) {
+                inodes.insert(inode);
+            }
+        }
+    }
+    return inodes;
+}
+
+} // namespace
+
+bool ProcessListensOn(int pid, int port) {
+    const std::set<std::string> inodes = ListeningInodes(port);
+    if (inodes.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fdDir, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0 &&
+            inodes.count(target.substr(8, target.size() - 9))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string FindProgram(const std::string& name) {

@@ -18,6 +18,10 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // True when a TCP connection to 127.0.0.1:port is accepted right now.
 bool PortAccepts(int port);
 
+// True when process `pid` itself holds a listening TCP socket on `port`. Readiness checks use
+// this rather than PortAccepts alone: a port that someone else holds accepts too.
+bool ProcessListensOn(int pid, int port);
+
 // Full path of a program found on PATH (then /usr/sbin, /sbin, where Debian keeps the
 // servers); "" when not found.
 std::string FindProgram(const std::string& name);

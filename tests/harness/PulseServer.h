@@ -36,6 +36,7 @@ public:
     RunResult Pactl(const std::vector<std::string>& args) const;
 
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    bool Running() { return m_process && m_process->Running(); }
     void Stop();
     std::string Log() const;
 

@@ -28,13 +28,13 @@ std::string RoomService::DefaultProgram() {
 }
 
 std::unique_ptr<RoomService> RoomService::Start(const std::string& accountsFile,
-                                                const std::string& recordsFile,
+                                                const std::string& recordsFile, int port,
                                                 const std::string& program) {
     auto service = std::unique_ptr<RoomService>(new RoomService());
     service->m_recordsFile = recordsFile;
     const std::string path = program.empty() ? DefaultProgram() : program;
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        service->m_port = FreeTcpPort();
+    for (int attempt = 0; attempt < (port ? 1 : kPortAttempts); ++attempt) {
+        service->m_port = port ? port : FreeTcpPort();
         if (service->Launch(path, accountsFile)) {
             return service;
         }
@@ -55,7 +55,8 @@ bool RoomService::Launch(const std::string& program, const std::string& accounts
         return false;
     }
     const bool ready = WaitUntil(
-        [this] { return !m_process->Running() || PortAccepts(m_port); }, kReadyTimeout);
+        [this] { return !m_process->Running() || ProcessListensOn(m_process->Pid(), m_port); },
+        kReadyTimeout);
     if (ready && m_process->Running()) {
         return true;
     }

@@ -14,8 +14,9 @@ class RoomService {
 public:
     // `program` "" finds zel-roomservice: $ZEL_ROOMSERVICE, then beside the running
     // program, then the build tree's bin/ folder.
+    // `port` 0 picks a free one.
     static std::unique_ptr<RoomService> Start(const std::string& accountsFile,
-                                              const std::string& recordsFile,
+                                              const std::string& recordsFile, int port = 0,
                                               const std::string& program = "");
     ~RoomService();
     RoomService(const RoomService&) = delete;
@@ -28,6 +29,7 @@ public:
     std::string Host() const;
     const std::string& RecordsFile() const { return m_recordsFile; }
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    bool Running() { return m_process && m_process->Running(); }
     void Stop();
     std::string Log() const;
 

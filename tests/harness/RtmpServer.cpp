@@ -15,15 +15,15 @@ const char* const kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
 
 } // namespace
 
-std::unique_ptr<RtmpServer> RtmpServer::Start() {
+std::unique_ptr<RtmpServer> RtmpServer::Start(int port) {
     auto server = std::unique_ptr<RtmpServer>(new RtmpServer());
     if (server->m_dir.Path().empty()) {
         std::cerr << "zeltest: nginx: no private folder\n";
         return nullptr;
     }
     // A free port can be taken by someone else before nginx binds it: try fresh ones.
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        server->m_port = FreeTcpPort();
+    for (int attempt = 0; attempt < (port ? 1 : kPortAttempts); ++attempt) {
+        server->m_port = port ? port : FreeTcpPort();
         server->m_statPort = FreeTcpPort();
         if (server->m_port != server->m_statPort && server->WriteConfig() && server->Launch()) {
             return server;
@@ -68,7 +68,8 @@ bool RtmpServer::Launch() {
     }
     const bool ready = WaitUntil(
         [this] {
-            return !m_process->Running() || (PortAccepts(m_port) && PortAccepts(m_statPort));
+            return !m_process->Running() || (ProcessListensOn(m_process->Pid(), m_port) &&
+                                             ProcessListensOn(m_process->Pid(), m_statPort));
         },
         kReadyTimeout);
     if (ready && m_process->Running()) {

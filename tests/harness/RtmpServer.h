@@ -14,7 +14,8 @@ namespace zeltest {
 // (rtmp_stat all) on a second port.
 class RtmpServer {
 public:
-    static std::unique_ptr<RtmpServer> Start();
+    // `port` 0 picks a free one (the statistics port is always a free one).
+    static std::unique_ptr<RtmpServer> Start(int port = 0);
     ~RtmpServer();
     RtmpServer(const RtmpServer&) = delete;
     RtmpServer& operator=(const RtmpServer&) = delete;
@@ -33,6 +34,7 @@ public:
     bool IsPublishing(const std::string& stream) const;
 
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    bool Running() { return m_process && m_process->Running(); }
     void Stop();
     // Stops and starts again on the same ports; false when it does not come back.
     bool Restart();

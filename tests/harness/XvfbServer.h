@@ -24,6 +24,7 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    bool Running() { return m_process && m_process->Running(); }
     void Stop();
 
 private:

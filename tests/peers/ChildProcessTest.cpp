@@ -1,11 +1,14 @@
 #include "PeerHarness.h"
 #include "PeerTestUtil.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <fcntl.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 using zeltest::ChildProcess;
@@ -117,4 +120,24 @@ TEST(ChildProcess, PassedDescriptorsArriveFromThreeOnAndOthersStayClosed) {
     // 0-2, 3, and the descriptor ls opens for /proc/self/fd itself.
     EXPECT_EQ(child->Log(), "0\n1\n2\n3\n4\n");
     close(stray);
+}
+
+TEST(PeerUtil, ProcessListensOnNamesOnlyTheProcessHoldingTheListener) {
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    socklen_t length = sizeof(address);
+    getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    EXPECT_FALSE(zeltest::ProcessListensOn(getpid(), port)) << "bound is not listening";
+    ASSERT_EQ(listen(held, 1), 0);
+    auto other = ChildProcess::Start({"sleep", "30"});
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(zeltest::ProcessListensOn(getpid(), port));
+    EXPECT_TRUE(zeltest::PortAccepts(port));
+    EXPECT_FALSE(zeltest::ProcessListensOn(other->Pid(), port)) << "accepts, but not its socket";
+    close(held);
+    EXPECT_FALSE(zeltest::ProcessListensOn(getpid(), port));
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What happens on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): a minidump of the
+// process is written to dumpPath (replacing an earlier one, readable by the user only), then
+// the reporter is started, not waited for, with reporterArguments followed by the process id
+// in decimal; then the previous handler or the default action ends the process. A dump file
+// that cannot be created still leaves the reporter started; a missing reporter is not noticed.
+struct CrashDumpPlan {
+    std::string dumpPath;
+    std::string reporterPath; // "" = no reporter
+    std::vector<std::string> reporterArguments;
+};
+
+// Prepares everything the handler needs and installs it; called once, outside any signal
+// handler. False when it could not be installed (the program then runs on without it).
+bool InstallCrashDumpHandler(CrashDumpPlan plan);

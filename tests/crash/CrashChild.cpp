@@ -1,0 +1,59 @@
+// Installs the crash handler, starts a second thread that waits, then dies as argv[1] says:
+// "segv" dereferences a null pointer, "abort" calls abort(), "thread-segv" makes the waiting
+// thread dereference a null pointer while the main thread waits.
+
+#include "crash/CrashHandler.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+bool g_waiting = false;
+bool g_crashInThread = false;
+
+// Volatile so that the compiler cannot see the null pointer and drop the store.
+int* volatile g_nothing = nullptr;
+
+[[gnu::noinline]] void CrashWithNullPointer() { *g_nothing = 42; }
+
+void Worker() {
+    std::unique_lock<std::mutex> lock(g_lock);
+    g_waiting = true;
+    g_changed.notify_all();
+    g_changed.wait(lock, [] { return g_crashInThread; });
+    lock.unlock();
+    CrashWithNullPointer();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        return 2;
+    }
+    InstallCrashHandler();
+    std::thread worker(Worker);
+    {
+        std::unique_lock<std::mutex> lock(g_lock);
+        g_changed.wait(lock, [] { return g_waiting; });
+    }
+    if (std::strcmp(argv[1], "segv") == 0) {
+        CrashWithNullPointer();
+    } else if (std::strcmp(argv[1], "abort") == 0) {
+        std::abort();
+    } else if (std::strcmp(argv[1], "thread-segv") == 0) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_crashInThread = true;
+        }
+        g_changed.notify_all();
+        worker.join(); // never returns: the worker's crash ends the process
+    }
+    return 3;
+}

@@ -1,0 +1,163 @@
+#include "PeerHarness.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kUploadUrl[] = "http://127.0.0.1:9/vexor/media/bengkui.php";
+
+// The reporter stand-in: records its arguments, each ended by a NUL (the crash information
+// holds line breaks), and renames the record into place when complete.
+constexpr char kReporterScript[] = R"(#!/bin/sh
+printf '%s\0' "$@" > "$ZEL_REPORTER_LOG.part" && mv "$ZEL_REPORTER_LOG.part" "$ZEL_REPORTER_LOG"
+)";
+
+// A program folder with a "." in its name (it must not cut the dump's name), holding the
+// crashing program as "zelcast" and the reporter stand-in; a separate files folder.
+class CrashDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.Path().empty());
+        namespace fs = std::filesystem;
+        fs::create_directory(ProgramDir());
+        fs::create_directory(FilesDir());
+        fs::copy_file(CRASH_CHILD_PATH, ProgramPath());
+        ASSERT_TRUE(zeltest::WriteTextFile(ProgramDir() + "/ExceptionReporting", kReporterScript));
+        fs::permissions(ProgramDir() + "/ExceptionReporting", fs::perms::owner_all);
+        ASSERT_TRUE(zeltest::WriteTextFile(FilesDir() + "/zelcast.ini",
+                                           std::string("[Endpoints]\nCrashUploadUrl=") +
+                                               kUploadUrl + "\n"));
+    }
+
+    std::string ProgramDir() const { return m_dir.File("zel2.0"); }
+    std::string ProgramPath() const { return ProgramDir() + "/zelcast"; }
+    std::string FilesDir() const { return m_dir.File("files"); }
+    std::string DumpPath() const { return FilesDir() + "/zelcast.dmp"; }
+    std::string ReporterLog() const { return m_dir.File("reporter.args"); }
+
+    // Runs the program to its crash; the exit code as ChildProcess gives it, and its pid.
+    int Crash(const std::string& mode, pid_t& pid) {
+        auto child = zeltest::ChildProcess::Start(
+            {ProgramPath(), mode},
+            {"ZEL_FILES_DIR=" + FilesDir(), "ZEL_REPORTER_LOG=" + ReporterLog()},
+            m_dir.File("child.log"));
+        if (!child) {
+            return -1;
+        }
+        pid = child->Pid();
+        const std::optional<int> status = child->WaitExit(20s);
+        return status ? *status : -1;
+    }
+
+    std::vector<std::string> ReporterArguments() const {
+        const std::string record = zeltest::ReadTextFile(ReporterLog());
+        std::vector<std::string> arguments;
+        std::istringstream in(record);
+        for (std::string argument; std::getline(in, argument, '\0');) {
+            arguments.push_back(argument);
+        }
+        return arguments;
+    }
+
+    std::string Stackwalk() const {
+        const zeltest::RunResult result =
+            zeltest::ChildProcess::Run({MINIDUMP_STACKWALK, "-m", DumpPath()}, 60s);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result.output;
+    }
+
+    zeltest::TempDir m_dir{"zelcrash"};
+};
+
+struct CrashCase {
+    const char* mode;
+    int signal;
+    const char* reason; // as the reader names the signal
+};
+
+// The lines of the reader's machine-readable output that start with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
+    ASSERT_TRUE(std::filesystem::exists(MINIDUMP_STACKWALK))
+        << "the minidump reader was not installed at configure time (npm install minidump)";
+    const CrashCase cases[] = {
+        {"segv", SIGSEGV, "SIGSEGV"},
+        {"abort", SIGABRT, "SIGABRT"},
+        {"thread-segv", SIGSEGV, "SIGSEGV"},
+    };
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(DumpPath());
+        std::filesystem::remove(ReporterLog());
+        pid_t pid = 0;
+
+        // The default action ends the process with the signal after the handler.
+        ASSERT_EQ(Crash(c.mode, pid), 128 + c.signal)
+            << zeltest::ReadTextFile(m_dir.File("child.log"));
+
+        // The reporter runs on its own after the crash; wait for its record.
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+        const std::vector<std::string> arguments = ReporterArguments();
+        ASSERT_EQ(arguments.size(), 10U);
+        EXPECT_EQ(arguments[0], "-f");
+        EXPECT_EQ(arguments[1], DumpPath());
+        EXPECT_EQ(arguments[2], "-t");
+        EXPECT_EQ(arguments[3], ProgramPath());
+        EXPECT_EQ(arguments[4], "-v");
+        EXPECT_EQ(arguments[5], "2.0.1.0");
+        EXPECT_EQ(arguments[6], "-a");
+        EXPECT_EQ(arguments[8], "-pid");
+        EXPECT_EQ(arguments[9], std::to_string(pid));
+        Json::Value information;
+        ASSERT_TRUE(Json::Reader().parse(arguments[7], information)) << arguments[7];
+        EXPECT_EQ(information["DumpFilePath"].asString(), DumpPath());
+        EXPECT_EQ(information["ExeName"].asString(), "zelcast");
+        EXPECT_EQ(information["UploadUrl"].asString(), kUploadUrl);
+        EXPECT_EQ(information["ToolVersion"].asString(), "2.0.1.0");
+        EXPECT_EQ(information["Account"].asString(), "");
+        EXPECT_EQ(information["OutResolution"].asString(), "640*360");
+
+        // The dump is the user's own and a standard reader understands it.
+        struct stat info {};
+        ASSERT_EQ(stat(DumpPath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U);
+        const std::string walk = Stackwalk();
+        const auto crash = LinesStartingWith(walk, "Crash|");
+        ASSERT_EQ(crash.size(), 1U) << walk;
+        EXPECT_EQ(crash[0].rfind(std::string("Crash|") + c.reason, 0), 0U) << crash[0];
+        const std::string crashedThread = crash[0].substr(crash[0].rfind('|') + 1);
+        EXPECT_FALSE(LinesStartingWith(walk, "Module|zelcast|").empty()) << walk;
+        // The crashing thread's stack passes through the program itself...
+        bool inProgram = false;
+        for (const std::string& frame : LinesStartingWith(walk, crashedThread + "|")) {
+            inProgram = inProgram || frame.find("|zelcast|") != std::string::npos;
+        }
+        EXPECT_TRUE(inProgram) << walk;
+        // ...and the waiting thread is there too, with a stack of its own.
+        const std::string otherThread = crashedThread == "0" ? "1" : "0";
+        EXPECT_FALSE(LinesStartingWith(walk, otherThread + "|0|").empty()) << walk;
+    }
+    // A crash before any login leaves no DUMP.ini behind.
+    EXPECT_FALSE(std::filesystem::exists(FilesDir() + "/DUMP.ini"));
+}

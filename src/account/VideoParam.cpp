@@ -36,10 +36,14 @@ struct IntKey {
 };
 
 const TextKey kTextKeys[] = {
-    {"strScheduleSvr", &VideoParam::strScheduleSvr}, {"strChatUrl", &VideoParam::strChatUrl},
-    {"PublishRoomInfo", &VideoParam::PublishRoomInfo}, {"StrKey", &VideoParam::StrKey},
-    {"PubWay", &VideoParam::PubWay},                 {"stream", &VideoParam::stream},
-    {"strmqPubUrlPub", &VideoParam::strmqPubUrlPub}, {"strChatTabName", &VideoParam::strChatTabName},
+    {"strScheduleSvr", &VideoParam::strScheduleSvr},
+    {"strChatUrl", &VideoParam::strChatUrl},
+    {"PublishRoomInfo", &VideoParam::PublishRoomInfo},
+    {"StrKey", &VideoParam::StrKey},
+    {"PubWay", &VideoParam::PubWay},
+    {"stream", &VideoParam::stream},
+    {"strmqPubUrlPub", &VideoParam::strmqPubUrlPub},
+    {"strChatTabName", &VideoParam::strChatTabName},
     {"strDomain", &VideoParam::strDomain},
 };
 
@@ -69,9 +73,9 @@ const IntKey kNumberKeys[] = {
 
 // Read after bVBR, each with the default 0.
 const IntKey kQualityKeys[] = {
-    {"Quality", &VideoParam::Quality, 0}, {"FQuality", &VideoParam::FQuality, 0},
+    {"Quality", &VideoParam::Quality, 0},   {"FQuality", &VideoParam::FQuality, 0},
     {"CQuality", &VideoParam::CQuality, 0}, {"VD_QMin", &VideoParam::VD_QMin, 0},
-    {"VF_QMin", &VideoParam::VF_QMin, 0}, {"VC_QMin", &VideoParam::VC_QMin, 0},
+    {"VF_QMin", &VideoParam::VF_QMin, 0},   {"VC_QMin", &VideoParam::VC_QMin, 0},
 };
 
 // The built-in recording folder: the user's home folder.

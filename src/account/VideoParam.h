@@ -15,33 +15,33 @@ class VideoParam {
 public:
     VideoParam();
 
-    std::string strScheduleSvr;  // publish host override (never set by login)
+    std::string strScheduleSvr; // publish host override (never set by login)
     std::string strChatUrl;
     std::string PublishRoomInfo; // RTMP application name
     std::string StrKey;
     std::string PubWay;
-    std::string stream;          // RTMP stream name
-    std::string strmqPubUrlPub;  // first part of the publish host
-    std::string strChatTabName;  // "聊天"
-    std::string strDomain;       // second part of the publish host, starts with "."
+    std::string stream;              // RTMP stream name
+    std::string strmqPubUrlPub;      // first part of the publish host
+    std::string strChatTabName;      // "聊天"
+    std::string strDomain;           // second part of the publish host, starts with "."
     std::string LocalRecordFileName; // [UserConfig]
-    int ADSampleRate = 44100;    // Hz
+    int ADSampleRate = 44100;        // Hz
     int ADChannels = 2;
     int ADBitperSample = 16;
-    int ADBitRate = 0;           // bit/s
+    int ADBitRate = 0; // bit/s
     int ADVolume = 0;
-    int VDWidth = 640;           // output size in pixels
+    int VDWidth = 640; // output size in pixels
     int VDHeight = 360;
     int MaxVDWidth = 1920;
     int MaxVDHeight = 1080;
-    int VDFPS = 5;               // D = desktop capture, F = media file, C = camera
+    int VDFPS = 5; // D = desktop capture, F = media file, C = camera
     int VFFPS = 25;
     int VCFPS = 15;
-    int VDBitRate = 480000;      // bit/s
+    int VDBitRate = 480000; // bit/s
     int VFBitRate = 500000;
     int VCBitRate = 500000;
     int VDInterval = 30;
-    int VDIntervalSencond = 3;   // key-frame interval in seconds
+    int VDIntervalSencond = 3; // key-frame interval in seconds
     int BFrameCount = 0;
     bool bVBR = false;
     int Quality = 0;
@@ -50,8 +50,8 @@ public:
     int VD_QMin = 30;
     int VF_QMin = 30;
     int VC_QMin = 30;
-    int Untip = 0;               // [UserConfig]
-    int ShowLocalRecord = 0;     // [UserConfig]
+    int Untip = 0;           // [UserConfig]
+    int ShowLocalRecord = 0; // [UserConfig]
 
     // [VideoParam] of an account file. LoadFromIni: false, record unchanged, when the path is
     // not an existing file. SaveToIni remembers the path as the account file; always true.

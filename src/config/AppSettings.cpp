@@ -15,8 +15,9 @@ constexpr std::size_t kMaxLoginUrlBytes = 259;
 // the built-in value.
 class LayeredIni {
 public:
-    LayeredIni() : m_filesIni(FilesDir() + kSettingsFileName),
-                   m_programIni(ProgramDir() + kSettingsFileName) {}
+    LayeredIni()
+        : m_filesIni(FilesDir() + kSettingsFileName),
+          m_programIni(ProgramDir() + kSettingsFileName) {}
 
     std::string Text(const char* section, const char* key, const std::string& builtIn) const {
         std::string fallback = GetPrivateProfileString(section, key, builtIn, m_programIni);
@@ -27,8 +28,8 @@ public:
     // "wait for ever" to the HTTP library).
     int PositiveInt(const char* section, const char* key, int builtIn) const {
         int fallback = GetPrivateProfileInt(section, key, builtIn, m_programIni);
-        int value = GetPrivateProfileInt(section, key, fallback > 0 ? fallback : builtIn,
-                                         m_filesIni);
+        int value =
+            GetPrivateProfileInt(section, key, fallback > 0 ? fallback : builtIn, m_filesIni);
         return value > 0 ? value : builtIn;
     }
 
@@ -158,6 +159,7 @@ std::string AppSettings::AnsiCodePage() const {
 
 std::string AppSettings::LoadLoginUrl() const {
     std::string builtIn = "http://" + LoginHost() + "/dev_wx/wpd/index.php?r=login/ChatBlockAuth";
-    std::string url = GetPrivateProfileString("PARAMS", "URL", builtIn, FilesDir() + "/HtmlURL.ini");
+    std::string url =
+        GetPrivateProfileString("PARAMS", "URL", builtIn, FilesDir() + "/HtmlURL.ini");
     return url.substr(0, kMaxLoginUrlBytes);
 }

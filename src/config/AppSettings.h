@@ -25,13 +25,13 @@ public:
     // the ANSI code page to the platform and text helpers.
     void Reload();
 
-    std::string LoginHost() const;         // "127.0.0.1:8780"
-    std::string CollectionBaseUrl() const; // "http://127.0.0.1:8780"
-    std::string MqttBrokerUrl() const;     // "tcp://127.0.0.1:1883"
-    std::string MqttUserName() const;      // ""
-    std::string MqttPassword() const;      // ""
-    std::string CrashUploadUrl() const;    // "http://127.0.0.1:8780/vexor/media/bengkui.php"
-    std::string PublishHost() const;       // "127.0.0.1:1935"
+    std::string LoginHost() const;          // "127.0.0.1:8780"
+    std::string CollectionBaseUrl() const;  // "http://127.0.0.1:8780"
+    std::string MqttBrokerUrl() const;      // "tcp://127.0.0.1:1883"
+    std::string MqttUserName() const;       // ""
+    std::string MqttPassword() const;       // ""
+    std::string CrashUploadUrl() const;     // "http://127.0.0.1:8780/vexor/media/bengkui.php"
+    std::string PublishHost() const;        // "127.0.0.1:1935"
     std::string PublishApplication() const; // "live"
     std::string PublishStream() const;      // 32 lowercase hexadecimal digits
     int HttpConnectTimeoutMs() const;       // 10000

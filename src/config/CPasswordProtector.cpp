@@ -19,8 +19,8 @@ bool SodiumReady() {
 // Only a key file of the right size that belongs to this user is used.
 bool IsUsableKeyFile(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == ::getuid() && info.st_size == crypto_secretbox_KEYBYTES;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+           info.st_size == crypto_secretbox_KEYBYTES;
 }
 
 std::string ToBase64(const std::vector<unsigned char>& bytes) {
@@ -97,9 +97,10 @@ std::string CPasswordProtector::Unprotect(const std::string& stored) const {
     const unsigned char* nonce = sealed.data();
     std::size_t boxSize = sealed.size() - crypto_secretbox_NONCEBYTES;
     std::string password(boxSize - crypto_secretbox_MACBYTES, '\0');
-    bool opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()),
-                                             nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce,
-                                             reinterpret_cast<const unsigned char*>(key.data())) == 0;
+    bool opened =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce,
+                                   reinterpret_cast<const unsigned char*>(key.data())) == 0;
     sodium_memzero(key.data(), key.size());
     return opened ? password : std::string();
 }

@@ -64,8 +64,8 @@ public:
     explicit ElementCursor(const XMLElement* root) : m_root(root) {}
 
     const XMLElement* Find(const char* name) {
-        const XMLElement* found = m_last != nullptr ? m_last->NextSiblingElement(name)
-                                                    : m_root->FirstChildElement(name);
+        const XMLElement* found =
+            m_last != nullptr ? m_last->NextSiblingElement(name) : m_root->FirstChildElement(name);
         if (found != nullptr) {
             m_last = found;
         }
@@ -148,8 +148,7 @@ void ReadItem(UserSettings& settings, const Item& item, const XMLElement* elemen
     }
 }
 
-void ReadItems(UserSettings& settings, ElementCursor& cursor, const Item* begin,
-               const Item* end) {
+void ReadItems(UserSettings& settings, ElementCursor& cursor, const Item* begin, const Item* end) {
     for (const Item* item = begin; item != end; ++item) {
         if (const XMLElement* element = cursor.Find(item->name)) {
             ReadItem(settings, *item, element);
@@ -278,8 +277,8 @@ int UserSettings::MakeDirs(std::string& path) {
     const bool endsWithSeparator = path.back() == '/' || path.back() == '\\';
     // Position path.size() stands for the separator assumed after a last part without one.
     for (std::size_t at = 0; at <= path.size(); ++at) {
-        bool separator = at < path.size() ? (path[at] == '/' || path[at] == '\\')
-                                          : !endsWithSeparator;
+        bool separator =
+            at < path.size() ? (path[at] == '/' || path[at] == '\\') : !endsWithSeparator;
         if (!separator) {
             continue;
         }

@@ -24,18 +24,18 @@ public:
     UserSettings(const IDesktopMetrics& desktop, const std::string& filesDir);
 
     std::string MIC;
-    int MicIndex = 0;            // not stored
+    int MicIndex = 0; // not stored
     std::string CAM;
-    int CamIndex = 0;            // not stored
+    int CamIndex = 0; // not stored
     std::string RECORDPATH;
     std::string OUTRESOLUTION = "640*360";
     std::string ROOMID;
-    std::string USERPWD;         // clear in memory, protected in the file
+    std::string USERPWD; // clear in memory, protected in the file
     std::string USERID;
     std::vector<std::string> FILELIST;
     std::vector<std::string> OutputResolutionList;
     std::vector<std::string> CaptureSizeList; // not stored
-    std::string Uin;             // not stored
+    std::string Uin;                          // not stored
     Rect CAPRECT;
     int VOLUME = 80;
     int TRANSPARENCE = 255;

@@ -1,7 +1,5 @@
 #include "net/TextHelpers.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -12,13 +10,14 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <openssl/evp.h>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
 
-constexpr const char* kWideCharset = std::endian::native == std::endian::little ? "UTF-16LE"
-                                                                                : "UTF-16BE";
+constexpr const char* kWideCharset =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
@@ -105,8 +104,8 @@ std::size_t SkipOneWideChar(const char* at, std::size_t left) {
     return sizeof(char16_t);
 }
 
-bool Convert(const char* to, const char* from, std::string_view in,
-             std::string_view replacement, const SkipRule& skip, std::string& out) {
+bool Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+             const SkipRule& skip, std::string& out) {
     out.clear();
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -173,8 +172,7 @@ std::string_view ReplacementWide() {
 
 std::u16string NarrowToWide(std::string_view narrow, const std::string& charset) {
     std::string bytes;
-    Convert(kWideCharset, charset.c_str(), UpToNul(narrow), ReplacementWide(), SkipOneByte,
-            bytes);
+    Convert(kWideCharset, charset.c_str(), UpToNul(narrow), ReplacementWide(), SkipOneByte, bytes);
     return WideFromBytes(bytes);
 }
 

@@ -134,8 +134,7 @@ bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string&
     return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes,
-                         unsigned newFileMode) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned newFileMode) {
     std::string temp;
     if (!WriteTempFile(path, bytes, ModeFor(path, newFileMode), temp)) {
         return false;

@@ -23,16 +23,16 @@ TEST(CommandLineTest, CredentialsComeFromTheBase64QueryAfterTheFirstQuestionMark
         {"digest passed on unchanged",
          "x?aWQ9emVsZGVtbyZwd2Q9MGNjMTc1YjljMGYxYjZhODMxYzM5OWUyNjk3NzI2NjE=", true, "zeldemo",
          "0cc175b9c0f1b6a831c399e269772661"},
-        {"id only", "?aWQ9YWxpY2U=", true, "alice", ""},              // "id=alice"
-        {"the later id wins", "?aWQ9YSZpZD1i", true, "b", ""},         // "id=a&id=b"
-        {"keys are case-sensitive", "?SUQ9YWxpY2U=", true, "", ""},    // "ID=alice"
+        {"id only", "?aWQ9YWxpY2U=", true, "alice", ""},            // "id=alice"
+        {"the later id wins", "?aWQ9YSZpZD1i", true, "b", ""},      // "id=a&id=b"
+        {"keys are case-sensitive", "?SUQ9YWxpY2U=", true, "", ""}, // "ID=alice"
         {"question mark at the end", "zelcast://x?", true, "", ""},
         {"pieces without = are skipped", "?eCZpZD1hJiZwd2Q9cA==", true, "a", "p"}, // x&id=a&&pwd=p
-        {"the value keeps later =", "?aWQ9YT1i", true, "a=b", ""},     // "id=a=b"
-        {"other keys are ignored", "?dD0xJmlkPWE=", true, "a", ""},    // "t=1&id=a"
+        {"the value keeps later =", "?aWQ9YT1i", true, "a=b", ""},                 // "id=a=b"
+        {"other keys are ignored", "?dD0xJmlkPWE=", true, "a", ""},                // "t=1&id=a"
         {"decoding stops at a foreign character", "?aWQ9YQ==&pwd=x", true, "a", ""},
         {"only the first question mark counts", "a?aWQ9YQ?aWQ9Yg", true, "a", ""},
-        {"empty values", "?aWQ9JnB3ZD0=", true, "", ""},               // "id=&pwd="
+        {"empty values", "?aWQ9JnB3ZD0=", true, "", ""}, // "id=&pwd="
     };
     for (const Case& c : cases) {
         CommandLineCredentials credentials = ParseCommandLineCredentials(c.argument);

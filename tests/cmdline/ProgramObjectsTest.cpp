@@ -1,15 +1,14 @@
-#include "account/VideoParam.h"
 #include "app/ProgramObjects.h"
+
+#include "PeerHarness.h"
+#include "account/VideoParam.h"
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 
-#include "PeerHarness.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,13 @@
 #include "config/AppSettings.h"
-#include "net/TextHelpers.h"
-#include "platform/AppPaths.h"
 
 #include "PeerHarness.h"
 #include "TestFiles.h"
-
-#include <gtest/gtest.h>
+#include "net/TextHelpers.h"
+#include "platform/AppPaths.h"
 
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -85,8 +84,8 @@ TEST_F(AppSettingsTest, TheSettingsFileReplacesEachValue) {
 
 TEST_F(AppSettingsTest, UnusableTimeOutsKeepTheBuiltInOnes) {
     for (const char* value : {"0", "abc", "-5", ""}) {
-        WriteSettings(std::string("[Http]\nConnectTimeoutMs=") + value + "\nTotalTimeoutMs=" +
-                      value + "\n");
+        WriteSettings(std::string("[Http]\nConnectTimeoutMs=") + value +
+                      "\nTotalTimeoutMs=" + value + "\n");
         EXPECT_EQ(AppSettings::Instance().HttpConnectTimeoutMs(), 10000) << value;
         EXPECT_EQ(AppSettings::Instance().HttpTotalTimeoutMs(), 60000) << value;
     }

@@ -1,10 +1,8 @@
+#include "PeerHarness.h"
 #include "platform/CXcbDesktopMetrics.h"
 
-#include "PeerHarness.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

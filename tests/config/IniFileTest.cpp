@@ -4,7 +4,6 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +67,7 @@ TEST_F(IniFileTest, ReadsTextsLikeTheProfileFunctions) {
         {"VideoParam", "inner", "a\"b\""},
         {"VideoParam", "empty", ""}, // present but empty: not the default
         {"VideoParam", "equals", "a=b"},
-        {"Other", "stream", "other"}, // section name trimmed
+        {"Other", "stream", "other"},      // section name trimmed
         {"VideoParam", "late", "default"}, // the first of two sections counts
         {"VideoParam", "commented", "default"},
         {"VideoParam", "; commented", "default"},
@@ -153,8 +152,8 @@ TEST_F(IniFileTest, WritingCreatesTheFileAndKeepsCrLf) {
 
 TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "k"}, {"S", ""}, {"a]b", "k"}, {"S", "k=x"}, {"S", "k\ny"}, {"S\n[T", "k"},
-        {" S", "k"}, {"S", ";k"}, {"S", "[k"},
+        {"", "k"},      {"S", ""},   {"a]b", "k"}, {"S", "k=x"}, {"S", "k\ny"},
+        {"S\n[T", "k"}, {" S", "k"}, {"S", ";k"},  {"S", "[k"},
     };
     for (const auto& [section, key] : cases) {
         EXPECT_FALSE(WritePrivateProfileString(section, key, "v", Sample())) << section << key;
@@ -187,8 +186,9 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([t, &path] {
             for (int i = 0; i < 15; ++i) {
-                WritePrivateProfileString("S" + std::to_string(t % 2), "k" + std::to_string(t) +
-                                          "_" + std::to_string(i), std::to_string(i), path);
+                WritePrivateProfileString("S" + std::to_string(t % 2),
+                                          "k" + std::to_string(t) + "_" + std::to_string(i),
+                                          std::to_string(i), path);
             }
         });
     }

@@ -1,11 +1,11 @@
 #include "config/ResolutionLists.h"
+
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopMetrics.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include "config/CPasswordProtector.h"
 #include "config/UserSettings.h"
-#include "net/TextHelpers.h"
-#include "platform/FileIo.h"
 
 #include "PeerHarness.h"
 #include "TestFiles.h"
-
-#include <gtest/gtest.h>
+#include "config/CPasswordProtector.h"
+#include "net/TextHelpers.h"
+#include "platform/FileIo.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -279,8 +278,7 @@ TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {
     saved.SaveSettings(ConfigFile());
     const std::string file = ReadTextFile(ConfigFile());
     EXPECT_EQ(file.find("hunter2"), std::string::npos);
-    EXPECT_NE(file.find(std::string("<USERPWD>") + CPasswordProtector::kMarker),
-              std::string::npos);
+    EXPECT_NE(file.find(std::string("<USERPWD>") + CPasswordProtector::kMarker), std::string::npos);
     EXPECT_EQ(zeltest::ModeOf(KeyDir() + "/userpwd.key"), 0600);
     EXPECT_EQ(zeltest::ModeOf(KeyDir()), 0700);
 
@@ -292,6 +290,15 @@ TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {
     UserSettings stranger = Fresh();
     stranger.LoadSettings(ConfigFile());
     EXPECT_EQ(stranger.USERPWD, "") << "another key cannot open it";
+}
+
+TEST_F(UserSettingsTest, ALongPasswordSurvivesItsLongerProtectedForm) {
+    UserSettings saved = Fresh();
+    saved.USERPWD = std::string(250, 'p');
+    saved.SaveSettings(ConfigFile());
+    UserSettings loaded = Fresh();
+    loaded.LoadSettings(ConfigFile());
+    EXPECT_EQ(loaded.USERPWD, saved.USERPWD);
 }
 
 TEST_F(UserSettingsTest, AClearPasswordFromAnOldFileIsWrittenBackProtected) {

@@ -1,8 +1,7 @@
 // Any bytes as an INI file: reading never fails, and a write sets its key while every other
 // section reads as before.
-#include "config/IniFile.h"
-
 #include "FuzzScratch.h"
+#include "config/IniFile.h"
 
 #include <cstdint>
 #include <cstdlib>

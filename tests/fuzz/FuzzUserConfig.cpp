@@ -1,8 +1,7 @@
 // Any bytes as user_config.xml: loading never fails, and what a load keeps survives a save
 // and a second load unchanged.
-#include "config/UserSettings.h"
-
 #include "FuzzScratch.h"
+#include "config/UserSettings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UserSettings second(desktop, scratch);
     second.LoadSettings(scratch + "/first.xml");
     second.SaveSettings(scratch + "/second.xml");
-    if (second.USERPWD != first.USERPWD ||
-        WithoutPassword(ReadAll(scratch + "/first.xml")) !=
-            WithoutPassword(ReadAll(scratch + "/second.xml"))) {
+    if (second.USERPWD != first.USERPWD || WithoutPassword(ReadAll(scratch + "/first.xml")) !=
+                                               WithoutPassword(ReadAll(scratch + "/second.xml"))) {
         std::abort();
     }
     return 0;

@@ -1,13 +1,11 @@
+#include "PeerHarness.h"
+#include "TestFiles.h"
 #include "account/VideoParam.h"
 #include "config/IniFile.h"
 #include "platform/FileIo.h"
 
-#include "PeerHarness.h"
-#include "TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {
@@ -60,8 +58,7 @@ TEST_F(AccountFileTest, SaveRoomCacheCreatesUsrAndStaysInside) {
     SaveRoomCache("../../outside");
     EXPECT_TRUE(IsExistingDirectory(UsrDir()));
     EXPECT_EQ(zeltest::ModeOf(UsrDir()), 0700);
-    EXPECT_EQ(zeltest::FolderEntries(UsrDir()),
-              std::vector<std::string>{"%2E.%2F..%2Foutside"});
+    EXPECT_EQ(zeltest::FolderEntries(UsrDir()), std::vector<std::string>{"%2E.%2F..%2Foutside"});
     EXPECT_EQ(zeltest::FolderEntries(m_dir.Path()), std::vector<std::string>{"usr"});
     EXPECT_EQ(TheVideoParam().AccountFile(), AccountFilePath("../../outside"));
     EXPECT_EQ(GetPrivateProfileString("VideoParam", "stream", "", AccountFilePath("../../outside")),

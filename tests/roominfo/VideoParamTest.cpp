@@ -1,13 +1,12 @@
 #include "account/VideoParam.h"
+
+#include "PeerHarness.h"
+#include "TestFiles.h"
 #include "config/IniFile.h"
 #include "net/TextHelpers.h"
 #include "platform/AppPaths.h"
 
-#include "PeerHarness.h"
-#include "TestFiles.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace {
@@ -43,11 +42,12 @@ VideoParam Distinct() {
     p.strChatTabName = "tab";
     p.strDomain = "no-dot.example";
     int value = 1001;
-    for (int* field : {&p.ADSampleRate, &p.ADChannels, &p.ADBitperSample, &p.ADBitRate,
-                       &p.ADVolume, &p.VDWidth, &p.VDHeight, &p.MaxVDWidth, &p.MaxVDHeight,
-                       &p.VDFPS, &p.VFFPS, &p.VCFPS, &p.VDBitRate, &p.VFBitRate, &p.VCBitRate,
-                       &p.VDInterval, &p.VDIntervalSencond, &p.BFrameCount, &p.Quality,
-                       &p.FQuality, &p.CQuality, &p.VD_QMin, &p.VF_QMin, &p.VC_QMin}) {
+    for (int* field : {&p.ADSampleRate,      &p.ADChannels,  &p.ADBitperSample, &p.ADBitRate,
+                       &p.ADVolume,          &p.VDWidth,     &p.VDHeight,       &p.MaxVDWidth,
+                       &p.MaxVDHeight,       &p.VDFPS,       &p.VFFPS,          &p.VCFPS,
+                       &p.VDBitRate,         &p.VFBitRate,   &p.VCBitRate,      &p.VDInterval,
+                       &p.VDIntervalSencond, &p.BFrameCount, &p.Quality,        &p.FQuality,
+                       &p.CQuality,          &p.VD_QMin,     &p.VF_QMin,        &p.VC_QMin}) {
         *field = value++;
     }
     p.bVBR = true;
@@ -58,13 +58,14 @@ VideoParam Distinct() {
 std::string Describe(const VideoParam& p) {
     std::ostringstream out;
     out << p.strScheduleSvr << '|' << p.strChatUrl << '|' << p.PublishRoomInfo << '|' << p.StrKey
-        << '|' << p.PubWay << '|' << p.stream << '|' << p.strmqPubUrlPub << '|'
-        << p.strChatTabName << '|' << p.strDomain;
-    for (int field : {p.ADSampleRate, p.ADChannels, p.ADBitperSample, p.ADBitRate, p.ADVolume,
-                      p.VDWidth, p.VDHeight, p.MaxVDWidth, p.MaxVDHeight, p.VDFPS, p.VFFPS,
-                      p.VCFPS, p.VDBitRate, p.VFBitRate, p.VCBitRate, p.VDInterval,
-                      p.VDIntervalSencond, p.BFrameCount, p.Quality, p.FQuality, p.CQuality,
-                      p.VD_QMin, p.VF_QMin, p.VC_QMin}) {
+        << '|' << p.PubWay << '|' << p.stream << '|' << p.strmqPubUrlPub << '|' << p.strChatTabName
+        << '|' << p.strDomain;
+    for (int field : {p.ADSampleRate,      p.ADChannels,  p.ADBitperSample, p.ADBitRate,
+                      p.ADVolume,          p.VDWidth,     p.VDHeight,       p.MaxVDWidth,
+                      p.MaxVDHeight,       p.VDFPS,       p.VFFPS,          p.VCFPS,
+                      p.VDBitRate,         p.VFBitRate,   p.VCBitRate,      p.VDInterval,
+                      p.VDIntervalSencond, p.BFrameCount, p.Quality,        p.FQuality,
+                      p.CQuality,          p.VD_QMin,     p.VF_QMin,        p.VC_QMin}) {
         out << '|' << field;
     }
     out << '|' << p.bVBR;
@@ -152,8 +153,9 @@ TEST_F(VideoParamTest, LongTextsAreCutAt254Bytes) {
 
 TEST_F(VideoParamTest, VbrFlagIsTrueOnlyForTwoSpellings) {
     const std::pair<const char*, bool> cases[] = {
-        {"bVBR=True\n", true},   {"bVBR=true\n", true},     {"bVBR=TRUE\n", false},
-        {"bVBR=1\n", false},     {"bVBR= True \n", true},   {"bVBR=\"true\"\n", true},
+        {"bVBR=True\n", true},    {"bVBR=true\n", true},
+        {"bVBR=TRUE\n", false},   {"bVBR=1\n", false},
+        {"bVBR= True \n", true},  {"bVBR=\"true\"\n", true},
         {"bVBR=Truely\n", false}, {"", false},
     };
     for (const auto& [line, expected] : cases) {
@@ -172,9 +174,15 @@ TEST_F(VideoParamTest, MaxOutResolutionIsSplitAtTheStar) {
         int width;
         int height;
     } cases[] = {
-        {"1280*720", 1280, 720}, {"", 0, 0},         {"1280", 1280, 1280}, {"*720", 0, 720},
-        {" 640 * 360", 640, 360}, {"abc*x", 0, 0},  {"1920*1080*3", 1920, 1080},
-        {"-5*+7", -5, 7},        {"99999999999*1", 2147483647, 1},
+        {"1280*720", 1280, 720},
+        {"", 0, 0},
+        {"1280", 1280, 1280},
+        {"*720", 0, 720},
+        {" 640 * 360", 640, 360},
+        {"abc*x", 0, 0},
+        {"1920*1080*3", 1920, 1080},
+        {"-5*+7", -5, 7},
+        {"99999999999*1", 2147483647, 1},
     };
     for (const auto& c : cases) {
         VideoParam record;
@@ -186,7 +194,9 @@ TEST_F(VideoParamTest, MaxOutResolutionIsSplitAtTheStar) {
 
 TEST_F(VideoParamTest, DomainGetsOneLeadingDot) {
     const std::pair<const char*, const char*> cases[] = {
-        {".example.com", ".example.com"}, {"example.com", ".example.com"}, {"", "."},
+        {".example.com", ".example.com"},
+        {"example.com", ".example.com"},
+        {"", "."},
         {"..x", "..x"},
     };
     for (const auto& [text, stored] : cases) {

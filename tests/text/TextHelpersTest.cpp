@@ -1,8 +1,7 @@
 #include "net/TextHelpers.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 

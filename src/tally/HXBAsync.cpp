@@ -1,0 +1,282 @@
+#include "tally/HXBAsync.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kQualityOfService = 1;
+constexpr int kKeepAliveSeconds = 20;
+constexpr int kConnectTimeoutSeconds = 10;
+constexpr int kMinRetrySeconds = 1;
+constexpr int kMaxRetrySeconds = 16;
+
+} // namespace
+
+// The library gets a number, not this object, as its callback context: a callback that the
+// library was already calling when the client was destroyed finds the number gone instead of
+// freed memory.
+struct HXBAsync_client {
+    uintptr_t id = 0;
+    MQTTAsync paho = nullptr;
+
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0; // callbacks in progress
+    bool closing = false;
+    bool lost = false; // the next connection is an automatic reconnection
+    std::vector<std::string> topics;
+
+    void* context = nullptr;
+    HXBAsync_connectionLost* connectionLost = nullptr;
+    HXBAsync_messageArrived* messageArrived = nullptr;
+    HXBAsync_deliveryComplete* deliveryComplete = nullptr;
+
+    std::string userName; // the library keeps pointers to these for reconnecting
+    std::string password;
+    HXBAsync_onSuccess* onSuccess = nullptr;
+    HXBAsync_onFailure* onFailure = nullptr;
+    void* connectContext = nullptr;
+};
+
+namespace {
+
+std::mutex g_registryLock;
+std::map<uintptr_t, std::shared_ptr<HXBAsync_client>> g_clients;
+uintptr_t g_nextId = 1;
+
+void* ContextOf(const HXBAsync_client& client) { return reinterpret_cast<void*>(client.id); }
+
+// A callback's claim on its client: empty when the client is gone or closing; otherwise the
+// client stays usable (and HXBAsync_destroy waits) until the claim ends.
+class CallbackClaim {
+public:
+    explicit CallbackClaim(void* context) {
+        {
+            std::lock_guard<std::mutex> guard(g_registryLock);
+            const auto found = g_clients.find(reinterpret_cast<uintptr_t>(context));
+            if (found != g_clients.end()) {
+                m_client = found->second;
+            }
+        }
+        if (m_client) {
+            std::lock_guard<std::mutex> guard(m_client->lock);
+            if (m_client->closing) {
+                m_client.reset();
+            } else {
+                ++m_client->running;
+            }
+        }
+    }
+    ~CallbackClaim() {
+        if (m_client) {
+            std::lock_guard<std::mutex> guard(m_client->lock);
+            --m_client->running;
+            m_client->idle.notify_all();
+        }
+    }
+    CallbackClaim(const CallbackClaim&) = delete;
+    CallbackClaim& operator=(const CallbackClaim&) = delete;
+
+    HXBAsync_client* operator->() const { return m_client.get(); }
+    explicit operator bool() const { return m_client != nullptr; }
+
+private:
+    std::shared_ptr<HXBAsync_client> m_client;
+};
+
+int SubscribeOnLibrary(MQTTAsync paho, const char* topic, MQTTAsync_responseOptions& options) {
+    return MQTTAsync_subscribe(paho, topic, kQualityOfService, &options);
+}
+
+void OnConnectionLost(void* context, char* cause) {
+    CallbackClaim client(context);
+    if (!client) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(client->lock);
+        client->lost = true;
+    }
+    if (client->connectionLost != nullptr) {
+        client->connectionLost(client->context, cause);
+    }
+}
+
+int OnMessageArrived(void* context, char* topicName, int topicLen, MQTTAsync_message* message) {
+    CallbackClaim client(context);
+    if (!client || client->messageArrived == nullptr) {
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topicName);
+        return 1;
+    }
+    return client->messageArrived(client->context, topicName, topicLen, message);
+}
+
+void OnDeliveryComplete(void* context, MQTTAsync_token token) {
+    CallbackClaim client(context);
+    if (client && client->deliveryComplete != nullptr) {
+        client->deliveryComplete(client->context, token);
+    }
+}
+
+// Every successful connection, the first one included; after a lost connection the
+// subscriptions are made again.
+void OnConnected(void* context, char*) {
+    CallbackClaim client(context);
+    if (!client) {
+        return;
+    }
+    std::vector<std::string> topics;
+    {
+        std::lock_guard<std::mutex> guard(client->lock);
+        if (!client->lost) {
+            return;
+        }
+        client->lost = false;
+        topics = client->topics;
+    }
+    for (const std::string& topic : topics) {
+        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+        SubscribeOnLibrary(client->paho, topic.c_str(), options);
+    }
+}
+
+void OnConnectSuccess(void* context, MQTTAsync_successData* response) {
+    CallbackClaim client(context);
+    if (client && client->onSuccess != nullptr) {
+        client->onSuccess(client->connectContext, response);
+    }
+}
+
+void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
+    CallbackClaim client(context);
+    if (client && client->onFailure != nullptr) {
+        client->onFailure(client->connectContext, response);
+    }
+}
+
+} // namespace
+
+int HXBAsync_create(HXBAsync* handle, const char* serverURI, const char* clientId) {
+    *handle = nullptr;
+    auto client = std::make_shared<HXBAsync_client>();
+    const int rc = MQTTAsync_create(&client->paho, serverURI, clientId,
+                                    MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    if (rc != MQTTASYNC_SUCCESS) {
+        return rc;
+    }
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    client->id = g_nextId++;
+    g_clients[client->id] = client;
+    *handle = client.get();
+    return rc;
+}
+
+int HXBAsync_setCallbacks(HXBAsync handle, void* context, HXBAsync_connectionLost* connectionLost,
+                          HXBAsync_messageArrived* messageArrived,
+                          HXBAsync_deliveryComplete* deliveryComplete) {
+    if (handle == nullptr) {
+        return MQTTASYNC_FAILURE;
+    }
+    handle->context = context;
+    handle->connectionLost = connectionLost;
+    handle->messageArrived = messageArrived;
+    handle->deliveryComplete = deliveryComplete;
+    const int rc = MQTTAsync_setCallbacks(handle->paho, ContextOf(*handle), OnConnectionLost,
+                                          OnMessageArrived, OnDeliveryComplete);
+    return rc == MQTTASYNC_SUCCESS ? MQTTAsync_setConnected(handle->paho, ContextOf(*handle),
+                                                            OnConnected)
+                                   : rc;
+}
+
+int HXBAsync_connect(HXBAsync handle, const char* userName, const char* password,
+                     HXBAsync_onSuccess* onSuccess, HXBAsync_onFailure* onFailure, void* context) {
+    if (handle == nullptr) {
+        return MQTTASYNC_FAILURE;
+    }
+    handle->userName = userName != nullptr ? userName : "";
+    handle->password = password != nullptr ? password : "";
+    handle->onSuccess = onSuccess;
+    handle->onFailure = onFailure;
+    handle->connectContext = context;
+
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    options.MQTTVersion = MQTTVERSION_3_1_1;
+    options.keepAliveInterval = kKeepAliveSeconds;
+    options.cleansession = 1;
+    options.connectTimeout = kConnectTimeoutSeconds;
+    options.automaticReconnect = 1;
+    options.minRetryInterval = kMinRetrySeconds;
+    options.maxRetryInterval = kMaxRetrySeconds;
+    if (!handle->userName.empty()) {
+        options.username = handle->userName.c_str();
+        options.password = handle->password.c_str();
+    }
+    options.onSuccess = OnConnectSuccess;
+    options.onFailure = OnConnectFailure;
+    options.context = ContextOf(*handle);
+    return MQTTAsync_connect(handle->paho, &options);
+}
+
+int HXBAsync_subscribe(HXBAsync handle, const char* topic, HXBAsync_responseOptions* response) {
+    if (handle == nullptr || topic == nullptr || response == nullptr) {
+        return MQTTASYNC_FAILURE;
+    }
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onSuccess = response->onSuccess;
+    options.onFailure = response->onFailure;
+    options.context = response->context;
+    const int rc = SubscribeOnLibrary(handle->paho, topic, options);
+    response->token = options.token;
+    if (rc == MQTTASYNC_SUCCESS) {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        if (std::find(handle->topics.begin(), handle->topics.end(), topic) ==
+            handle->topics.end()) {
+            handle->topics.emplace_back(topic);
+        }
+    }
+    return rc;
+}
+
+int HXBAsync_waitForCompletion(HXBAsync handle, HXBAsync_token token, unsigned long timeout) {
+    if (handle == nullptr) {
+        return MQTTASYNC_FAILURE;
+    }
+    return MQTTAsync_waitForCompletion(handle->paho, token, timeout);
+}
+
+void HXBAsync_freeMessage(HXBAsync_message** message) { MQTTAsync_freeMessage(message); }
+
+void HXBAsync_free(void* memory) { MQTTAsync_free(memory); }
+
+void HXBAsync_destroy(HXBAsync* handle) {
+    if (handle == nullptr || *handle == nullptr) {
+        return;
+    }
+    std::shared_ptr<HXBAsync_client> client;
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        const auto found = g_clients.find((*handle)->id);
+        if (found != g_clients.end()) {
+            client = found->second;
+            g_clients.erase(found);
+        }
+    }
+    *handle = nullptr;
+    if (!client) {
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(client->lock);
+        client->closing = true;
+        client->idle.wait(lock, [&client] { return client->running == 0; });
+    }
+    MQTTAsync_destroy(&client->paho); // closes the connection
+}

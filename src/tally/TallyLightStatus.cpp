@@ -1,0 +1,60 @@
+#include "tally/TallyLightStatus.h"
+
+#include "account/VideoParam.h"
+#include "platform/RandomGuid.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <json/json.h>
+
+namespace {
+
+bool IsOn(const std::string& state) { return state == "ON"; }
+
+} // namespace
+
+TallyLight EvaluateTallyLights(const TallyLightStatus& status) {
+    if (IsOn(status.PgmVideoStatus) || IsOn(status.PgmAudioStatus)) {
+        return TallyLight::Programme;
+    }
+    if (IsOn(status.PvwVideoStatus) || IsOn(status.PvwAudioStatus)) {
+        return TallyLight::Preview;
+    }
+    return TallyLight::None;
+}
+
+std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payload) {
+    Json::Value document;
+    if (!Json::Reader().parse(payload, document, false) || !document.isObject()) {
+        return std::nullopt;
+    }
+    const Json::Value& cmd = document["Cmd"];
+    const Json::Value& data = document["Data"];
+    if (!cmd.isString() || cmd.asString() != "KOVA_LIGHT_STATUS" || !data.isObject()) {
+        return std::nullopt;
+    }
+    const char* keys[] = {"PvwVideoStatus", "PvwAudioStatus", "PgmVideoStatus", "PgmAudioStatus"};
+    std::string states[4];
+    for (int i = 0; i < 4; ++i) {
+        const Json::Value& state = data[keys[i]];
+        if (!state.isString()) {
+            return std::nullopt;
+        }
+        states[i] = state.asString();
+    }
+    return TallyLightStatus{states[0], states[1], states[2], states[3]};
+}
+
+std::string MakeTallyTopic(const VideoParam& room) {
+    std::string topic = room.strmqPubUrlPub + room.strDomain + room.PublishRoomInfo + room.stream;
+    topic.erase(std::remove(topic.begin(), topic.end(), '.'), topic.end());
+    return topic;
+}
+
+std::string FormatTallyClientId(const Guid& guid) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", guid.Data1,
+                  guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+                  guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return text;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class VideoParam;
+struct Guid;
+
+// The four states of one light status message, in the order ShowTallyLights takes them.
+struct TallyLightStatus {
+    std::string PvwVideoStatus;
+    std::string PvwAudioStatus;
+    std::string PgmVideoStatus;
+    std::string PgmAudioStatus;
+};
+
+// What the lights show: the programme light (red) wins over the preview light (green).
+enum class TallyLight { None, Preview, Programme };
+
+// A state is lit only when its text is exactly "ON".
+TallyLight EvaluateTallyLights(const TallyLightStatus& status);
+
+// The states of a light status message: a JSON object whose "Cmd" is the string
+// "KOVA_LIGHT_STATUS" and whose "Data" object holds the four states as strings. Anything else
+// (not JSON, another or no "Cmd", no "Data", a missing or non-string state) gives nothing.
+std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payload);
+
+// The room's topic: strmqPubUrlPub, strDomain, PublishRoomInfo and stream joined, every "."
+// removed.
+std::string MakeTallyTopic(const VideoParam& room);
+
+// 32 hexadecimal digits of a GUID, upper case except the second 16-bit field.
+std::string FormatTallyClientId(const Guid& guid);

@@ -1,0 +1,272 @@
+#include "PeerHarness.h"
+#include "account/VideoParam.h"
+#include "config/AppSettings.h"
+#include "tally/CTallyClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kUser[] = "zeltally";
+constexpr char kPassword[] = "tally-secret";
+
+std::string LightMessage(const std::string& pvwVideo, const std::string& pvwAudio,
+                         const std::string& pgmVideo, const std::string& pgmAudio) {
+    return R"({"Cmd":"KOVA_LIGHT_STATUS","Data":{"PvwVideoStatus":")" + pvwVideo +
+           R"(","PvwAudioStatus":")" + pvwAudio + R"(","PgmVideoStatus":")" + pgmVideo +
+           R"(","PgmAudioStatus":")" + pgmAudio + R"("}})";
+}
+
+bool SameStatus(const TallyLightStatus& a, const TallyLightStatus& b) {
+    return a.PvwVideoStatus == b.PvwVideoStatus && a.PvwAudioStatus == b.PvwAudioStatus &&
+           a.PgmVideoStatus == b.PgmVideoStatus && a.PgmAudioStatus == b.PgmAudioStatus;
+}
+
+// The main window's side: records what the client reports, from any thread.
+class RecordingNotify : public ITallyNotify {
+public:
+    void OnTallyStatusText(const std::u16string& text, uint32_t argb) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_statusTexts.push_back(text);
+        m_statusColour = argb;
+    }
+    void OnTallyLightStatus(const TallyLightStatus& status) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lights.push_back(status);
+    }
+    void OnTallyCreateFailed(const std::u16string& text) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_createFailures.push_back(text);
+    }
+
+    std::vector<TallyLightStatus> Lights() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lights;
+    }
+    std::vector<std::u16string> StatusTexts() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_statusTexts;
+    }
+    uint32_t StatusColour() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_statusColour;
+    }
+    std::vector<std::u16string> CreateFailures() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_createFailures;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lights.clear();
+    }
+    bool HasLight(const TallyLightStatus& wanted) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& light : m_lights) {
+            if (SameStatus(light, wanted)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<TallyLightStatus> m_lights;
+    std::vector<std::u16string> m_statusTexts;
+    uint32_t m_statusColour = 0;
+    std::vector<std::u16string> m_createFailures;
+};
+
+// A broker with a password file, the settings pointing at it and a room whose fields hold dots.
+class TallyClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_broker = zeltest::MqttBroker::Start(kUser, kPassword);
+        ASSERT_TRUE(m_broker);
+        ASSERT_FALSE(m_files.Path().empty());
+        setenv("ZEL_FILES_DIR", m_files.Path().c_str(), 1);
+        UseSettings(m_broker->Url(), kPassword);
+        SetRoom("kova.pub", ".zel.example", "live", "room.1");
+    }
+    void TearDown() override {
+        unsetenv("ZEL_FILES_DIR");
+        AppSettings::Instance().Reload();
+    }
+
+    void UseSettings(const std::string& brokerUrl, const std::string& password) {
+        ASSERT_TRUE(zeltest::WriteTextFile(m_files.File("zelcast.ini"),
+                                           "[Endpoints]\nMqttBrokerUrl=" + brokerUrl +
+                                               "\nMqttUserName=" + kUser +
+                                               "\nMqttPassword=" + password + "\n"));
+        AppSettings::Instance().Reload();
+    }
+
+    static void SetRoom(const char* pubUrl, const char* domain, const char* application,
+                        const char* stream) {
+        VideoParam& room = TheVideoParam();
+        room.strmqPubUrlPub = pubUrl;
+        room.strDomain = domain;
+        room.PublishRoomInfo = application;
+        room.stream = stream;
+    }
+
+    // Publishes one message with QoS 1 and waits until the broker has it.
+    bool Publish(const std::string& topic, const std::string& payload) {
+        const std::string file = m_files.File("payload");
+        if (!zeltest::WriteTextFile(file, payload)) {
+            return false;
+        }
+        const zeltest::RunResult result = zeltest::ChildProcess::Run(
+            {"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(m_broker->Port()), "-u",
+             kUser, "-P", kPassword, "-q", "1", "-t", topic, "-f", file},
+            10s);
+        return result.exitCode == 0;
+    }
+
+    // Publishes a marker message until the client reports it (the subscription is in place),
+    // then forgets what was recorded.
+    bool WaitUntilSubscribed(RecordingNotify& notify, const std::string& topic,
+                             std::chrono::milliseconds timeout = 15s) {
+        const TallyLightStatus marker{"ready", "", "", ""};
+        const bool ready = zeltest::WaitUntil(
+            [&] {
+                Publish(topic, LightMessage("ready", "", "", ""));
+                return zeltest::WaitUntil([&] { return notify.HasLight(marker); }, 300ms);
+            },
+            timeout);
+        notify.Clear();
+        return ready;
+    }
+
+    static constexpr char kTopic[] = "kovapubzelexampleliveroom1";
+    std::unique_ptr<zeltest::MqttBroker> m_broker;
+    zeltest::TempDir m_files{"zeltally"};
+    RecordingNotify m_notify;
+};
+
+} // namespace
+
+TEST_F(TallyClientTest, LightMessagesOnTheRoomTopicReachTheOwner) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    ASSERT_FALSE(m_notify.StatusTexts().empty());
+    EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
+    EXPECT_EQ(m_notify.StatusColour(), 0xFF00FF00U);
+
+    const std::vector<TallyLightStatus> sent = {
+        {"ON", "ON", "ON", "OFF"},
+        {"OFF", "ON", "OFF", "OFF"},
+        {"on", "On", "OFF", "oN"},
+    };
+    for (const auto& status : sent) {
+        ASSERT_TRUE(Publish(kTopic, LightMessage(status.PvwVideoStatus, status.PvwAudioStatus,
+                                                 status.PgmVideoStatus, status.PgmAudioStatus)));
+    }
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.Lights().size() >= sent.size(); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(SameStatus(lights[i], sent[i])) << i;
+    }
+    EXPECT_EQ(EvaluateTallyLights(lights[0]), TallyLight::Programme);
+    EXPECT_EQ(EvaluateTallyLights(lights[1]), TallyLight::Preview);
+    EXPECT_EQ(EvaluateTallyLights(lights[2]), TallyLight::None);
+}
+
+TEST_F(TallyClientTest, MalformedMessagesAreDropped) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+
+    const std::string malformed[] = {
+        "not json at all",
+        R"({"Cmd":"KOVA_LIGHT_STATUS"})",
+        R"({"Cmd":"KOVA_LIGHT_STATUS","Data":{"PvwVideoStatus":"ON","PvwAudioStatus":"ON",)"
+        R"("PgmVideoStatus":"ON"}})",
+        R"({"Cmd":"KOVA_LIGHT_STATUS","Data":{"PvwVideoStatus":["ON"],"PvwAudioStatus":"ON",)"
+        R"("PgmVideoStatus":"ON","PgmAudioStatus":"ON"}})",
+        R"({"Cmd":"KOVA_TALLY","Data":{"PvwVideoStatus":"ON","PvwAudioStatus":"ON",)"
+        R"("PgmVideoStatus":"ON","PgmAudioStatus":"ON"}})",
+        "",
+    };
+    for (const auto& payload : malformed) {
+        ASSERT_TRUE(Publish(kTopic, payload)) << payload;
+    }
+    // The text ends at its first NUL: what follows does not spoil the message.
+    ASSERT_TRUE(Publish(kTopic, LightMessage("OFF", "OFF", "ON", "OFF") + std::string(1, '\0') +
+                                    "trailing bytes"));
+
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.Lights().empty(); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 1U);
+    EXPECT_TRUE(SameStatus(lights[0], {"OFF", "OFF", "ON", "OFF"}));
+}
+
+TEST_F(TallyClientTest, SecondStartReplacesTheFirstClient) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+
+    SetRoom("kova.pub", ".zel.example", "live", "room.2");
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, "kovapubzelexampleliveroom2"));
+
+    // A first client would receive the first room's message on its own connection; by the
+    // time two later messages have come through the second one, it would have arrived too.
+    ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "", "", "")));
+    ASSERT_TRUE(Publish("kovapubzelexampleliveroom2", LightMessage("", "", "ON", "")));
+    ASSERT_TRUE(Publish("kovapubzelexampleliveroom2", LightMessage("", "", "", "ON")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.Lights().size() >= 2; }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 2U) << "the first room's client still delivers";
+    EXPECT_TRUE(SameStatus(lights[0], {"", "", "ON", ""}));
+    EXPECT_TRUE(SameStatus(lights[1], {"", "", "", "ON"}));
+}
+
+TEST_F(TallyClientTest, WrongPasswordGivesNoLightsAndNoMessage) {
+    UseSettings(m_broker->Url(), "not-the-password");
+    CTallyClient refused(m_notify);
+    refused.StartTallyClient();
+
+    // A client with the right keys on the same topic shows when the message was delivered.
+    UseSettings(m_broker->Url(), kPassword);
+    RecordingNotify witnessNotify;
+    CTallyClient witness(witnessNotify);
+    witness.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(witnessNotify, kTopic));
+    ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "ON", "ON", "ON")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !witnessNotify.Lights().empty(); }, 10s));
+
+    EXPECT_TRUE(m_notify.Lights().empty());
+    EXPECT_TRUE(m_notify.StatusTexts().empty());
+    EXPECT_TRUE(m_notify.CreateFailures().empty());
+}
+
+TEST_F(TallyClientTest, LightsComeBackAfterTheBrokerRestarts) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+
+    ASSERT_TRUE(m_broker->Restart());
+    // The client reconnects on its own and subscribes again.
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic, 40s));
+    ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "OFF", "OFF", "OFF")));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return m_notify.HasLight({"ON", "OFF", "OFF", "OFF"}); }, 10s));
+}
+
+TEST_F(TallyClientTest, ClientThatCannotBeCreatedShowsTheMessage) {
+    UseSettings("bogus://127.0.0.1:1", kPassword);
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    EXPECT_FALSE(client.HasClient());
+    const auto failures = m_notify.CreateFailures();
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0], u"创建连接异常");
+}

@@ -128,7 +128,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Options& options) {
     std::vector<char*> argvPointers = CStrings(argvCopy);
     std::vector<char*> envPointers = CStrings(envCopy);
 
-    const int devNull = HighCopy(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const int rawNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int devNull = HighCopy(rawNull);
     const std::string logTarget = options.logPath.empty() ? "/dev/null" : options.logPath;
     const int rawLog = open(logTarget.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int log = HighCopy(rawLog);
@@ -140,7 +141,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Options& options) {
     const bool piped = pipe2(pipeFds, O_CLOEXEC) == 0;
     const int errorRead = piped ? HighCopy(pipeFds[0]) : -1;
     const int errorWrite = piped ? HighCopy(pipeFds[1]) : -1;
-    for (int fd : {rawLog, pipeFds[0], pipeFds[1]}) {
+    for (int fd : {rawNull, rawLog, pipeFds[0], pipeFds[1]}) {
         if (fd >= 0) {
             close(fd);
         }

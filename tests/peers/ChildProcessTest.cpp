@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -38,6 +39,25 @@ TEST(ChildProcess, MissingProgramIsAFailureNotAChild) {
     EXPECT_EQ(ChildProcess::Start({"zel-no-such-program"}), nullptr);
     EXPECT_EQ(ChildProcess::Start({"/dev/null"}), nullptr); // exists, cannot execute
     EXPECT_EQ(ChildProcess::Run({"zel-no-such-program"}).exitCode, -1);
+}
+
+namespace {
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+TEST(ChildProcess, StartingAndStoppingLeaksNoDescriptors) {
+    const size_t before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        ChildProcess::Run({"true"});
+        ChildProcess::Start({"sleep", "30"})->Stop();
+        ChildProcess::Start({"zel-no-such-program"});
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(ChildProcess, RunStopsAProgramThatOutlivesItsTimeout) {

@@ -2,17 +2,16 @@
 
 #include "TempDir.h"
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <set>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -72,8 +71,7 @@ int DecodeStatus(int status) {
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void ExecChild(pid_t parent, int devNull, int log, const std::vector<int>& pass,
-                            int errorPipe, const char* path, char* const* argv,
-                            char* const* envp) {
+                            int errorPipe, const char* path, char* const* argv, char* const* envp) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) {
@@ -191,15 +189,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Options& options) {
     auto child = std::unique_ptr<ChildProcess>(new ChildProcess(pid, options.logPath));
     if (got == static_cast<ssize_t>(sizeof(execError))) {
         child->Stop();
-        std::cerr << "zeltest: cannot execute " << path << ": " << std::strerror(execError)
-                  << "\n";
+        std::cerr << "zeltest: cannot execute " << path << ": " << std::strerror(execError) << "\n";
         return nullptr;
     }
     return child;
 }
 
-RunResult ChildProcess::Run(const std::vector<std::string>& argv,
-                            std::chrono::milliseconds timeout,
+RunResult ChildProcess::Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                             const std::vector<std::string>& env) {
     TempDir scratch("zelrun");
     RunResult result;

@@ -2,22 +2,21 @@
 
 #include "PeerUtil.h"
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zeltest {
 
 // What ChildProcess::Run gives back.
 struct RunResult {
-    int exitCode = -1;   // exit code, 128 + signal number when killed, -1 when not started
+    int exitCode = -1;     // exit code, 128 + signal number when killed, -1 when not started
     bool timedOut = false; // stopped by Run because it outlived the time-out
-    std::string output;  // stdout and stderr interleaved
+    std::string output;    // stdout and stderr interleaved
 };
 
 // One program started with fork/exec, in a process group of its own, with stdin from

@@ -1,10 +1,9 @@
 #include "MqttBroker.h"
 
+#include <iostream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <iostream>
 
 namespace zeltest {
 
@@ -34,8 +33,8 @@ std::unique_ptr<MqttBroker> MqttBroker::Start(int port) {
     return Create("", "", port);
 }
 
-std::unique_ptr<MqttBroker> MqttBroker::Start(const std::string& user,
-                                              const std::string& password, int port) {
+std::unique_ptr<MqttBroker> MqttBroker::Start(const std::string& user, const std::string& password,
+                                              int port) {
     if (user.empty()) {
         std::cerr << "zeltest: mosquitto: a password file needs a user name\n";
         return nullptr;
@@ -43,8 +42,8 @@ std::unique_ptr<MqttBroker> MqttBroker::Start(const std::string& user,
     return Create(user, password, port);
 }
 
-std::unique_ptr<MqttBroker> MqttBroker::Create(const std::string& user,
-                                               const std::string& password, int port) {
+std::unique_ptr<MqttBroker> MqttBroker::Create(const std::string& user, const std::string& password,
+                                               int port) {
     auto broker = std::unique_ptr<MqttBroker>(new MqttBroker());
     if (broker->m_dir.Path().empty()) {
         std::cerr << "zeltest: mosquitto: no private folder\n";
@@ -70,7 +69,8 @@ MqttBroker::~MqttBroker() {
 
 bool MqttBroker::WritePasswordFile(const std::string& user, const std::string& password) const {
     const std::string file = m_dir.File("passwords");
-    const RunResult made = ChildProcess::Run({"mosquitto_passwd", "-b", "-c", file, user, password});
+    const RunResult made =
+        ChildProcess::Run({"mosquitto_passwd", "-b", "-c", file, user, password});
     if (made.exitCode != 0) {
         std::cerr << "zeltest: mosquitto_passwd failed: " << made.output << "\n";
         return false;

@@ -14,8 +14,8 @@ class MqttBroker {
 public:
     // `port` 0 picks a free one.
     static std::unique_ptr<MqttBroker> Start(int port = 0);
-    static std::unique_ptr<MqttBroker> Start(const std::string& user,
-                                             const std::string& password, int port = 0);
+    static std::unique_ptr<MqttBroker> Start(const std::string& user, const std::string& password,
+                                             int port = 0);
     ~MqttBroker();
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
@@ -32,8 +32,8 @@ public:
 
 private:
     MqttBroker() = default;
-    static std::unique_ptr<MqttBroker> Create(const std::string& user,
-                                              const std::string& password, int port);
+    static std::unique_ptr<MqttBroker> Create(const std::string& user, const std::string& password,
+                                              int port);
     bool WritePasswordFile(const std::string& user, const std::string& password) const;
     bool WriteConfig(bool anonymous) const;
     bool Launch();

@@ -1,17 +1,16 @@
 #include "PeerUtil.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zeltest {
 
@@ -85,8 +84,7 @@ std::set<std::string> ListeningInodes(int port) {
         std::getline(lines, line); // column titles
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout,
-                inode;
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
             fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
                 timeout >> inode;
             if (state == "0A" && local.size() > 5 && local.ends_with(wanted)) {
@@ -108,8 +106,7 @@ bool ProcessListensOn(int pid, int port) {
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     for (const auto& entry : std::filesystem::directory_iterator(fdDir, error)) {
         const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (target.rfind("socket:[", 0) == 0 &&
-            inodes.count(target.substr(8, target.size() - 9))) {
+        if (target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9))) {
             return true;
         }
     }

@@ -1,9 +1,8 @@
 #include "PulseServer.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace zeltest {
 
@@ -18,8 +17,7 @@ std::unique_ptr<PulseServer> PulseServer::Start() {
         return nullptr;
     }
     if (!server->LoadDevices()) {
-        std::cerr << "zeltest: pulseaudio devices could not be set up:\n"
-                  << server->Log() << "\n";
+        std::cerr << "zeltest: pulseaudio devices could not be set up:\n" << server->Log() << "\n";
         return nullptr;
     }
     return server;
@@ -55,8 +53,7 @@ bool PulseServer::Launch() {
         return false;
     }
     const bool ready = WaitUntil(
-        [this] { return !m_process->Running() || Pactl({"info"}).exitCode == 0; },
-        kReadyTimeout);
+        [this] { return !m_process->Running() || Pactl({"info"}).exitCode == 0; }, kReadyTimeout);
     return ready && m_process->Running();
 }
 
@@ -66,8 +63,8 @@ bool PulseServer::LoadDevices() const {
          "sink_properties=device.description=zel_mic_sink"},
         {"load-module", "module-null-sink", "sink_name=zel_out",
          "sink_properties=device.description=zel_out"},
-        {"load-module", "module-remap-source", "master=zel_mic_sink.monitor",
-         "source_name=zel_mic", "source_properties='device.description=\"Zel Test Microphone\"'"},
+        {"load-module", "module-remap-source", "master=zel_mic_sink.monitor", "source_name=zel_mic",
+         "source_properties='device.description=\"Zel Test Microphone\"'"},
         {"set-default-sink", "zel_out"},
         {"set-default-source", "zel_mic"},
     };

@@ -1,9 +1,8 @@
 #include "RtmpServer.h"
 
-#include <httplib.h>
-
 #include <csignal>
 #include <filesystem>
+#include <httplib.h>
 #include <iostream>
 
 namespace zeltest {
@@ -61,8 +60,8 @@ bool RtmpServer::WriteConfig() const {
 bool RtmpServer::Launch() {
     const std::string prefix = m_dir.Path() + "/";
     m_process = ChildProcess::Start(
-        {"nginx", "-p", prefix, "-c", m_dir.File("nginx.conf"), "-e", m_dir.File("error.log")},
-        {}, m_dir.File("console.log"));
+        {"nginx", "-p", prefix, "-c", m_dir.File("nginx.conf"), "-e", m_dir.File("error.log")}, {},
+        m_dir.File("console.log"));
     if (!m_process) {
         return false;
     }

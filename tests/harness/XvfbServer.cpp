@@ -1,11 +1,10 @@
 #include "XvfbServer.h"
 
+#include <cctype>
 #include <fcntl.h>
+#include <iostream>
 #include <poll.h>
 #include <unistd.h>
-
-#include <cctype>
-#include <iostream>
 
 namespace zeltest {
 
@@ -54,9 +53,10 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height) {
         return nullptr;
     }
     ChildProcess::Options options;
-    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
-                    std::to_string(width) + "x" + std::to_string(height) + "x24",
-                    "-nolisten", "tcp", "-noreset"};
+    options.argv = {
+        "Xvfb",      "-displayfd", "3",
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     options.logPath = server->m_dir.File("xvfb.log");
     options.passFds = {fds[1]};
     server->m_process = ChildProcess::Start(options);

@@ -1,15 +1,14 @@
 #include "PeerHarness.h"
 #include "PeerTestUtil.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using zeltest::ChildProcess;
@@ -77,8 +76,7 @@ TEST(ChildProcess, StopEndsStubbornStoppedAndFinishedChildrenAndReapsThem) {
     } cases[] = {
         {"plain", {"sleep", "30"}, 0, 128 + SIGTERM},
         // Ignores SIGTERM: SIGKILL after the grace period.
-        {"stubborn", {"sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, 0,
-         128 + SIGKILL},
+        {"stubborn", {"sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, 0, 128 + SIGKILL},
         // Stopped with SIGSTOP: Stop must wake it, or SIGTERM waits for ever.
         {"paused", {"sleep", "30"}, SIGSTOP, 128 + SIGTERM},
         {"finished", {"true"}, 0, 0},
@@ -110,10 +108,11 @@ TEST(ChildProcess, DestructionStopsTheWholeProcessGroup) {
     const std::string pidFile = dir.File("grandchild.pid");
     pid_t grandchild = -1;
     {
-        auto child = ChildProcess::Start({"sh", "-c", "sleep 30 & echo $! > " + pidFile + "; wait"});
+        auto child =
+            ChildProcess::Start({"sh", "-c", "sleep 30 & echo $! > " + pidFile + "; wait"});
         ASSERT_NE(child, nullptr);
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] { return !zeltest::ReadTextFile(pidFile).empty(); }, 5000ms));
+        ASSERT_TRUE(
+            zeltest::WaitUntil([&] { return !zeltest::ReadTextFile(pidFile).empty(); }, 5000ms));
         grandchild = std::stoi(zeltest::ReadTextFile(pidFile));
     }
     // Killed with its group and reaped by us, its subreaper: not even a zombie remains.

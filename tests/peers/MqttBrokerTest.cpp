@@ -22,12 +22,20 @@ std::vector<std::string> Credentials(const std::string& user, const std::string&
 // when either side was refused.
 std::string RoundTrip(const MqttBroker& broker, const std::string& user,
                       const std::string& password, const std::string& payload) {
-    std::vector<std::string> pub = {"mosquitto_pub", "-h",  "127.0.0.1", "-p",
-                                    std::to_string(broker.Port()), "-t", "zel/test", "-r",
-                                    "-m", payload};
-    std::vector<std::string> sub = {"mosquitto_sub", "-h", "127.0.0.1", "-p",
-                                    std::to_string(broker.Port()), "-t", "zel/test", "-C", "1",
-                                    "-W", "5"};
+    std::vector<std::string> pub = {
+        "mosquitto_pub", "-h", "127.0.0.1", "-p",   std::to_string(broker.Port()), "-t",
+        "zel/test",      "-r", "-m",        payload};
+    std::vector<std::string> sub = {"mosquitto_sub",
+                                    "-h",
+                                    "127.0.0.1",
+                                    "-p",
+                                    std::to_string(broker.Port()),
+                                    "-t",
+                                    "zel/test",
+                                    "-C",
+                                    "1",
+                                    "-W",
+                                    "5"};
     for (auto* argv : {&pub, &sub}) {
         const auto credentials = Credentials(user, password);
         argv->insert(argv->end(), credentials.begin(), credentials.end());

@@ -1,14 +1,13 @@
 #include "PeerHarness.h"
 #include "PeerTestUtil.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <map>
-#include <sstream>
 
 using namespace std::chrono_literals;
 using zeltest::ChildProcess;
@@ -40,8 +39,7 @@ std::map<std::string, std::string> StartPeers(const zeltest::TempDir& dir,
     argv.insert(argv.end(), args.begin(), args.end());
     tool = ChildProcess::Start(argv, {}, dir.File("zel-peers.log"));
     if (!tool || !zeltest::WaitUntil(
-                     [&] { return !zeltest::ReadTextFile(dir.File("peers.env")).empty(); },
-                     40s)) {
+                     [&] { return !zeltest::ReadTextFile(dir.File("peers.env")).empty(); }, 40s)) {
         return {};
     }
     return ReadEnvFile(dir.File("peers.env"));
@@ -63,11 +61,11 @@ TEST(PeersTool, StartsEveryPeerWritesTheirEnvironmentAndStopsThemAll) {
     zeltest::TempDir dir;
     const int rtmpPort = zeltest::FreeTcpPort();
     std::unique_ptr<ChildProcess> tool;
-    const auto env = StartPeers(dir,
-                                {"--rtmp", std::to_string(rtmpPort), "--mqtt", "--room",
-                                 "--records", dir.File("records.jsonl"), "--pulse", "--xvfb",
-                                 "800x600"},
-                                tool);
+    const auto env =
+        StartPeers(dir,
+                   {"--rtmp", std::to_string(rtmpPort), "--mqtt", "--room", "--records",
+                    dir.File("records.jsonl"), "--pulse", "--xvfb", "800x600"},
+                   tool);
     ASSERT_FALSE(env.empty()) << (tool ? tool->Log() : "not started");
     EXPECT_NE(tool->Log().find("zel-peers: ready"), std::string::npos) << tool->Log();
 
@@ -79,10 +77,10 @@ TEST(PeersTool, StartsEveryPeerWritesTheirEnvironmentAndStopsThemAll) {
     }
     const auto screen = ChildProcess::Run({"xdpyinfo", "-display", env.at("DISPLAY")});
     EXPECT_NE(screen.output.find("800x600 pixels"), std::string::npos) << screen.output;
-    EXPECT_EQ(
-        ChildProcess::Run({"pactl", "get-default-sink"}, 5s, {"PULSE_SERVER=" + env.at("PULSE_SERVER")})
-            .output,
-        "zel_out\n");
+    EXPECT_EQ(ChildProcess::Run({"pactl", "get-default-sink"}, 5s,
+                                {"PULSE_SERVER=" + env.at("PULSE_SERVER")})
+                  .output,
+              "zel_out\n");
 
     const std::vector<pid_t> pids = PeerPids(env);
     EXPECT_EQ(pids.size(), 5u);
@@ -99,7 +97,8 @@ TEST(PeersTool, StopsOnEitherSignalAndCleansUpAfterAFailedStart) {
     for (int sig : {SIGINT, SIGTERM}) {
         zeltest::TempDir dir;
         std::unique_ptr<ChildProcess> tool;
-        const auto env = StartPeers(dir, {"--mqtt", "--room", "--records", dir.File("r.jsonl")}, tool);
+        const auto env =
+            StartPeers(dir, {"--mqtt", "--room", "--records", dir.File("r.jsonl")}, tool);
         ASSERT_EQ(PeerPids(env).size(), 2u) << (tool ? tool->Log() : "");
         tool->Signal(sig);
         EXPECT_EQ(tool->WaitExit(20s), std::optional<int>(0)) << sig;
@@ -120,8 +119,8 @@ TEST(PeersTool, StopsOnEitherSignalAndCleansUpAfterAFailedStart) {
     getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
     zeltest::TempDir dir;
     const auto failed = ChildProcess::Run({PeersProgram(), "--pulse", "--mqtt",
-                                           std::to_string(ntohs(address.sin_port)),
-                                           "--env-file", dir.File("peers.env")},
+                                           std::to_string(ntohs(address.sin_port)), "--env-file",
+                                           dir.File("peers.env")},
                                           40s);
     close(held);
     EXPECT_EQ(failed.exitCode, 1) << failed.output;

@@ -1,10 +1,9 @@
 #include "PeerHarness.h"
 #include "PeerTestUtil.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using zeltest::ChildProcess;
@@ -44,8 +43,8 @@ TEST(PulseServer, OffersTheMicrophoneAndTheDefaultOutput) {
     for (const Case& c : cases) {
         const auto listed = server->Pactl(c.args);
         EXPECT_EQ(listed.exitCode, 0) << listed.output;
-        EXPECT_NE(listed.output.find(c.expected), std::string::npos)
-            << c.expected << " not in:\n" << listed.output;
+        EXPECT_NE(listed.output.find(c.expected), std::string::npos) << c.expected << " not in:\n"
+                                                                     << listed.output;
     }
     const pid_t pid = server->Pid();
     server.reset();
@@ -63,17 +62,15 @@ TEST(PulseServer, SoundPlayedIntoTheMicSinkIsHeardOnTheMic) {
                   .exitCode,
               0);
 
-    auto recorder =
-        ChildProcess::Start({"parec", "-d", server->MicSource(), "--raw", "--format=s16le",
-                             "--rate=44100", "--channels=1", heard},
-                            server->Environment(), dir.File("parec.log"));
+    auto recorder = ChildProcess::Start({"parec", "-d", server->MicSource(), "--raw",
+                                         "--format=s16le", "--rate=44100", "--channels=1", heard},
+                                        server->Environment(), dir.File("parec.log"));
     ASSERT_NE(recorder, nullptr);
     auto player = server->Play(tone, server->MicSink());
     ASSERT_NE(player, nullptr);
     // A null sink's monitor yields silence until the tone arrives; a 440 Hz sine from
     // ffmpeg peaks near 1/8 of full scale.
-    EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return Peak(zeltest::ReadTextFile(heard)) > 1000; }, 10s))
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Peak(zeltest::ReadTextFile(heard)) > 1000; }, 10s))
         << recorder->Log() << player->Log();
     const pid_t playerPid = player->Pid();
     player.reset();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/reader.h>
-
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -13,7 +12,7 @@ using zeltest::RoomService;
 
 namespace {
 
-const char* const kS3cretDigest = "33e1b232a4e6fa0028a6670753749a17"; // MD5 of "s3cret"
+const char* const kS3cretDigest = "33e1b232a4e6fa0028a6670753749a17";  // MD5 of "s3cret"
 const char* const kZeldemoDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
 
 const char* const kAccounts = R"({
@@ -39,8 +38,8 @@ std::string PercentEncode(const std::string& text) {
 }
 
 std::string LoginTarget(const std::string& account, const std::string& digest) {
-    return "/dev_wx/wpd/index.php?r=login/ChatBlockAuth&a=getStream&id=" +
-           PercentEncode(account) + "&pwd=" + digest + "&type=pc&time=1700000000";
+    return "/dev_wx/wpd/index.php?r=login/ChatBlockAuth&a=getStream&id=" + PercentEncode(account) +
+           "&pwd=" + digest + "&type=pc&time=1700000000";
 }
 
 std::string Get(const RoomService& service, const std::string& target) {
@@ -109,8 +108,9 @@ TEST_F(RoomServiceTest, AnswersLoginsFromTheAccountsFile) {
 TEST_F(RoomServiceTest, FollowsAnEditedAccountsFile) {
     const std::string target = LoginTarget("plain", kS3cretDigest);
     EXPECT_EQ(Get(*m_service, target), "200 {\"Flag\":100,\"Uin\":\"7\",\"stream\":\"p1\"}");
-    ASSERT_TRUE(zeltest::WriteTextFile(m_dir.File("accounts.json"),
-                                       R"({"plain": {"password": "s3cret", "reply": {"Flag": 103}}})"));
+    ASSERT_TRUE(
+        zeltest::WriteTextFile(m_dir.File("accounts.json"),
+                               R"({"plain": {"password": "s3cret", "reply": {"Flag": 103}}})"));
     EXPECT_EQ(Get(*m_service, target), "200 {\"Flag\":103}");
     // A broken edit keeps the last good accounts.
     ASSERT_TRUE(zeltest::WriteTextFile(m_dir.File("accounts.json"), "{\"plain\": "));
@@ -147,9 +147,9 @@ TEST_F(RoomServiceTest, AppendsEachUsagePostAsOneCompactLine) {
 
 TEST(RoomServiceDemo, DemoAccountPublishesToTheLocalRtmpServer) {
     zeltest::TempDir dir;
-    auto service = RoomService::Start(std::string(ZEL_SOURCE_DIR) +
-                                          "/tools/roomservice/demo-accounts.json",
-                                      dir.File("records.jsonl"));
+    auto service =
+        RoomService::Start(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json",
+                           dir.File("records.jsonl"));
     ASSERT_NE(service, nullptr);
     const std::string reply = Get(*service, LoginTarget("zeldemo", kZeldemoDigest));
     ASSERT_EQ(reply.substr(0, 4), "200 ");

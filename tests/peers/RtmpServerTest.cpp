@@ -12,10 +12,26 @@ namespace {
 // ffmpeg publishing a small test picture in real time (-re) for `seconds`.
 std::unique_ptr<ChildProcess> Publish(const RtmpServer& server, const std::string& stream,
                                       int seconds) {
-    return ChildProcess::Start({"ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                                "testsrc=size=320x240:rate=25", "-t", std::to_string(seconds),
-                                "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-f",
-                                "flv", server.StreamUrl(stream)});
+    return ChildProcess::Start({"ffmpeg",
+                                "-nostdin",
+                                "-v",
+                                "error",
+                                "-re",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc=size=320x240:rate=25",
+                                "-t",
+                                std::to_string(seconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "ultrafast",
+                                "-g",
+                                "25",
+                                "-f",
+                                "flv",
+                                server.StreamUrl(stream)});
 }
 
 } // namespace
@@ -32,8 +48,8 @@ TEST(RtmpServer, CarriesAPublishedStreamToAReader) {
         << server->FetchStats();
 
     const auto probe = ChildProcess::Run({"ffprobe", "-v", "error", "-rw_timeout", "5000000",
-                                          "-show_entries", "stream=codec_name,width,height",
-                                          "-of", "compact", server->StreamUrl("probe")},
+                                          "-show_entries", "stream=codec_name,width,height", "-of",
+                                          "compact", server->StreamUrl("probe")},
                                          15s);
     EXPECT_EQ(probe.exitCode, 0) << probe.output;
     EXPECT_NE(probe.output.find("codec_name=h264|width=320|height=240"), std::string::npos)

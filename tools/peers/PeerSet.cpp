@@ -57,10 +57,10 @@ bool PeerSet::Start(const PeersOptions& options) {
         const std::string accounts =
             options.accountsFile.empty() ? DefaultAccounts() : options.accountsFile;
         std::error_code error;
-        m_recordsFile = std::filesystem::absolute(
-                            options.recordsFile.empty() ? "zel-records.jsonl" : options.recordsFile,
-                            error)
-                            .string();
+        m_recordsFile =
+            std::filesystem::absolute(
+                options.recordsFile.empty() ? "zel-records.jsonl" : options.recordsFile, error)
+                .string();
         m_room = zeltest::RoomService::Start(accounts, m_recordsFile, options.room.port);
         if (!m_room) {
             return false;

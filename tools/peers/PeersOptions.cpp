@@ -21,11 +21,13 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 } // namespace
 
 const char* PeersOptions::Usage() {
-    return "usage: zel-peers [--rtmp [PORT]] [--mqtt [PORT]] [--mqtt-user USER --mqtt-password PASS]\n"
+    return "usage: zel-peers [--rtmp [PORT]] [--mqtt [PORT]] [--mqtt-user USER --mqtt-password "
+           "PASS]\n"
            "                 [--room [PORT]] [--accounts FILE.json] [--records FILE.jsonl]\n"
            "                 [--pulse] [--xvfb [WxH]] [--env-file FILE]\n"
            "Starts the asked-for local peers on 127.0.0.1 (free ports unless given), writes the\n"
-           "environment a client needs to FILE, prints \"zel-peers: ready\", and stops them all on\n"
+           "environment a client needs to FILE, prints \"zel-peers: ready\", and stops them all "
+           "on\n"
            "SIGTERM or SIGINT.\n";
 }
 
@@ -34,10 +36,11 @@ std::optional<PeersOptions> PeersOptions::Parse(const std::vector<std::string>& 
     PeersOptions options;
     const std::map<std::string, Wanted*> peers = {
         {"--rtmp", &options.rtmp}, {"--mqtt", &options.mqtt}, {"--room", &options.room}};
-    const std::map<std::string, std::string*> texts = {
-        {"--mqtt-user", &options.mqttUser},     {"--mqtt-password", &options.mqttPassword},
-        {"--accounts", &options.accountsFile},  {"--records", &options.recordsFile},
-        {"--env-file", &options.envFile}};
+    const std::map<std::string, std::string*> texts = {{"--mqtt-user", &options.mqttUser},
+                                                       {"--mqtt-password", &options.mqttPassword},
+                                                       {"--accounts", &options.accountsFile},
+                                                       {"--records", &options.recordsFile},
+                                                       {"--env-file", &options.envFile}};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         const bool hasNext = i + 1 < args.size();
@@ -82,8 +85,7 @@ std::optional<PeersOptions> PeersOptions::Parse(const std::vector<std::string>& 
         error = "--mqtt-user and --mqtt-password go together";
         return std::nullopt;
     }
-    if (!(options.rtmp.on || options.mqtt.on || options.room.on || options.pulse ||
-          options.xvfb)) {
+    if (!(options.rtmp.on || options.mqtt.on || options.room.on || options.pulse || options.xvfb)) {
         error = "no peer asked for";
         return std::nullopt;
     }

@@ -2,15 +2,13 @@
 
 #include "Md5.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <json/reader.h>
+#include <json/writer.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,7 +22,7 @@ std::string Lower(std::string text) {
 
 // Changes of content or time stamp; nanoseconds so that two writes in one second count.
 long long FileStamp(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         return -1;
     }
@@ -80,8 +78,7 @@ bool AccountBook::ReloadIfChangedLocked() {
     Json::CharReaderBuilder reader;
     Json::Value accounts;
     std::string parseError;
-    if (!in || !Json::parseFromStream(reader, in, &accounts, &parseError) ||
-        !accounts.isObject()) {
+    if (!in || !Json::parseFromStream(reader, in, &accounts, &parseError) || !accounts.isObject()) {
         // A half-written file while someone edits it: keep answering from the last good one.
         std::cerr << "zel-roomservice: keeping the previous accounts; " << m_path
                   << " is unreadable: " << parseError << "\n";

@@ -1,8 +1,7 @@
 #include "RecordLog.h"
 
-#include <json/writer.h>
-
 #include <fcntl.h>
+#include <json/writer.h>
 #include <unistd.h>
 
 RecordLog::RecordLog(std::string path) : m_path(std::move(path)) {}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <json/value.h>
-
 #include <mutex>
 #include <string>
 

@@ -1,9 +1,8 @@
 #include "RoomServer.h"
 
 #include <httplib.h>
-#include <json/reader.h>
-
 #include <iostream>
+#include <json/reader.h>
 
 namespace {
 
@@ -45,10 +44,9 @@ bool RoomServer::Open(std::string& error) {
             TakeRecord(request, response);
         });
     }
-    m_port = m_options.port == 0 ? m_server->bind_to_any_port(m_options.bind)
-                                 : (m_server->bind_to_port(m_options.bind, m_options.port)
-                                        ? m_options.port
-                                        : -1);
+    m_port = m_options.port == 0
+                 ? m_server->bind_to_any_port(m_options.bind)
+                 : (m_server->bind_to_port(m_options.bind, m_options.port) ? m_options.port : -1);
     if (m_port < 0) {
         error = "cannot listen on " + m_options.bind + ":" + std::to_string(m_options.port);
         return false;

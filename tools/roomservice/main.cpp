@@ -4,10 +4,9 @@
 #include "RoomServer.h"
 #include "ServiceOptions.h"
 
-#include <pthread.h>
-
 #include <csignal>
 #include <iostream>
+#include <pthread.h>
 #include <thread>
 
 int main(int argc, char** argv) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct SplitCase {
@@ -12,6 +14,8 @@ struct SplitCase {
     const char* path;
     int port;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.url; }
 
 class HttpUrlSplit : public testing::TestWithParam<SplitCase> {};
 

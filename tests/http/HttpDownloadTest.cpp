@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,8 @@ struct DownloadCase {
     bool fileWritten;        // the destination exists afterwards
     std::size_t bytesOnDisk; // when it does
 };
+
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
 class HttpDownloadReply : public HttpDownloadTest,
                           public testing::WithParamInterface<DownloadCase> {};

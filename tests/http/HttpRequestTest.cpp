@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -53,6 +55,8 @@ struct WireCase {
     const char* header;       // "" = the client's default block
     const char* expected;     // "{port}" stands for the server's port
 };
+
+void PrintTo(const WireCase& c, std::ostream* out) { *out << c.name; }
 
 class HttpRequestWire : public HttpRequestTest, public testing::WithParamInterface<WireCase> {};
 
@@ -135,6 +139,8 @@ struct ReplyCase {
     bool fails;           // the error text is set
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
 class HttpRequestReply : public HttpRequestTest, public testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(HttpRequestReply, ReturnsTheBodyOrFails) {
@@ -175,6 +181,8 @@ struct HeadSizeCase {
     std::size_t rawSize; // status line and headers, each with a NUL, plus one NUL
     bool fits;
 };
+
+void PrintTo(const HeadSizeCase& c, std::ostream* out) { *out << c.name; }
 
 class HttpRequestHeadSize : public HttpRequestTest,
                             public testing::WithParamInterface<HeadSizeCase> {};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// The handling of the login service's reply: the outcome's message box (caption "提示",
+// shown on the calling thread), the account file, the login usage record for a failed
+// attempt, and for a completed login the mapping of the reply into TheVideoParam and
+// TheUserSettings. Runs on the login worker thread; the records have no lock because nothing
+// else uses them while a login is in flight (no broadcast, main window hidden).
+class LoginReplyHandler {
+public:
+    enum class Outcome {
+        Failed,    // the login window stays for another try
+        Completed, // the caller finishes the login (record with AuthRes 1, hand-over)
+    };
+
+    // `account` as typed; `rememberedPassword` is stored as USERPWD on success ("" after a
+    // command-line login).
+    Outcome OnResponse(const std::string& reply, const std::string& account,
+                       const std::string& rememberedPassword) const;
+};

@@ -1,0 +1,72 @@
+#include "account/LoginSession.h"
+
+#include "account/LoginRequestUrl.h"
+#include "config/AppSettings.h"
+#include "net/TextHelpers.h"
+#include "telemetry/CUsageReporter.h"
+#include "telemetry/LoginRecord.h"
+#include "telemetry/PublishRecord.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr std::size_t kRecordTextLimit = 259; // bytes of a usage record's text
+
+HttpTimeouts SettingsTimeouts() {
+    const AppSettings& settings = AppSettings::Instance();
+    return {settings.HttpConnectTimeoutMs(), settings.HttpTotalTimeoutMs()};
+}
+
+} // namespace
+
+LoginSession::LoginSession(ILoginSessionOwner& owner)
+    : m_owner(owner), m_worker(SettingsTimeouts()) {
+    m_worker.SetSink(this);
+}
+
+bool LoginSession::Login(const std::string& account, const std::string& password) {
+    if (InFlight()) {
+        return false; // the records are not made for two replies at once
+    }
+    m_account = account;
+    m_password = password;
+    return SendLoginRequest(account, MD5Hex(password));
+}
+
+bool LoginSession::LoginWithDigest(const std::string& account, const std::string& passwordValue) {
+    if (InFlight()) {
+        return false;
+    }
+    m_account = account;
+    m_password.clear();
+    return SendLoginRequest(account, passwordValue);
+}
+
+bool LoginSession::SendLoginRequest(const std::string& account,
+                                    const std::string& passwordValue) {
+    const std::string url =
+        BuildLoginRequestUrl(m_baseUrl, account, passwordValue, std::time(nullptr));
+    const std::string recordAccount = account.substr(0, kRecordTextLimit);
+    TheLoginRecord().Account = recordAccount;
+    ThePublishRecord().Account = recordAccount;
+    return m_worker.Start(url);
+}
+
+void LoginSession::OnRequestTime(int milliseconds) { TheLoginRecord().AuthTime = milliseconds; }
+
+void LoginSession::NotifyResponse(std::string reply) { OnResponse(reply); }
+
+void LoginSession::OnResponse(std::string reply) {
+    if (m_handler.OnResponse(reply, m_account, m_password) ==
+        LoginReplyHandler::Outcome::Completed) {
+        OnLoginSucceeded();
+    }
+}
+
+void LoginSession::OnLoginSucceeded() {
+    LoginRecord& record = TheLoginRecord();
+    record.AuthRes = true;
+    TheUsageReporter().PostLoginRecord(record);
+    m_owner.OnLoginSucceeded();
+}

@@ -1,0 +1,250 @@
+#include "LoginTestEnvironment.h"
+#include "account/AccountFile.h"
+#include "account/LoginSession.h"
+#include "account/VideoParam.h"
+#include "config/UserSettings.h"
+#include "net/TextHelpers.h"
+#include "platform/FileIo.h"
+#include "telemetry/LoginRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using zeltest::LoginTestEnvironment;
+
+// Every outcome of the reply table, end to end: the session's GET through the HTTP client to
+// the room service, the reply handling, the message box, the account file, the records, and
+// the usage record as the collection service received it.
+constexpr const char* kAccounts = R"({
+  "full": {"password": "pw-full", "reply": {
+      "Flag": 100, "Uin": "u-100", "ChatUrl": "http:\\/\\/chat.zel.test\\/r?id=1",
+      "ChatTabName": "Room chat", "PubUrlPub": "pub", "Domain": "zel.test",
+      "PublishRoomInfo": "live", "StrKey": "key-1", "PubWay": "rtmp", "stream": "s-full",
+      "ADSampleRate": "48000", "ADBitperSample": "24", "ADBitRate": "64", "ADChannels": "1",
+      "ADVolum": "50", "VDFPS": "12", "VFFPS": "24", "VCFPS": "20", "VDBitRate": "800",
+      "VFBitRate": "900", "VCBitRate": "700", "VDIntervalSecond": "4", "BFrameCount": "2",
+      "MaxOutResolution": "1280*720", "VBRQuality": "3", "VBRFQuality": "6", "CQuality": "7"}},
+  "bare": {"password": "pw", "reply": {"Flag": 100}},
+  "zeldemo": {"password": "pw", "reply": {"Flag": 100, "Uin": "u-demo", "stream": "demo"}},
+  "frozen": {"password": "pw", "reply": {"Flag": 104}},
+  "locked": {"password": "pw", "reply": {"Flag": 103}},
+  "textflag": {"password": "pw", "reply": {"Flag": "100", "stream": "x"}},
+  "realflag": {"password": "pw", "replyText": "{\"Flag\": 100.0}"},
+  "badtype": {"password": "pw", "reply": {"Flag": 100, "VDFPS": 15, "stream": "x"}},
+  "notobject": {"password": "pw", "replyText": "[100]"},
+  "notjson": {"password": "pw", "replyText": "<html>busy</html>"}
+})";
+
+enum class FileAfter { Written, Deleted, Kept };
+enum class RecordSent { None, Failed, Completed };
+
+struct OutcomeCase {
+    const char* name;
+    std::string account;
+    std::string password;
+    std::optional<std::u16string> message; // caption "提示" when shown
+    bool completes;
+    FileAfter accountFile;
+    RecordSent record;
+    std::function<void(const VideoParam&)> checkRoom; // after the reply, when given
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
+class LoginOutcome : public testing::TestWithParam<OutcomeCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(env.Start(kAccounts)); }
+    LoginTestEnvironment env;
+};
+
+TEST_P(LoginOutcome, StoresShowsAndReportsAsTheReplySays) {
+    const OutcomeCase& c = GetParam();
+    const std::string accountFile = AccountFilePath(c.account);
+    env.WriteAccountFile(c.account, "cached-stream");
+    TheVideoParam().stream = "before";
+    TheUserSettings().Uin = "old-uin";
+
+    EXPECT_TRUE(env.session.Login(c.account, c.password));
+    env.session.Wait();
+
+    const auto boxes = env.MessageBoxes();
+    if (c.message) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, *c.message);
+        EXPECT_EQ(boxes[0].caption, u"提示");
+    } else {
+        EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(env.owner.completions, c.completes ? 1 : 0);
+
+    switch (c.accountFile) {
+    case FileAfter::Written:
+        EXPECT_EQ(env.AccountFileStream(c.account), TheVideoParam().stream);
+        EXPECT_EQ(TheVideoParam().AccountFile(), accountFile);
+        EXPECT_EQ(TheUserSettings().USERID, c.account);
+        EXPECT_EQ(TheUserSettings().USERPWD, c.password);
+        break;
+    case FileAfter::Deleted:
+        EXPECT_FALSE(PathExists(accountFile));
+        EXPECT_EQ(TheVideoParam().stream, "before");
+        break;
+    case FileAfter::Kept:
+        EXPECT_EQ(env.AccountFileStream(c.account), "cached-stream");
+        EXPECT_EQ(TheVideoParam().stream, "before");
+        EXPECT_EQ(TheUserSettings().USERID, "");
+        EXPECT_EQ(TheUserSettings().Uin, "old-uin");
+        break;
+    }
+    if (c.checkRoom) {
+        c.checkRoom(TheVideoParam());
+    }
+
+    const auto records = env.ReceivedLoginRecords(c.record == RecordSent::None ? 0 : 1);
+    if (c.record == RecordSent::None) {
+        EXPECT_TRUE(records.empty());
+    } else {
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["Content"]["AuthRes"].asBool(), c.record == RecordSent::Completed);
+        EXPECT_EQ(records[0]["Content"]["Account"].asString(), c.account);
+        EXPECT_EQ(records[0]["Content"]["AuthTime"].asInt(), TheLoginRecord().AuthTime);
+        EXPECT_EQ(records[0]["Topic"].asString(), "ZEL_LoginRecord");
+    }
+}
+
+void CheckFullMapping(const VideoParam& room) {
+    EXPECT_EQ(room.strChatUrl, "http://chat.zel.test/r?id=1"); // backslashes removed
+    EXPECT_EQ(room.strChatTabName, "Room chat");
+    EXPECT_EQ(room.strmqPubUrlPub, "pub");
+    EXPECT_EQ(room.strDomain, ".zel.test");
+    EXPECT_EQ(room.PublishRoomInfo, "live");
+    EXPECT_EQ(room.StrKey, "key-1");
+    EXPECT_EQ(room.PubWay, "rtmp");
+    EXPECT_EQ(room.stream, "s-full");
+    EXPECT_EQ(room.ADSampleRate, 48000);
+    EXPECT_EQ(room.ADBitperSample, 24);
+    EXPECT_EQ(room.ADBitRate, 64000);
+    EXPECT_EQ(room.ADChannels, 2); // read, not applied
+    EXPECT_EQ(room.ADVolume, 0);
+    EXPECT_EQ(room.VDFPS, 12);
+    EXPECT_EQ(room.VFFPS, 24);
+    EXPECT_EQ(room.VCFPS, 20);
+    EXPECT_EQ(room.VDBitRate, 800000);
+    EXPECT_EQ(room.VFBitRate, 900000);
+    EXPECT_EQ(room.VCBitRate, 700000);
+    EXPECT_EQ(room.VDIntervalSencond, 4);
+    EXPECT_EQ(room.VDInterval, 0);
+    EXPECT_EQ(room.BFrameCount, 2);
+    EXPECT_EQ(room.MaxVDWidth, 1280);
+    EXPECT_EQ(room.MaxVDHeight, 720);
+    EXPECT_TRUE(room.bVBR);
+    EXPECT_EQ(room.Quality, 3);
+    EXPECT_EQ(room.FQuality, 6);
+    EXPECT_EQ(room.CQuality, 7);
+    EXPECT_EQ(room.VDWidth, 640); // never from the reply
+    EXPECT_EQ(room.VD_QMin, 30);
+    EXPECT_EQ(TheUserSettings().Uin, "u-100");
+    EXPECT_EQ(TheUserSettings().ROOMID, "");
+}
+
+void CheckBareDefaults(const VideoParam& room) {
+    EXPECT_EQ(room.PublishRoomInfo, "");
+    EXPECT_EQ(room.stream, "");
+    EXPECT_EQ(room.strmqPubUrlPub, "");
+    EXPECT_EQ(room.strDomain, ".");
+    EXPECT_EQ(room.ADBitRate, 32000);
+    EXPECT_EQ(room.VDFPS, 10);
+    EXPECT_EQ(room.VDBitRate, 500000);
+    EXPECT_EQ(room.VFBitRate, 500000);
+    EXPECT_EQ(room.VCBitRate, 500000);
+    EXPECT_EQ(room.MaxVDWidth, 0);
+    EXPECT_EQ(room.MaxVDHeight, 0);
+    EXPECT_EQ(room.VDInterval, 0);
+    EXPECT_EQ(room.strChatTabName, Utf8ToAnsi("聊天")); // kept: the reply has none
+    EXPECT_FALSE(room.bVBR);
+    EXPECT_EQ(room.Quality, 0);
+    EXPECT_EQ(TheUserSettings().Uin, "old-uin"); // an empty Uin does not replace it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LoginOutcome,
+    testing::Values(
+        OutcomeCase{"Flag100", "full", "pw-full", std::nullopt, true, FileAfter::Written,
+                    RecordSent::Completed, CheckFullMapping},
+        OutcomeCase{"Flag100Alone", "bare", "pw", std::nullopt, true, FileAfter::Written,
+                    RecordSent::Completed, CheckBareDefaults},
+        OutcomeCase{"Flag104", "frozen", "pw", u"当前用户已经被冻结！", false, FileAfter::Deleted,
+                    RecordSent::None, nullptr},
+        OutcomeCase{"Flag103", "locked", "pw", u"用户名或者密码错误！", false, FileAfter::Deleted,
+                    RecordSent::None, nullptr},
+        OutcomeCase{"Flag102WrongPassword", "full", "not-it", u"用户名或者密码错误！", false,
+                    FileAfter::Deleted, RecordSent::None, nullptr},
+        OutcomeCase{"FlagAsText", "textflag", "pw", u"请求数据失败！", false, FileAfter::Kept,
+                    RecordSent::Failed, nullptr},
+        OutcomeCase{"FlagAsRealNumber", "realflag", "pw", u"请求数据失败！", false,
+                    FileAfter::Kept, RecordSent::Failed, nullptr},
+        OutcomeCase{"NotJson", "notjson", "pw", u"请求数据失败！", false, FileAfter::Kept,
+                    RecordSent::Failed, nullptr},
+        // A member of the wrong type stores nothing, and the login still completes.
+        OutcomeCase{"WrongMemberType", "badtype", "pw", u"请求数据解析异常,请检查设置参数！",
+                    true, FileAfter::Kept, RecordSent::Completed, nullptr},
+        OutcomeCase{"JsonButNoObject", "notobject", "pw", u"请求数据解析异常,请检查设置参数！",
+                    true, FileAfter::Kept, RecordSent::Completed, nullptr}),
+    [](const testing::TestParamInfo<OutcomeCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// With the login service down the reply is empty: no message, the room comes back from the
+// account file, and the failed attempt is still reported.
+TEST(LoginOutcomeServiceDown, ReadsTheAccountFileBackAndReportsTheFailure) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+    env.StopLoginService();
+    env.WriteAccountFile("zeldemo", "cached-stream");
+    TheVideoParam().stream = "before";
+
+    EXPECT_TRUE(env.session.Login("zeldemo", "pw"));
+    env.session.Wait();
+
+    EXPECT_TRUE(env.MessageBoxes().empty());
+    EXPECT_EQ(env.owner.completions, 0);
+    EXPECT_EQ(TheVideoParam().stream, "cached-stream");
+    const auto records = env.ReceivedLoginRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0]["Content"]["AuthRes"].asBool());
+    EXPECT_GE(records[0]["Content"]["AuthTime"].asInt(), 0);
+}
+
+// A blank inside the typed account is not sent, but the account file, USERID and the usage
+// record keep it; the command-line form sends its value as it is and remembers no password.
+TEST(LoginOutcomeAccountName, BlanksLeaveTheRequestOnlyAndDigestLoginsForgetThePassword) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+
+    EXPECT_TRUE(env.session.Login("zel demo", "pw"));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 1);
+    EXPECT_EQ(TheUserSettings().USERID, "zel demo");
+    EXPECT_EQ(TheUserSettings().USERPWD, "pw");
+    EXPECT_EQ(env.AccountFileStream("zel demo"), "demo");
+    EXPECT_FALSE(PathExists(AccountFilePath("zeldemo")));
+
+    EXPECT_TRUE(env.session.LoginWithDigest("zeldemo", MD5Hex("pw")));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 2);
+    EXPECT_EQ(TheUserSettings().USERID, "zeldemo");
+    EXPECT_EQ(TheUserSettings().USERPWD, "");
+
+    const auto records = env.ReceivedLoginRecords(2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["Content"]["Account"].asString(), "zel demo");
+    EXPECT_EQ(records[0]["ADUin"].asString(), "u-demo");
+    EXPECT_EQ(records[1]["Content"]["Account"].asString(), "zeldemo");
+}
+
+} // namespace

@@ -48,9 +48,10 @@ RoomService::~RoomService() {
 }
 
 bool RoomService::Launch(const std::string& program, const std::string& accountsFile) {
-    m_process = ChildProcess::Start({program, "--port", std::to_string(m_port), "--accounts",
-                                     accountsFile, "--records", m_recordsFile},
-                                    {}, m_dir.File("roomservice.log"));
+    m_process =
+        ChildProcess::Start({program, "--port", std::to_string(m_port), "--accounts", accountsFile,
+                             "--records", m_recordsFile, "--requests", RequestsFile()},
+                            {}, m_dir.File("roomservice.log"));
     if (!m_process) {
         return false;
     }

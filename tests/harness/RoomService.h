@@ -28,6 +28,10 @@ public:
     // "127.0.0.1:PORT", the form of the login host setting.
     std::string Host() const;
     const std::string& RecordsFile() const { return m_recordsFile; }
+    // Every login request the service answered, one JSON line each:
+    // {"path":"/dev_wx/wpd/index.php","query":{"a":"getStream","id":...,"pwd":...,...}}
+    // with the query values percent-decoded.
+    std::string RequestsFile() const { return m_dir.File("requests.jsonl"); }
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
     bool Running() { return m_process && m_process->Running(); }
     void Stop();

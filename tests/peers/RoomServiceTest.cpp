@@ -103,6 +103,16 @@ TEST_F(RoomServiceTest, AnswersLoginsFromTheAccountsFile) {
         EXPECT_EQ(Get(*m_service, LoginTarget(c.account, c.digest)), c.reply) << c.account;
     }
     EXPECT_EQ(Get(*m_service, "/dev_wx/wpd/index.php?a=other&id=plain&pwd=x"), "404 ");
+
+    // Each answered login is logged with its decoded query, for tests of the client's URL.
+    const auto requests = ReadRecords(m_service->RequestsFile());
+    ASSERT_EQ(requests.size(), std::size(cases));
+    const Json::Value& query = requests[5]["query"];
+    EXPECT_EQ(requests[5]["path"].asString(), "/dev_wx/wpd/index.php");
+    EXPECT_EQ(query["id"].asString(), "a&b=c d");
+    EXPECT_EQ(query["r"].asString(), "login/ChatBlockAuth");
+    EXPECT_EQ(query["time"].asString(), "1700000000");
+    EXPECT_EQ(query.size(), 6u) << "r, a, id, pwd, type, time";
 }
 
 TEST_F(RoomServiceTest, FollowsAnEditedAccountsFile) {
@@ -171,6 +181,24 @@ TEST(RoomServiceDemo, DemoAccountPublishesToTheLocalRtmpServer) {
         EXPECT_TRUE(room[number].isString()) << number << ": numbers travel as text";
     }
     EXPECT_EQ(Get(*service, LoginTarget("zeldemo", kS3cretDigest)), "200 {\"Flag\":102}");
+}
+
+TEST(RoomServiceCommandLine, PortZeroNamesTheChosenPortInTheReadyLine) {
+    zeltest::TempDir dir;
+    ASSERT_TRUE(zeltest::WriteTextFile(dir.File("accounts.json"), kAccounts));
+    auto service =
+        ChildProcess::Start({RoomService::DefaultProgram(), "--port", "0", "--accounts",
+                             dir.File("accounts.json"), "--records", dir.File("records.jsonl")},
+                            {}, dir.File("log"));
+    ASSERT_NE(service, nullptr);
+    const std::string ready = "zel-roomservice: ready on http://127.0.0.1:";
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return service->Log().find('\n') != std::string::npos; }, 10s));
+    const std::string line = service->Log();
+    ASSERT_EQ(line.rfind(ready, 0), 0u) << line;
+    const int port = std::stoi(line.substr(ready.size()));
+    EXPECT_TRUE(zeltest::ProcessListensOn(service->Pid(), port));
+    EXPECT_EQ(service->Stop(), 0) << "SIGTERM is a clean stop";
 }
 
 TEST(RoomServiceCommandLine, RefusesUnusableArgumentsAndFiles) {

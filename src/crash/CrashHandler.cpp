@@ -44,7 +44,9 @@ void InstallCrashHandler() {
     InstallCrashDumpHandler(std::move(plan));
 }
 
-std::string DumpIniPath() { return FilesDir() + "/DUMP.ini"; }
+std::string DumpIniPath() {
+    return FilesDir() + "/DUMP.ini";
+}
 
 void WriteCrashContext() {
     const UserSettings& settings = TheUserSettings();

@@ -51,8 +51,8 @@ std::vector<std::string> ReporterArguments(const std::string& dumpPath,
                                            const std::string& programPath,
                                            const std::string& version,
                                            const std::string& document) {
-    std::vector<std::string> arguments = {"-f", dumpPath, "-t", programPath, "-v", version,
-                                          "-a", document, "-pid"};
+    std::vector<std::string> arguments = {"-f",    dumpPath, "-t",     programPath, "-v",
+                                          version, "-a",     document, "-pid"};
     std::size_t joined = kMaxProcessIdDigits;
     for (const std::string& argument : arguments) {
         joined += argument.size() + 1;

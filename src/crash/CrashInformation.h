@@ -39,5 +39,4 @@ std::string FileVersionText(const std::string& version);
 // process id of up to ten digits, stay within kMaxReporterCommandLength characters.
 std::vector<std::string> ReporterArguments(const std::string& dumpPath,
                                            const std::string& programPath,
-                                           const std::string& version,
-                                           const std::string& document);
+                                           const std::string& version, const std::string& document);

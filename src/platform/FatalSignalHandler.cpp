@@ -17,7 +17,9 @@ FatalSignalCallback g_callback = nullptr;
 struct sigaction g_previous[kSignalCount];
 std::atomic<long> g_handlingThread{0};
 
-pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t CurrentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 void RestorePreviousHandlers() {
     for (std::size_t i = 0; i < kSignalCount; ++i) {

@@ -86,7 +86,11 @@ uint64_t StackPointerOf(const ucontext_t& context) {
 void FillMinidumpProcessorInfo(minidump::SystemInfo& info) {
     info.ProcessorArchitecture = minidump::kArchitectureUnknown;
 }
-std::size_t FillMinidumpContext(const ucontext_t&, void*) { return 0; }
-uint64_t StackPointerOf(const ucontext_t&) { return 0; }
+std::size_t FillMinidumpContext(const ucontext_t&, void*) {
+    return 0;
+}
+uint64_t StackPointerOf(const ucontext_t&) {
+    return 0;
+}
 
 #endif

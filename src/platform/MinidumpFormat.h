@@ -23,7 +23,7 @@ enum StreamType : uint32_t {
 constexpr uint16_t kArchitectureAmd64 = 9;
 constexpr uint16_t kArchitectureUnknown = 0xffff;
 constexpr uint32_t kPlatformLinux = 0x8201;
-constexpr uint32_t kCodeViewPdb70 = 0x53445352; // "RSDS"
+constexpr uint32_t kCodeViewPdb70 = 0x53445352;    // "RSDS"
 constexpr uint32_t kContextAmd64Full = 0x0010000b; // control, integer and floating point
 
 struct LocationDescriptor {

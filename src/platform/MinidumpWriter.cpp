@@ -118,7 +118,9 @@ private:
     bool m_complete = true;
 };
 
-pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t CurrentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 // UTF-8 (as the kernel gives paths) to UTF-16; a malformed sequence becomes U+FFFD.
 std::size_t Utf8ToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t room) {
@@ -126,7 +128,7 @@ std::size_t Utf8ToUtf16(const char* text, std::size_t length, char16_t* out, std
     std::size_t units = 0;
     for (std::size_t i = 0; i < length && units + 2 <= room;) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = lead < 0x80   ? 0
+        const std::size_t extra = lead < 0x80    ? 0
                                   : lead >= 0xf0 ? 3
                                   : lead >= 0xe0 ? 2
                                   : lead >= 0xc0 ? 1
@@ -391,7 +393,8 @@ bool WriteMinidump(int fd, int signal, const siginfo_t* info, const void* contex
     const pid_t self = CurrentThreadId();
 
     const std::size_t mapsLength = ReadProcSelfMaps(arena.maps, kMapsCapacity);
-    const std::size_t mapCount = ParseProcMaps(arena.maps, mapsLength, arena.mappings, kMaxMappings);
+    const std::size_t mapCount =
+        ParseProcMaps(arena.maps, mapsLength, arena.mappings, kMaxMappings);
     CapturedThread* others = arena.threads + 1;
     const std::size_t otherCount = ListOtherThreads(self, others, kMaxThreads - 1);
     CaptureThreads(others, otherCount);

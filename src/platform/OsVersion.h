@@ -7,11 +7,11 @@
 // distribution's name.
 struct OsVersionInfo {
     bool windows = false;
-    long major = 0;          // Linux: kernel major version
-    long minor = 0;          // Linux: kernel minor version
-    bool workstation = true; // Windows product type
-    bool atLeast10 = false;  // Windows 10.0 or later
-    int serverR2 = 0;        // Windows SM_SERVERR2 metric
+    long major = 0;               // Linux: kernel major version
+    long minor = 0;               // Linux: kernel minor version
+    bool workstation = true;      // Windows product type
+    bool atLeast10 = false;       // Windows 10.0 or later
+    int serverR2 = 0;             // Windows SM_SERVERR2 metric
     std::string distributionName; // Linux: from os-release, else the kernel's name
 };
 

@@ -11,9 +11,9 @@ namespace {
 constexpr int kRequested = 1;
 constexpr int kCaptured = 2;
 
-constexpr long kPollNanoseconds = 1'000'000;     // 1 ms
-constexpr int kCaptureWaitPolls = 500;           // the whole capture waits at most 0.5 s
-constexpr int kStoppedWaitPolls = 10'000;        // a stopped thread waits at most 10 s
+constexpr long kPollNanoseconds = 1'000'000; // 1 ms
+constexpr int kCaptureWaitPolls = 500;       // the whole capture waits at most 0.5 s
+constexpr int kStoppedWaitPolls = 10'000;    // a stopped thread waits at most 10 s
 
 int g_signal = 0;
 CapturedThread* g_threads = nullptr;
@@ -21,7 +21,9 @@ std::size_t g_count = 0;
 std::atomic<bool> g_capturing{false};
 std::atomic<bool> g_released{false};
 
-pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t CurrentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 void Pause() {
     timespec pause{0, kPollNanoseconds};

@@ -12,7 +12,7 @@
 
 struct CapturedThread {
     pid_t tid = 0;
-    std::atomic<int> state{0}; // see ThreadCapture.cpp
+    std::atomic<int> state{0};   // see ThreadCapture.cpp
     std::size_t contextSize = 0; // 0: this processor has no context layout
     uint64_t stackPointer = 0;
     alignas(16) unsigned char context[kMaxMinidumpContextSize];

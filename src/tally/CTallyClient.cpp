@@ -21,7 +21,9 @@ void IgnoreSubscribeSuccess(void*, HXBAsync_successData*) {}
 void IgnoreSubscribeFailure(void*, HXBAsync_failureData*) {}
 
 // The keys are settings in the ANSI code page; the broker gets them as UTF-8.
-std::string KeyAsUtf8(const std::string& ansi) { return UnicodeToUtf8(AnsiToUnicode(ansi)); }
+std::string KeyAsUtf8(const std::string& ansi) {
+    return UnicodeToUtf8(AnsiToUnicode(ansi));
+}
 
 std::string MakeClientId() {
     Guid guid;
@@ -32,7 +34,9 @@ std::string MakeClientId() {
 
 CTallyClient::CTallyClient(ITallyNotify& notify) : m_notify(notify) {}
 
-CTallyClient::~CTallyClient() { DestroyTallyClient(); }
+CTallyClient::~CTallyClient() {
+    DestroyTallyClient();
+}
 
 void CTallyClient::DestroyTallyClient() {
     HXBAsync client = m_client.exchange(nullptr);
@@ -84,13 +88,13 @@ void CTallyClient::OnTallyConnectFailed(void*, HXBAsync_failureData*) {
     // The lights keep their state; there is no message and no retry.
 }
 
-int CTallyClient::OnTallyMessage(void* context, char* topicName, int,
-                                 HXBAsync_message* message) {
+int CTallyClient::OnTallyMessage(void* context, char* topicName, int, HXBAsync_message* message) {
     auto& self = *static_cast<CTallyClient*>(context);
     const auto* payload = static_cast<const char*>(message->payload);
     const std::size_t length =
         payload != nullptr ? strnlen(payload, static_cast<std::size_t>(message->payloadlen)) : 0;
-    if (const auto status = ParseTallyLightMessage(std::string(payload != nullptr ? payload : "", length))) {
+    if (const auto status =
+            ParseTallyLightMessage(std::string(payload != nullptr ? payload : "", length))) {
         self.m_notify.OnTallyLightStatus(*status);
     }
     HXBAsync_freeMessage(&message);

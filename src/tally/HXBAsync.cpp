@@ -51,7 +51,9 @@ std::mutex g_registryLock;
 std::map<uintptr_t, std::shared_ptr<HXBAsync_client>> g_clients;
 uintptr_t g_nextId = 1;
 
-void* ContextOf(const HXBAsync_client& client) { return reinterpret_cast<void*>(client.id); }
+void* ContextOf(const HXBAsync_client& client) {
+    return reinterpret_cast<void*>(client.id);
+}
 
 // A callback's claim on its client: empty when the client is gone or closing; otherwise the
 // client stays usable (and HXBAsync_destroy waits) until the claim ends.
@@ -167,8 +169,8 @@ void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
 int HXBAsync_create(HXBAsync* handle, const char* serverURI, const char* clientId) {
     *handle = nullptr;
     auto client = std::make_shared<HXBAsync_client>();
-    const int rc = MQTTAsync_create(&client->paho, serverURI, clientId,
-                                    MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    const int rc =
+        MQTTAsync_create(&client->paho, serverURI, clientId, MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTASYNC_SUCCESS) {
         return rc;
     }
@@ -191,9 +193,9 @@ int HXBAsync_setCallbacks(HXBAsync handle, void* context, HXBAsync_connectionLos
     handle->deliveryComplete = deliveryComplete;
     const int rc = MQTTAsync_setCallbacks(handle->paho, ContextOf(*handle), OnConnectionLost,
                                           OnMessageArrived, OnDeliveryComplete);
-    return rc == MQTTASYNC_SUCCESS ? MQTTAsync_setConnected(handle->paho, ContextOf(*handle),
-                                                            OnConnected)
-                                   : rc;
+    return rc == MQTTASYNC_SUCCESS
+               ? MQTTAsync_setConnected(handle->paho, ContextOf(*handle), OnConnected)
+               : rc;
 }
 
 int HXBAsync_connect(HXBAsync handle, const char* userName, const char* password,
@@ -252,9 +254,13 @@ int HXBAsync_waitForCompletion(HXBAsync handle, HXBAsync_token token, unsigned l
     return MQTTAsync_waitForCompletion(handle->paho, token, timeout);
 }
 
-void HXBAsync_freeMessage(HXBAsync_message** message) { MQTTAsync_freeMessage(message); }
+void HXBAsync_freeMessage(HXBAsync_message** message) {
+    MQTTAsync_freeMessage(message);
+}
 
-void HXBAsync_free(void* memory) { MQTTAsync_free(memory); }
+void HXBAsync_free(void* memory) {
+    MQTTAsync_free(memory);
+}
 
 void HXBAsync_destroy(HXBAsync* handle) {
     if (handle == nullptr || *handle == nullptr) {

@@ -31,14 +31,15 @@ typedef void HXBAsync_onFailure(void* context, HXBAsync_failureData* response);
 
 // The response options record, version 0.
 struct HXBAsync_responseOptions {
-    char struct_id[4]; // "MQTR"
+    char struct_id[4];  // "MQTR"
     int struct_version; // 0
     HXBAsync_onSuccess* onSuccess;
     HXBAsync_onFailure* onFailure;
     void* context;
     HXBAsync_token token; // set by HXBAsync_subscribe
 };
-#define HXBAsync_responseOptions_initializer {{'M', 'Q', 'T', 'R'}, 0, nullptr, nullptr, nullptr, 0}
+#define HXBAsync_responseOptions_initializer                                                       \
+    { {'M', 'Q', 'T', 'R'}, 0, nullptr, nullptr, nullptr, 0 }
 
 constexpr int HXBASYNC_SUCCESS = MQTTASYNC_SUCCESS;
 

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsOn(const std::string& state) { return state == "ON"; }
+bool IsOn(const std::string& state) {
+    return state == "ON";
+}
 
 } // namespace
 

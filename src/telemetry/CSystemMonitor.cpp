@@ -107,6 +107,10 @@ void CSystemMonitor::TakeSample() {
     m_previousUser = now.user;
 }
 
-CSystemMonitor& TheSystemMonitor() { return *g_programMonitor; }
+CSystemMonitor& TheSystemMonitor() {
+    return *g_programMonitor;
+}
 
-void SetTheSystemMonitor(CSystemMonitor* monitor) { g_programMonitor = monitor; }
+void SetTheSystemMonitor(CSystemMonitor* monitor) {
+    g_programMonitor = monitor;
+}

@@ -10,7 +10,9 @@ std::string NameWindows(const OsVersionInfo& os) {
         return "Windows 10";
     }
     const bool ws = os.workstation;
-    const auto is = [&os](long major, long minor) { return os.major == major && os.minor == minor; };
+    const auto is = [&os](long major, long minor) {
+        return os.major == major && os.minor == minor;
+    };
     std::string name;
     if (os.major == 6 && os.minor >= 3) {
         name = ws ? "Windows 8.1" : "Windows Server 2012 R2";

@@ -1,6 +1,7 @@
 // Installs the crash handler, starts a second thread that waits, then dies as argv[1] says:
-// "segv" dereferences a null pointer, "abort" calls abort(), "thread-segv" makes the waiting
-// thread dereference a null pointer while the main thread waits.
+// "segv" dereferences a null pointer, "abort" calls abort(), "overflow" recurses until the
+// main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
+// pointer while the main thread waits.
 
 #include "crash/CrashHandler.h"
 
@@ -20,7 +21,19 @@ bool g_crashInThread = false;
 // Volatile so that the compiler cannot see the null pointer and drop the store.
 int* volatile g_nothing = nullptr;
 
-[[gnu::noinline]] void CrashWithNullPointer() { *g_nothing = 42; }
+[[gnu::noinline]] void CrashWithNullPointer() {
+    *g_nothing = 42;
+}
+
+// Each frame keeps a buffer the compiler cannot drop, and works after the call, so the
+// recursion is neither removed nor turned into a loop; the stack runs out long before the limit.
+volatile int g_depthLimit = 1 << 30;
+
+[[gnu::noinline]] int OverflowStack(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return depth < g_depthLimit ? OverflowStack(depth + 1) + frame[0] : frame[0];
+}
 
 void Worker() {
     std::unique_lock<std::mutex> lock(g_lock);
@@ -47,6 +60,8 @@ int main(int argc, char** argv) {
         CrashWithNullPointer();
     } else if (std::strcmp(argv[1], "abort") == 0) {
         std::abort();
+    } else if (std::strcmp(argv[1], "overflow") == 0) {
+        return OverflowStack(0);
     } else if (std::strcmp(argv[1], "thread-segv") == 0) {
         {
             std::lock_guard<std::mutex> lock(g_lock);

@@ -1,10 +1,9 @@
 #include "PeerHarness.h"
 
-#include <gtest/gtest.h>
-#include <json/json.h>
-
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <json/json.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -103,6 +102,7 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
     const CrashCase cases[] = {
         {"segv", SIGSEGV, "SIGSEGV"},
         {"abort", SIGABRT, "SIGABRT"},
+        {"overflow", SIGSEGV, "SIGSEGV"}, // the handler runs on its alternate stack
         {"thread-segv", SIGSEGV, "SIGSEGV"},
     };
     for (const CrashCase& c : cases) {
@@ -116,8 +116,8 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
             << zeltest::ReadTextFile(m_dir.File("child.log"));
 
         // The reporter runs on its own after the crash; wait for its record.
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+        ASSERT_TRUE(
+            zeltest::WaitUntil([this] { return std::filesystem::exists(ReporterLog()); }, 10s));
         const std::vector<std::string> arguments = ReporterArguments();
         ASSERT_EQ(arguments.size(), 10U);
         EXPECT_EQ(arguments[0], "-f");

@@ -24,7 +24,11 @@ TEST(CrashInformation, DumpNameComesFromTheFileNameOnly) {
 
 TEST(CrashInformation, DocumentIsStyledWithSortedKeys) {
     const CrashInformation information{"http://127.0.0.1:8780/vexor/media/bengkui.php",
-                                       "/files/zelcast.dmp", "", "zelcast", "2.0.1.0", "640*360"};
+                                       "/files/zelcast.dmp",
+                                       "",
+                                       "zelcast",
+                                       "2.0.1.0",
+                                       "640*360"};
     EXPECT_EQ(CrashInformationDocument(information),
               "{\n"
               "   \"Account\" : \"\",\n"
@@ -60,8 +64,8 @@ TEST(CrashInformation, LongTextsAreCut) {
 
 TEST(CrashInformation, ShortArgumentsStayWhole) {
     const auto arguments = ReporterArguments("/f/zelcast.dmp", "/p/zelcast", "2.0.1.0", "{}\n");
-    const std::vector<std::string> expected = {"-f", "/f/zelcast.dmp", "-t", "/p/zelcast", "-v",
-                                               "2.0.1.0", "-a", "{}\n", "-pid"};
+    const std::vector<std::string> expected = {
+        "-f", "/f/zelcast.dmp", "-t", "/p/zelcast", "-v", "2.0.1.0", "-a", "{}\n", "-pid"};
     EXPECT_EQ(arguments, expected);
 }
 

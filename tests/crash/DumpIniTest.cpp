@@ -3,9 +3,8 @@
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "platform/OsVersion.h"
 #include "telemetry/DescribeOs.h"
+
+#include "platform/OsVersion.h"
 
 #include <gtest/gtest.h>
 

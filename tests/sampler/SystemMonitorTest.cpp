@@ -1,12 +1,11 @@
 #include "telemetry/CSystemMonitor.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -48,8 +47,8 @@ TEST(SystemMonitor, BusyThreadRaisesAverageCpu) {
         }
     });
     const int32_t expected = OneBusyThreadPercent();
-    const SystemFigures figures =
-        PollAverages(monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
+    const SystemFigures figures = PollAverages(
+        monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
     stop = true;
     busy.join();
 

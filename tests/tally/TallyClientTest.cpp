@@ -3,9 +3,8 @@
 #include "config/AppSettings.h"
 #include "tally/CTallyClient.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -258,7 +257,10 @@ TEST_F(TallyClientTest, LightsComeBackAfterTheBrokerRestarts) {
     ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic, 40s));
     ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "OFF", "OFF", "OFF")));
     EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return m_notify.HasLight({"ON", "OFF", "OFF", "OFF"}); }, 10s));
+        [&] {
+            return m_notify.HasLight({"ON", "OFF", "OFF", "OFF"});
+        },
+        10s));
 }
 
 TEST_F(TallyClientTest, ClientThatCannotBeCreatedShowsTheMessage) {

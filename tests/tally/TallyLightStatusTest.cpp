@@ -1,6 +1,7 @@
+#include "tally/TallyLightStatus.h"
+
 #include "account/VideoParam.h"
 #include "platform/RandomGuid.h"
-#include "tally/TallyLightStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,78 @@
+#include "publish/CEngineLoader.h"
+
+#include "platform/AppPaths.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr const char* kEngineLibrary = "libRtmpCastrel.so";
+
+std::mutex g_lock;
+CEngineLoader::Factory g_factory;
+CreateRtmpPublishManagerFn g_create = nullptr;
+bool g_loadTried = false;
+
+void AddFailure(std::string& failures, const std::string& what) {
+    failures += (failures.empty() ? "" : "; ") + what;
+}
+
+// Called with g_lock held; the library is looked for once per process.
+CreateRtmpPublishManagerFn LibraryFactory() {
+    if (!g_loadTried) {
+        g_loadTried = true;
+        std::string failures;
+        g_create = CEngineLoader::LoadFactory(CEngineLoader::LibraryCandidates(), failures);
+        if (g_create == nullptr) {
+            std::fprintf(stderr, "zelcast: no publish engine, broadcasting is off (%s)\n",
+                         failures.c_str());
+        }
+    }
+    return g_create;
+}
+
+} // namespace
+
+std::vector<std::string> CEngineLoader::LibraryCandidates() {
+    return {ProgramDir() + "/../lib/" + kEngineLibrary, kEngineLibrary};
+}
+
+CreateRtmpPublishManagerFn CEngineLoader::LoadFactory(const std::vector<std::string>& candidates,
+                                                      std::string& failures) {
+    for (const std::string& path : candidates) {
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            AddFailure(failures, why != nullptr ? why : path + ": cannot be loaded");
+            continue;
+        }
+        // A library that lacks the factory is of no use; one that has it stays loaded.
+        if (void* symbol = dlsym(library, kCreateRtmpPublishManagerSymbol)) {
+            return reinterpret_cast<CreateRtmpPublishManagerFn>(symbol);
+        }
+        AddFailure(failures, path + " lacks " + kCreateRtmpPublishManagerSymbol);
+        dlclose(library);
+    }
+    return nullptr;
+}
+
+IRtmpPublishManager* CEngineLoader::Create(IRtmpPublishManagerNotify* notify) {
+    std::unique_lock lock(g_lock);
+    if (g_factory) {
+        Factory factory = g_factory;
+        lock.unlock();
+        return factory(notify);
+    }
+    CreateRtmpPublishManagerFn create = LibraryFactory();
+    lock.unlock();
+    return create != nullptr ? create(notify) : nullptr;
+}
+
+void CEngineLoader::SetFactory(Factory factory) {
+    std::lock_guard lock(g_lock);
+    g_factory = std::move(factory);
+}

@@ -68,7 +68,7 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height) {
     close(fds[0]);
     if (number.empty()) {
         std::cerr << "zeltest: Xvfb did not become ready:\n"
-                  << (server->m_process ? server->m_process->Log() : "") << "\n";
+                  << server->Log() << "\n";
         return nullptr;
     }
     server->m_display = ":" + number;
@@ -77,6 +77,10 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height) {
 
 XvfbServer::~XvfbServer() {
     Stop();
+}
+
+std::string XvfbServer::Log() const {
+    return ReadTextFile(m_dir.File("xvfb.log"));
 }
 
 void XvfbServer::Stop() {

@@ -26,6 +26,7 @@ public:
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
     bool Running() { return m_process && m_process->Running(); }
     void Stop();
+    std::string Log() const;
 
 private:
     XvfbServer() = default;

@@ -1,0 +1,188 @@
+#include "ui/toolkit/CUiThread.h"
+
+#include "ui/toolkit/CMessageLoopFrame.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QThread>
+#include <algorithm>
+#include <future>
+
+namespace {
+
+const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::User + 401);
+
+class CTaskEvent : public QEvent {
+public:
+    explicit CTaskEvent(std::function<void()> task) : QEvent(kTaskEvent), m_task(std::move(task)) {}
+    std::function<void()> m_task;
+};
+
+// Lives on the user interface thread; posted tasks are its events, so they keep their order.
+class CTaskReceiver : public QObject {
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() == kTaskEvent) {
+            static_cast<CTaskEvent*>(event)->m_task();
+        }
+    }
+};
+
+// The application object's command line: the program's own argument carries login data, which
+// Qt must not read as options.
+int g_argc = 1;
+char g_arg0[] = "zelcast";
+char* g_argv[] = {g_arg0, nullptr};
+
+QApplication* g_app = nullptr;
+CTaskReceiver* g_receiver = nullptr;
+std::mutex g_appLock;
+
+} // namespace
+
+CUiThread& CUiThread::Instance() {
+    static CUiThread instance;
+    return instance;
+}
+
+void CUiThread::EnsureApplication() {
+    std::lock_guard lock(g_appLock);
+    if (g_app != nullptr) {
+        return;
+    }
+    g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (g_app == nullptr) {
+        g_app = new QApplication(g_argc, g_argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    g_receiver = new CTaskReceiver;
+}
+
+bool CUiThread::HasApplication() const {
+    std::lock_guard lock(g_appLock);
+    return g_app != nullptr;
+}
+
+bool CUiThread::IsUiThread() const {
+    std::lock_guard lock(g_appLock);
+    return g_app != nullptr && QThread::currentThread() == g_app->thread();
+}
+
+void CUiThread::Shutdown() {
+    std::lock_guard lock(g_appLock);
+    delete g_receiver;
+    g_receiver = nullptr;
+    if (g_app != nullptr && g_app == QCoreApplication::instance()) {
+        delete g_app;
+    }
+    g_app = nullptr;
+}
+
+bool CUiThread::Post(std::function<void()> task) {
+    std::lock_guard lock(g_appLock);
+    if (g_receiver == nullptr) {
+        return false;
+    }
+    QCoreApplication::postEvent(g_receiver, new CTaskEvent(std::move(task)));
+    return true;
+}
+
+bool CUiThread::Run(const std::function<void()>& task) {
+    if (IsUiThread()) {
+        task();
+        return true;
+    }
+    std::promise<void> done;
+    if (!Post([&task, &done] {
+            task();
+            done.set_value();
+        })) {
+        return false;
+    }
+    done.get_future().wait();
+    return true;
+}
+
+void CUiThread::PostQuit(int exitCode) {
+    Post([this, exitCode] { OnQuit(exitCode); });
+}
+
+void CUiThread::OnQuit(int exitCode) {
+    if (m_loops.empty()) {
+        m_pendingQuit = exitCode;
+        return;
+    }
+    CMessageLoopFrame* top = m_loops.back();
+    top->loop.exit(exitCode);
+    if (top->m_modal) {
+        // A modal loop gives way; the request travels on to the loop around it.
+        PostQuit(exitCode);
+    }
+}
+
+std::unique_ptr<CMessageLoopFrame> CUiThread::NewLoop(bool modal) {
+    EnsureApplication();
+    return std::make_unique<CMessageLoopFrame>(modal);
+}
+
+int CUiThread::Exec(CMessageLoopFrame& frame) {
+    if (!frame.m_modal && m_pendingQuit) {
+        int code = *m_pendingQuit;
+        m_pendingQuit.reset();
+        return code;
+    }
+    m_loops.push_back(&frame);
+    int code = frame.loop.exec();
+    m_loops.erase(std::find(m_loops.begin(), m_loops.end(), &frame));
+    return code;
+}
+
+void CUiThread::Exit(CMessageLoopFrame& frame, int code) {
+    frame.loop.exit(code);
+}
+
+HWND CUiThread::Register(CWindowWnd* window, HWND parent) {
+    std::lock_guard lock(m_lock);
+    HWND hWnd = reinterpret_cast<HWND>(m_nextHandle++);
+    m_windows[hWnd] = Entry{window, parent};
+    return hWnd;
+}
+
+void CUiThread::Unregister(HWND hWnd) {
+    std::lock_guard lock(m_lock);
+    m_windows.erase(hWnd);
+}
+
+CWindowWnd* CUiThread::Find(HWND hWnd) const {
+    std::lock_guard lock(m_lock);
+    auto it = m_windows.find(hWnd);
+    return it == m_windows.end() ? nullptr : it->second.window;
+}
+
+std::vector<HWND> CUiThread::ChildrenOf(HWND parent) const {
+    std::lock_guard lock(m_lock);
+    std::vector<HWND> children;
+    for (const auto& [hWnd, entry] : m_windows) {
+        if (entry.parent == parent) {
+            children.push_back(hWnd);
+        }
+    }
+    return children;
+}
+
+bool CUiThread::IsAlive(HWND hWnd) const {
+    std::lock_guard lock(m_lock);
+    return m_windows.count(hWnd) != 0;
+}
+
+std::optional<HWND> CUiThread::ParentOf(HWND hWnd) const {
+    std::lock_guard lock(m_lock);
+    auto it = m_windows.find(hWnd);
+    if (it == m_windows.end()) {
+        return std::nullopt;
+    }
+    return it->second.parent;
+}

@@ -1,0 +1,49 @@
+#include "ui/toolkit/MessageBox.h"
+
+#include "ui/toolkit/CMessageBoxRecorder.h"
+#include "ui/toolkit/CUiThread.h"
+#include "ui/toolkit/CWindowWnd.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <iostream>
+
+namespace {
+
+int ShowBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+    CWindowWnd* ownerWindow = CUiThread::Instance().Find(owner);
+    QMessageBox box(ownerWindow != nullptr ? ownerWindow->GetWidget() : nullptr);
+    box.setWindowTitle(QString::fromStdU16String(caption));
+    box.setText(QString::fromStdU16String(text));
+    box.setIcon((type & MB_ICONWARNING) == MB_ICONWARNING ? QMessageBox::Warning
+                                                          : QMessageBox::Information);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    if (type & MB_OKCANCEL) {
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    }
+    box.setDefaultButton(ok);
+    box.setStyleSheet(QStringLiteral(
+        "QMessageBox { background: #1E2029; } QLabel { color: #E6E8EF; font-size: 14px; "
+        "min-width: 240px; } QPushButton { color: #FFFFFF; background: #2F6FED; border: none; "
+        "border-radius: 4px; min-width: 72px; min-height: 28px; } "
+        "QPushButton:hover { background: #4A82F0; }"));
+    box.exec();
+    return box.clickedButton() == ok ? static_cast<int>(IDOK) : static_cast<int>(IDCANCEL);
+}
+
+} // namespace
+
+int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+    if (CMessageBoxRecorder* recorder = CMessageBoxRecorder::Active()) {
+        return recorder->Record({text, caption, owner, type});
+    }
+    CUiThread& ui = CUiThread::Instance();
+    if (!ui.HasApplication()) {
+        std::cerr << "[" << QString::fromStdU16String(caption).toStdString() << "] "
+                  << QString::fromStdU16String(text).toStdString() << '\n';
+        return IDOK;
+    }
+    int answer = IDOK;
+    ui.Run([&] { answer = ShowBox(owner, text, caption, type); });
+    return answer;
+}

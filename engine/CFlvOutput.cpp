@@ -58,6 +58,9 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
         av_dict_set(&options, "tcp_nodelay", "1", 0);
         // A server that stops reading for this long counts as a broken connection.
         av_dict_set(&options, "rw_timeout", "8000000", 0);
+        // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
+        // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
+        av_dict_set(&options, "send_buffer_size", "262144", 0);
     }
     result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
                         &m_context->interrupt_callback, &options);

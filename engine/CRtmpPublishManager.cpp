@@ -139,8 +139,11 @@ void CRtmpPublishManager::ApplyRateLocked() {
 
 bool CRtmpPublishManager::Start() {
     std::lock_guard lock(m_mutex);
+    if (m_sender && m_sender->Ended()) {
+        StopSessionLocked(); // ended by itself; Start from its status callback starts anew
+    }
     if (m_sender) {
-        return false; // a broadcast is running (or its end is being reported)
+        return false; // a broadcast is running
     }
     RtmpHost host;
     if (!ParseRtmpHost(m_settings.url, &host) || m_settings.application.empty() ||

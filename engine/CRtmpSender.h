@@ -49,6 +49,8 @@ public:
     // running (the caller owes the "Closed" status), false when it had already ended.
     bool Stop();
     const SenderFigures& Figures() const { return m_figures; }
+    // True once the terminal status was posted (before the notify object hears it).
+    bool Ended() const { return m_ended.load(); }
 
 private:
     void Run();

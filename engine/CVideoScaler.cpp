@@ -21,8 +21,9 @@ FitRect FitInto(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t out
     } else {
         fit.width = static_cast<int32_t>(int64_t{outHeight} * inWidth / inHeight);
     }
-    fit.width = std::max(2, fit.width & ~1);
-    fit.height = std::max(2, fit.height & ~1);
+    // Within a rounding step of the output: fill it rather than leave a 2-pixel border.
+    fit.width = outWidth - fit.width <= 2 ? outWidth : std::max(2, fit.width & ~1);
+    fit.height = outHeight - fit.height <= 2 ? outHeight : std::max(2, fit.height & ~1);
     fit.left = ((outWidth - fit.width) / 2) & ~1;
     fit.top = ((outHeight - fit.height) / 2) & ~1;
     return fit;

@@ -1,0 +1,318 @@
+// The engine against real peers: nginx-rtmp, Xvfb with a moving test pattern, PulseAudio
+// with a null-sink microphone. Most cases drive it through rtmpcastrel-publish, as users
+// and the benchmark do; the last ones load the library into the test itself.
+
+#include "EngineTestPeers.h"
+#include "publish/IRtmpPublishManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace enginetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<std::string> kLive = {"NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                        "NetConnection.Connect.Closed"};
+
+bool LogHas(zeltest::ChildProcess& process, const std::string& text) {
+    return process.Log().find(text) != std::string::npos;
+}
+
+long FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_peers = std::make_unique<EnginePeers>();
+        ASSERT_TRUE(m_peers->Ready());
+    }
+    EnginePeers& Peers() { return *m_peers; }
+    bool WaitPublishing(const std::string& stream) {
+        return zeltest::WaitUntil([&] { return Peers().Rtmp().IsPublishing(stream); }, 20s);
+    }
+
+private:
+    std::unique_ptr<EnginePeers> m_peers;
+};
+
+} // namespace
+
+TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
+    const std::string recording = Peers().Dir().File("local.flv");
+    auto tool = Peers().StartTool("s1", {"--rect", "100,50,640,360", "--size", "320x180",
+                                         "--fps", "15", "--keyint", "15", "--bitrate", "400000",
+                                         "--seconds", "6", "--record", recording});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s1")) << tool->Log();
+    const std::string received = Peers().Dir().File("received.flv");
+    auto reader = Peers().StartReader("s1", 2, received);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->WaitExit(30s).has_value());
+    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+
+    for (const std::string& path : {received, recording}) {
+        const Probe probe = ProbeMedia(path);
+        ASSERT_TRUE(probe.ok) << path;
+        EXPECT_EQ(probe.videoCodec, "h264") << path;
+        EXPECT_EQ(probe.width, 320) << path;
+        EXPECT_EQ(probe.height, 180) << path;
+        EXPECT_EQ(probe.frameRate, "15/1") << path;
+        EXPECT_EQ(probe.audioCodec, "aac") << path;
+        EXPECT_EQ(DecodeErrors(path), "") << path;
+    }
+    EXPECT_NEAR(ProbeMedia(recording).duration, 6.0, 1.0);
+    const std::string log = tool->Log();
+    EXPECT_EQ(StatusLines(log), kLive) << log;
+    EXPECT_NE(log.find("{\"RtmpSerIP\":\"127.0.0.1\"}"), std::string::npos) << log;
+    EXPECT_NE(log.find("{\"DNSAnylzeTime\":"), std::string::npos) << log;
+    EXPECT_NE(log.find("{\"ConnUntilSuccessTime\":"), std::string::npos) << log;
+    const Json::Value summary = Summary(log);
+    EXPECT_GT(summary["captured"].asInt(), 0) << log;
+    EXPECT_GT(summary["sent"].asInt(), 0) << log;
+    EXPECT_EQ(summary["dropped"].asInt(), 0) << log;
+}
+
+TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
+    const std::string recording = Peers().Dir().File("local.flv");
+    auto tool = Peers().StartTool("s2", {"--size", "320x180", "--fps", "15", "--seconds", "7",
+                                         "--record", recording});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s2")) << tool->Log();
+    const auto recordingStarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Peers().Rtmp().Restart());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(WaitPublishing("s2")) << tool->Log();
+    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    const double ran =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingStarted).count();
+
+    const std::string log = tool->Log();
+    EXPECT_EQ(StatusLines(log), kLive) << log;
+    EXPECT_GE(Summary(log)["reconnections"].asInt(), 1) << log;
+    // The recording spans the reconnection: it is as long as the whole run.
+    const Probe probe = ProbeMedia(recording);
+    EXPECT_GE(probe.duration, ran - 1.0);
+    EXPECT_EQ(DecodeErrors(recording), "");
+}
+
+TEST_F(EngineTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
+    // A high rate, so the stall overflows the socket buffers and the engine's queue.
+    auto tool = Peers().StartTool("s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30",
+                                         "--seconds", "9"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s3")) << tool->Log();
+    const std::string received = Peers().Dir().File("received.flv");
+    auto reader = Peers().StartReader("s3", 6, received);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(received) > 100000; }, 20s));
+    Peers().Rtmp().Pause();
+    std::this_thread::sleep_for(3s);
+    Peers().Rtmp().Resume();
+    EXPECT_EQ(tool->WaitExit(40s), 0) << tool->Log();
+    EXPECT_TRUE(reader->WaitExit(30s).has_value());
+
+    const std::string log = tool->Log();
+    EXPECT_GT(Summary(log)["dropped"].asInt(), 0) << log;
+    EXPECT_NE(log.find("{\"MaxSendBuffSize\":"), std::string::npos) << log;
+    EXPECT_EQ(StatusLines(log), kLive) << log;
+    EXPECT_EQ(DecodeErrors(received), "");
+}
+
+TEST_F(EngineTest, KilledWhileRecordingLeavesAFilePlayableToItsLastSecond) {
+    const std::string recording = Peers().Dir().File("killed.flv");
+    auto tool = Peers().StartTool("s4", {"--size", "320x180", "--fps", "15", "--seconds", "60",
+                                         "--record", recording});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(recording) > 0; }, 20s));
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(4s);
+    tool->Signal(SIGKILL);
+    const double ran =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    tool->Stop();
+
+    const Probe probe = ProbeMedia(recording);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_NEAR(probe.duration, ran, 1.0);
+}
+
+TEST_F(EngineTest, SecondPublisherOnTheSameNameGetsPublisherExists) {
+    auto first = Peers().StartTool("s5", {"--size", "320x180", "--fps", "10", "--seconds", "8"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitPublishing("s5")) << first->Log();
+    auto second = Peers().StartTool("s5", {"--size", "320x180", "--fps", "10", "--seconds", "5"},
+                                    {}, "second.log");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->WaitExit(30s), 1) << second->Log();
+    EXPECT_EQ(StatusLines(second->Log()),
+              std::vector<std::string>{"NetStream.Publish.PublisherExists"})
+        << second->Log();
+    EXPECT_TRUE(Peers().Rtmp().IsPublishing("s5"));
+}
+
+TEST_F(EngineTest, UnreachableServerGivesFailedOnly) {
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(zeltest::FreeTcpPort()) + "/live";
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {ToolPath(), "--url", url, "--stream", "s6", "--seconds", "5"}, 30s, Peers().Environment());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(StatusLines(run.output), std::vector<std::string>{"NetConnection.Connect.Failed"})
+        << run.output;
+}
+
+TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
+    auto tool = Peers().StartTool("s7", {"--size", "320x180", "--fps", "10", "--keyint", "10",
+                                         "--seconds", "6"},
+                                  {"PULSE_SERVER=unix:" + Peers().Dir().File("no-such-socket")});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s7")) << tool->Log();
+    const std::string received = Peers().Dir().File("received.flv");
+    auto reader = Peers().StartReader("s7", 2, received);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->WaitExit(30s).has_value());
+    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+
+    const std::vector<std::string> statuses = StatusLines(tool->Log());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Audio.Capture.Error"), statuses.end())
+        << tool->Log();
+    const Probe probe = ProbeMedia(received);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.width, 320);
+}
+
+namespace {
+
+// Records what the engine reports, for the cases that load the library here.
+class RecordingNotify final : public IRtmpPublishManagerNotify {
+public:
+    bool OnEngineEvent(const char* json) override {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(json);
+        return true;
+    }
+    bool OnStatus(int32_t, const char* status) override {
+        std::lock_guard lock(m_mutex);
+        m_statuses.push_back(status);
+        return true;
+    }
+    bool OnAudioLevel(int32_t) override { return true; }
+    bool OnSendRate(int32_t) override { return true; }
+    bool OnDroppedFrames(int32_t) override { return true; }
+
+    std::vector<std::string> Statuses() {
+        std::lock_guard lock(m_mutex);
+        return m_statuses;
+    }
+    size_t CountStatus(const std::string& status) {
+        const auto all = Statuses();
+        return size_t(std::count(all.begin(), all.end(), status));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_statuses;
+    std::vector<std::string> m_events;
+};
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+CreateRtmpPublishManagerFn LoadFactory() {
+    const std::string path = std::string(ZEL_BINARY_DIR) + "/lib/libRtmpCastrel.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW);
+    return library ? reinterpret_cast<CreateRtmpPublishManagerFn>(
+                         dlsym(library, kCreateRtmpPublishManagerSymbol))
+                   : nullptr;
+}
+
+} // namespace
+
+TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
+    Peers().ExportEnvironment();
+    const CreateRtmpPublishManagerFn create = LoadFactory();
+    ASSERT_NE(create, nullptr) << dlerror();
+    const int threadsBefore = ThreadCount();
+    RecordingNotify notify;
+    IRtmpPublishManager* engine = create(&notify);
+    ASSERT_NE(engine, nullptr);
+
+    // Before any Start: nothing happens, nothing is reported.
+    EXPECT_TRUE(engine->Stop());
+    EXPECT_FALSE(engine->IsFilePlaying());
+    EXPECT_TRUE(engine->SetCaptureRect(0, 320, 240, 10, 10));
+    EXPECT_FALSE(engine->SendCommand("not json", nullptr));
+    EXPECT_TRUE(engine->SendCommand("{\"cmd\":\"SetBframeCount\",\"params\":{\"BframeCount\":2}}",
+                                    nullptr));
+    engine->SetVideoParams(320, 240, 10, 0, 0, 0); // bit rate 0, quality 0: the default rate
+    ASSERT_TRUE(engine->SetPublishUrl(Peers().Rtmp().Url().c_str(), "live", "s8"));
+
+    ASSERT_TRUE(engine->Start());
+    EXPECT_FALSE(engine->Start()); // already running
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] { return notify.CountStatus("NetStream.Publish.Start") == 1; }, 20s));
+    engine->SetCaptureRect(0, 200, 100, 50, 50); // moved and resized while live
+
+    Peers().Rtmp().Pause();
+    std::this_thread::sleep_for(500ms);
+    const auto stopCalled = std::chrono::steady_clock::now();
+    EXPECT_TRUE(engine->Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopCalled, 5s);
+    Peers().Rtmp().Resume();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return notify.CountStatus("NetConnection.Connect.Closed") == 1; }, 10s));
+    EXPECT_TRUE(engine->Stop()); // twice: nothing more
+
+    // Again after Stop, then destroyed while live.
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return notify.CountStatus("NetStream.Publish.Start") == 2; }, 20s));
+    engine->Release();
+    EXPECT_EQ(notify.Statuses(),
+              (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                        "NetConnection.Connect.Closed",
+                                        "NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                        "NetConnection.Connect.Closed"}));
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST_F(EngineTest, ListsTheTestMicrophoneByItsDescription) {
+    Peers().ExportEnvironment();
+    const CreateRtmpPublishManagerFn create = LoadFactory();
+    ASSERT_NE(create, nullptr);
+    IRtmpPublishManager* engine = create(nullptr);
+    const char16_t** names = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(engine->GetAudioDevices(&names, &count));
+    std::vector<std::u16string> listed(names, names + count);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), u"Zel Test Microphone"), listed.end());
+    // Monitors of outputs are not microphones.
+    for (const std::u16string& name : listed) {
+        EXPECT_EQ(name.find(u"Monitor"), std::u16string::npos);
+    }
+    EXPECT_TRUE(engine->SelectAudioDevice(0));
+    EXPECT_FALSE(engine->SelectAudioDevice(count)); // no such device
+    EXPECT_TRUE(engine->GetVideoDevices(&names, &count));
+    EXPECT_EQ(count, 0);
+    engine->Release();
+}

@@ -1,0 +1,141 @@
+#include "EngineTestPeers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace enginetest {
+
+namespace {
+
+Json::Value ParseJson(const std::string& text) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(text);
+    if (!Json::parseFromStream(builder, stream, &root, &errors)) {
+        return Json::Value();
+    }
+    return root;
+}
+
+} // namespace
+
+std::string ToolPath() { return std::string(ZEL_BINARY_DIR) + "/bin/rtmpcastrel-publish"; }
+
+Probe ProbeMedia(const std::string& target) {
+    // Output on stdout only: ChildProcess::Run interleaves stderr, so keep it quiet.
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "-show_format",
+         target},
+        std::chrono::seconds(30));
+    Probe probe;
+    const Json::Value root = ParseJson(run.output);
+    if (run.exitCode != 0 || !root.isObject()) {
+        return probe;
+    }
+    for (const Json::Value& stream : root["streams"]) {
+        if (stream["codec_type"].asString() == "video") {
+            probe.videoCodec = stream["codec_name"].asString();
+            probe.width = stream["width"].asInt();
+            probe.height = stream["height"].asInt();
+            probe.frameRate = stream["avg_frame_rate"].asString();
+        } else if (stream["codec_type"].asString() == "audio") {
+            probe.audioCodec = stream["codec_name"].asString();
+        }
+    }
+    probe.duration = std::atof(root["format"]["duration"].asString().c_str());
+    probe.ok = true;
+    return probe;
+}
+
+std::string DecodeErrors(const std::string& path) {
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"},
+        std::chrono::seconds(60));
+    return run.exitCode == 0 ? run.output : "exit " + std::to_string(run.exitCode) + run.output;
+}
+
+std::vector<std::string> StatusLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        // FFmpeg's own diagnostics start with "[component @ address]".
+        if (!line.empty() && line[0] != '{' && line[0] != '[' && line.rfind("summary:", 0) != 0 &&
+            line.rfind("rtmpcastrel-publish:", 0) != 0 && line.rfind("RtmpCastrel:", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+Json::Value Summary(const std::string& log) {
+    const size_t at = log.find("summary: ");
+    if (at == std::string::npos) {
+        return Json::Value();
+    }
+    const size_t brace = log.find('{', at);
+    const size_t end = log.find('\n', at);
+    return ParseJson(log.substr(brace, end == std::string::npos ? end : end - brace));
+}
+
+EnginePeers::EnginePeers(bool withPattern) {
+    m_xvfb = zeltest::XvfbServer::Start(1280, 720);
+    m_pulse = zeltest::PulseServer::Start();
+    m_rtmp = zeltest::RtmpServer::Start();
+    if (!m_xvfb || !m_pulse || !m_rtmp) {
+        return;
+    }
+    if (withPattern) {
+        // A moving picture, so the encoder has real work and the stream real size.
+        m_pattern = zeltest::ChildProcess::Start(
+            {"ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0", "-top", "0",
+             "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30"},
+            {m_xvfb->Environment(), "SDL_AUDIODRIVER=dummy"}, m_dir.File("pattern.log"));
+        if (!m_pattern) {
+            return;
+        }
+    }
+    m_ready = true;
+}
+
+std::vector<std::string> EnginePeers::Environment() const {
+    std::vector<std::string> env = m_pulse->Environment();
+    env.push_back(m_xvfb->Environment());
+    return env;
+}
+
+void EnginePeers::ExportEnvironment() const {
+    setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
+    setenv("PULSE_SERVER", m_pulse->ServerAddress().c_str(), 1);
+}
+
+std::unique_ptr<zeltest::ChildProcess>
+EnginePeers::StartTool(const std::string& stream, const std::vector<std::string>& options,
+                       const std::vector<std::string>& env, const std::string& logName) {
+    std::vector<std::string> argv = {ToolPath(), "--url", AppUrl(), "--stream", stream};
+    argv.insert(argv.end(), options.begin(), options.end());
+    // env replaces what the peers' environment says about the same names.
+    std::vector<std::string> environment;
+    for (const std::string& entry : Environment()) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+            return e.rfind(name, 0) == 0;
+        });
+        if (!replaced) {
+            environment.push_back(entry);
+        }
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+    return zeltest::ChildProcess::Start(argv, environment, m_dir.File(logName));
+}
+
+std::unique_ptr<zeltest::ChildProcess>
+EnginePeers::StartReader(const std::string& stream, int seconds, const std::string& path) {
+    return zeltest::ChildProcess::Start({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i",
+                                         m_rtmp->StreamUrl(stream), "-c", "copy", "-t",
+                                         std::to_string(seconds), path},
+                                        {}, path + ".log");
+}
+
+} // namespace enginetest

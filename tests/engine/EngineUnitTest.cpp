@@ -1,0 +1,216 @@
+// The engine's pure pieces: its scales for unit-less values, the congestion drop policy, the
+// letterbox fit, the RTMP address parser and the gain stage.
+
+#include "CAudioGain.h"
+#include "CSendQueue.h"
+#include "CVideoScaler.h"
+#include "ParameterScales.h"
+#include "RtmpUrl.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace rtmpcastrel;
+
+TEST(ParameterScales, AudioBitRateTakesBitsOrKilobits) {
+    struct Case {
+        int32_t given, channels, expected;
+    };
+    const Case cases[] = {
+        {32000, 2, 32000},  // bit/s as the login reply gives it
+        {32, 2, 32000},     // kbit/s from the proxy's own default
+        {999, 2, 320000},   // kbit/s, clamped to the AAC ceiling
+        {1000, 2, 16000},   // 1000 is bit/s already, raised to the floor
+        {0, 2, 128000},     // default: 64 kbit/s per channel
+        {0, 1, 64000},      //
+        {-5, 1, 64000},     // nonsense counts as not given
+        {128000, 2, 128000} //
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AudioBitRate(c.given, c.channels), c.expected) << c.given << "/" << c.channels;
+    }
+}
+
+TEST(ParameterScales, MagnifyTwentyIsTheNaturalLevel) {
+    struct Case {
+        int32_t gain, max;
+        double expected;
+    };
+    const Case cases[] = {{20, 3, 1.0}, {40, 3, 2.0}, {10, 3, 0.5}, {100, 3, 3.0},
+                          {0, 3, 1.0},  {-7, 3, 1.0}, {60, 0, 3.0}, {80, 2, 2.0}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(MagnifyFactor(c.gain, c.max), c.expected) << c.gain << "/" << c.max;
+    }
+}
+
+TEST(ParameterScales, VideoRateDefaultsAndQuality) {
+    EXPECT_EQ(DefaultVideoBitRate(1280, 720, 30), 2764800);
+    EXPECT_EQ(DefaultVideoBitRate(640, 360, 5), kMinVideoBitRate);
+    EXPECT_EQ(DefaultVideoBitRate(7680, 4320, 60), kMaxVideoBitRate);
+    EXPECT_EQ(DefaultVideoBitRate(0, 0, 0), kMinVideoBitRate);
+    EXPECT_EQ(QualityToCrf(0), 0);
+    EXPECT_EQ(QualityToCrf(23), 23);
+    EXPECT_EQ(QualityToCrf(80), 51);
+    EXPECT_EQ(KeyFrameInterval(0, 5), 15);
+    EXPECT_EQ(KeyFrameInterval(90, 30), 90);
+    EXPECT_EQ(KeyFrameInterval(-1, 200), 180); // fps clamped to 60 first
+    EXPECT_EQ(EvenSize(635, 0), 634);
+    EXPECT_EQ(EvenSize(0, 1280), 1280);
+    EXPECT_DOUBLE_EQ(VolumeFactor(80, false), 0.8);
+    EXPECT_DOUBLE_EQ(VolumeFactor(150, false), 1.0);
+    EXPECT_DOUBLE_EQ(VolumeFactor(80, true), 0.0);
+}
+
+namespace {
+
+MediaPacket Video(int64_t ms, bool key, size_t bytes = 1000) {
+    MediaPacket p;
+    p.video = true;
+    p.key = key;
+    p.dtsMs = p.ptsMs = ms;
+    p.bytes = bytes;
+    return p;
+}
+
+MediaPacket Audio(int64_t ms) {
+    MediaPacket p;
+    p.dtsMs = p.ptsMs = ms;
+    p.bytes = 300;
+    return p;
+}
+
+// What the sender would take out, as "V123k"/"V123"/"A123".
+std::vector<std::string> Drain(CSendQueue& queue) {
+    std::vector<std::string> out;
+    while (auto p = queue.Pop(std::chrono::milliseconds(0))) {
+        out.push_back((p->video ? "V" : "A") + std::to_string(p->dtsMs) + (p->key ? "k" : ""));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SendQueue, StartsAtAKeyFrameWithoutCountingDrops) {
+    CSendQueue queue(1000);
+    queue.Push(Video(0, false));
+    queue.Push(Audio(5));
+    queue.Push(Video(33, true));
+    queue.Push(Video(66, false));
+    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"A5", "V33k", "V66"}));
+    EXPECT_EQ(queue.DroppedVideoFrames(), 0);
+}
+
+TEST(SendQueue, CongestionDropsWholeGroupsUpToTheNextKeyFrameAndKeepsAudio) {
+    CSendQueue queue(100);
+    // Nothing is taken out: the connection is stalled.
+    queue.Push(Video(0, true));
+    queue.Push(Audio(10));
+    queue.Push(Video(50, false));
+    queue.Push(Audio(60));
+    queue.Push(Video(100, false));
+    queue.Push(Video(150, false)); // spans 150 ms > 100: every queued video frame goes
+    EXPECT_EQ(queue.DroppedVideoFrames(), 4);
+    queue.Push(Video(200, false)); // still the dropped group: goes too
+    queue.Push(Audio(210));
+    queue.Push(Video(250, true)); // a new group starts here
+    queue.Push(Video(300, false));
+    EXPECT_EQ(queue.DroppedVideoFrames(), 5);
+    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"A10", "A60", "A210", "V250k", "V300"}));
+    EXPECT_EQ(queue.QueuedBytes(), 0u);
+}
+
+TEST(SendQueue, RestartForANewConnectionDiscardsWithoutCounting) {
+    CSendQueue queue(1000);
+    queue.Push(Video(0, true));
+    queue.Push(Video(33, false));
+    queue.Restart();
+    queue.Push(Video(66, false)); // a new connection waits for its key frame
+    queue.Push(Video(99, true));
+    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"V99k"}));
+    EXPECT_EQ(queue.DroppedVideoFrames(), 0);
+}
+
+TEST(SendQueue, CloseWakesAWaitingSender) {
+    CSendQueue queue(1000);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        queue.Close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.Pop(std::chrono::seconds(30)).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    closer.join();
+    queue.Push(Video(0, true)); // after Close: ignored
+    EXPECT_FALSE(queue.Pop(std::chrono::milliseconds(0)).has_value());
+}
+
+TEST(VideoScaler, FitKeepsAspectWithEvenCentredBorders) {
+    struct Case {
+        int32_t inW, inH, outW, outH;
+        FitRect expected;
+    };
+    const Case cases[] = {
+        {1280, 720, 640, 360, {0, 0, 640, 360}},   // same aspect
+        {1000, 1000, 640, 360, {140, 0, 360, 360}}, // pillar-boxed
+        {1920, 200, 640, 360, {0, 146, 640, 66}},   // letter-boxed
+        {635, 355, 635 & ~1, 355 & ~1, {0, 0, 634, 354}},
+        {1, 1, 640, 360, {140, 0, 360, 360}},
+    };
+    for (const Case& c : cases) {
+        const FitRect fit = FitInto(c.inW, c.inH, c.outW, c.outH);
+        EXPECT_EQ(fit.left, c.expected.left) << c.inW << "x" << c.inH;
+        EXPECT_EQ(fit.top, c.expected.top) << c.inW << "x" << c.inH;
+        EXPECT_EQ(fit.width, c.expected.width) << c.inW << "x" << c.inH;
+        EXPECT_EQ(fit.height, c.expected.height) << c.inW << "x" << c.inH;
+    }
+}
+
+TEST(RtmpUrl, ParsesHostAndPortAndRefusesOtherForms) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* host;
+        int32_t port;
+    };
+    const Case cases[] = {
+        {"rtmp://127.0.0.1:19350", true, "127.0.0.1", 19350},
+        {"rtmp://live.example.com", true, "live.example.com", 1935},
+        {"rtmp://a.b.c/", true, "a.b.c", 1935},
+        {"rtmp://[::1]:1936", true, "::1", 1936},
+        {"rtmp://host:0", false, "", 0},
+        {"rtmp://host:70000", false, "", 0},
+        {"rtmp://host:12x", false, "", 0},
+        {"rtmp://", false, "", 0},
+        {"http://host", false, "", 0},
+        {"rtmp://ho st", false, "", 0},
+        {"rtmp://host?x=1", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        RtmpHost host;
+        ASSERT_EQ(ParseRtmpHost(c.url, &host), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(host.host, c.host) << c.url;
+            EXPECT_EQ(host.port, c.port) << c.url;
+        }
+    }
+}
+
+TEST(AudioGain, ScalesClipsAndMeasuresThePeak) {
+    const int16_t samples[] = {16384, -16384, 32767, -32768};
+    float left[2] = {}, right[2] = {};
+    float* planes[] = {left, right};
+    CAudioGain gain;
+    gain.SetVolume(1.0);
+    gain.SetMagnify(MagnifyFactor(20, 3));
+    EXPECT_EQ(gain.Process(samples, 2, 2, planes), 100);
+    EXPECT_FLOAT_EQ(left[0], 0.5f);
+    EXPECT_FLOAT_EQ(right[0], -0.5f);
+    gain.SetMagnify(MagnifyFactor(60, 3)); // x3: clipped, not wrapped
+    gain.Process(samples, 2, 2, planes);
+    EXPECT_FLOAT_EQ(left[0], 1.0f);
+    EXPECT_FLOAT_EQ(right[0], -1.0f);
+    gain.SetVolume(VolumeFactor(50, true));
+    EXPECT_EQ(gain.Process(samples, 2, 2, planes), 0);
+    EXPECT_FLOAT_EQ(left[1], 0.0f);
+}

@@ -5,6 +5,7 @@
 #include "platform/MinidumpWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,7 @@ void FormatProcessId() {
 void OnCrash(int signal, siginfo_t* info, void* context) {
     const int fd = open(g_plan.dumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        fchmod(fd, 0600); // an earlier dump may have been readable by others
         WriteMinidump(fd, signal, info, context);
         fsync(fd);
         close(fd);

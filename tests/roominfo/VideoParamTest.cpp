@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+using namespace std::string_literals;
+
 namespace {
 
 using zeltest::ReadTextFile;
@@ -101,6 +103,23 @@ TEST_F(VideoParamTest, MissingKeysTakeTheReadingDefaults) {
     EXPECT_EQ(record.LocalRecordFileName, "/kept");
     EXPECT_EQ(record.ShowLocalRecord, 1);
     EXPECT_EQ(record.AccountFile(), "") << "loading does not set the account file";
+}
+
+TEST_F(VideoParamTest, DamagedFilesReadWhatTheyStillHold) {
+    Distinct().SaveToIni(m_dir.File("account"));
+    const std::string whole = ReadTextFile(m_dir.File("account"));
+    const std::string cut = whole.substr(0, whole.find("ADBitRate=")); // a crash mid-write
+
+    VideoParam truncated;
+    ASSERT_TRUE(truncated.LoadFromIni(Account(cut)));
+    EXPECT_EQ(truncated.stream, "stream 流") << "before the cut";
+    EXPECT_EQ(truncated.ADBitperSample, Distinct().ADBitperSample);
+    EXPECT_EQ(truncated.ADBitRate, 30000) << "after the cut: the reading default";
+
+    VideoParam binary;
+    ASSERT_TRUE(binary.LoadFromIni(Account("\0\xff[VideoParam]\0\nstream\xfe=\x01\n\xff"s)));
+    EXPECT_EQ(binary.stream, "");
+    EXPECT_EQ(binary.MaxVDWidth, 1280);
 }
 
 TEST_F(VideoParamTest, SaveThenLoadReproducesEveryField) {

@@ -67,7 +67,10 @@ TEST(PeersTool, StartsEveryPeerWritesTheirEnvironmentAndStopsThemAll) {
                     dir.File("records.jsonl"), "--pulse", "--xvfb", "800x600"},
                    tool);
     ASSERT_FALSE(env.empty()) << (tool ? tool->Log() : "not started");
-    EXPECT_NE(tool->Log().find("zel-peers: ready"), std::string::npos) << tool->Log();
+    // The ready line follows the environment file.
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return tool->Log().find("zel-peers: ready") != std::string::npos; }, 5s))
+        << tool->Log();
 
     EXPECT_EQ(env.at("ZEL_RTMP_PORT"), std::to_string(rtmpPort));
     EXPECT_EQ(env.at("ZEL_RTMP_URL"), "rtmp://127.0.0.1:" + std::to_string(rtmpPort));

@@ -29,7 +29,7 @@ void FormatProcessId() {
     g_processId[count] = '\0';
 }
 
-void OnCrash(int signal, siginfo_t* info, void* context) {
+void OnUnhandledException(int signal, siginfo_t* info, void* context) {
     const int fd = open(g_plan.dumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
         fchmod(fd, 0600); // an earlier dump may have been readable by others
@@ -56,5 +56,5 @@ bool InstallCrashDumpHandler(CrashDumpPlan plan) {
     }
     g_argv.push_back(g_processId);
     g_argv.push_back(nullptr);
-    return InstallFatalSignalHandler(OnCrash);
+    return InstallFatalSignalHandler(OnUnhandledException);
 }

@@ -1,8 +1,10 @@
 #include "platform/FileIo.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,29 +36,41 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The mode an existing file keeps, or the new file's mode less the umask.
-mode_t ModeFor(const std::string& path, unsigned newFileMode) {
+// The mode of an existing file, which a replacement keeps.
+std::optional<mode_t> ExistingMode(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        return info.st_mode & 07777;
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
     }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(newFileMode) & ~mask;
+    return info.st_mode & 07777;
+}
+
+// A new file beside `path`, created with `mode` less the umask (applied by the kernel; asking
+// for the umask would change it for every thread for a moment). -1 on failure.
+int OpenTempFile(const std::string& path, mode_t mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd; // EEXIST: left over by a crashed process with the same id
+        }
+    }
+    return -1;
 }
 
 // Writes a complete, flushed temporary file beside `path`; `temp` gets its name.
-bool WriteTempFile(const std::string& path, const std::string& bytes, mode_t mode,
-                   std::string& temp) {
+bool WriteTempFile(const std::string& path, const std::string& bytes, mode_t newFileMode,
+                   std::optional<mode_t> keptMode, std::string& temp) {
     if (path.empty() || path.back() == '/') {
         return false;
     }
-    temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    int fd = OpenTempFile(path, newFileMode, temp);
     if (fd < 0) {
         return false;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok =
+        (!keptMode || ::fchmod(fd, *keptMode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -136,7 +150,7 @@ bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string&
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned newFileMode) {
     std::string temp;
-    if (!WriteTempFile(path, bytes, ModeFor(path, newFileMode), temp)) {
+    if (!WriteTempFile(path, bytes, static_cast<mode_t>(newFileMode), ExistingMode(path), temp)) {
         return false;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
@@ -149,7 +163,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
 
 bool CreateFileExclusively(const std::string& path, const std::string& bytes, unsigned mode) {
     std::string temp;
-    if (!WriteTempFile(path, bytes, static_cast<mode_t>(mode), temp)) {
+    if (!WriteTempFile(path, bytes, static_cast<mode_t>(mode), std::nullopt, temp)) {
         return false;
     }
     // link() fails when the name exists, so a file made by someone else in the meantime wins.

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +167,12 @@ TEST_F(IniFileTest, WritesAreAtomicAndKeepTheMode) {
     EXPECT_TRUE(WritePrivateProfileString("VideoParam", "stream", "new", Sample()));
     EXPECT_EQ(zeltest::ModeOf(Sample()), 0640);
     EXPECT_EQ(Entries(), std::vector<std::string>{"sample.ini"}) << "no temporary file left";
+
+    const mode_t saved = ::umask(027);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", File("new.ini")));
+    ::umask(saved);
+    EXPECT_EQ(zeltest::ModeOf(File("new.ini")), 0640) << "a new file follows the umask";
+    ::unlink(File("new.ini").c_str());
 
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", File("no/such/folder.ini")));
     EXPECT_EQ(Entries(), std::vector<std::string>{"sample.ini"});

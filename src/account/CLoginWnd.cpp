@@ -19,7 +19,9 @@ constexpr int kLoginClosedExitCode = 2;
 
 CLoginWnd::CLoginWnd(ILoginOwner& owner) : m_owner(owner), m_session(*this) {}
 
-CLoginWnd::~CLoginWnd() { m_session.Wait(); }
+CLoginWnd::~CLoginWnd() {
+    m_session.Wait();
+}
 
 void CLoginWnd::InitWindow() {
     // The skin draws the whole window: keep the sizing frame, drop caption and borders.
@@ -56,7 +58,9 @@ void CLoginWnd::LoginWithDigest(const std::string& account, const std::string& p
     m_session.LoginWithDigest(account, passwordValue);
 }
 
-void CLoginWnd::OnLoginSucceeded() { ::PostMessage(GetHWND(), UM_LOGIN_SUCCEEDED); }
+void CLoginWnd::OnLoginSucceeded() {
+    ::PostMessage(GetHWND(), UM_LOGIN_SUCCEEDED);
+}
 
 LRESULT CLoginWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     if (msg != UM_LOGIN_SUCCEEDED) {

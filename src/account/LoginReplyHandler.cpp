@@ -8,10 +8,9 @@
 #include "telemetry/LoginRecord.h"
 #include "ui/toolkit/MessageBox.h"
 
+#include <algorithm>
 #include <json/reader.h>
 #include <json/value.h>
-
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -161,9 +160,9 @@ bool FlagIs(const Json::Value& flag, int code) {
 
 } // namespace
 
-LoginReplyHandler::Outcome LoginReplyHandler::OnResponse(
-    const std::string& reply, const std::string& account,
-    const std::string& rememberedPassword) const {
+LoginReplyHandler::Outcome
+LoginReplyHandler::OnResponse(const std::string& reply, const std::string& account,
+                              const std::string& rememberedPassword) const {
     if (reply.empty()) { // the request failed: the room comes from the account file
         PostFailedLogin();
         TheVideoParam().LoadFromIni(AccountFilePath(account));

@@ -21,7 +21,9 @@ std::uint32_t TickCount() {
 LoginRequestWorker::LoginRequestWorker(HttpTimeouts timeouts)
     : m_http(std::make_unique<CHttpConnect>(timeouts)) {}
 
-LoginRequestWorker::~LoginRequestWorker() { Wait(); }
+LoginRequestWorker::~LoginRequestWorker() {
+    Wait();
+}
 
 bool LoginRequestWorker::Start(const std::string& url) {
     if (m_inFlight) {

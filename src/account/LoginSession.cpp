@@ -43,8 +43,7 @@ bool LoginSession::LoginWithDigest(const std::string& account, const std::string
     return SendLoginRequest(account, passwordValue);
 }
 
-bool LoginSession::SendLoginRequest(const std::string& account,
-                                    const std::string& passwordValue) {
+bool LoginSession::SendLoginRequest(const std::string& account, const std::string& passwordValue) {
     const std::string url =
         BuildLoginRequestUrl(m_baseUrl, account, passwordValue, std::time(nullptr));
     const std::string recordAccount = account.substr(0, kRecordTextLimit);
@@ -53,9 +52,13 @@ bool LoginSession::SendLoginRequest(const std::string& account,
     return m_worker.Start(url);
 }
 
-void LoginSession::OnRequestTime(int milliseconds) { TheLoginRecord().AuthTime = milliseconds; }
+void LoginSession::OnRequestTime(int milliseconds) {
+    TheLoginRecord().AuthTime = milliseconds;
+}
 
-void LoginSession::NotifyResponse(std::string reply) { OnResponse(reply); }
+void LoginSession::NotifyResponse(std::string reply) {
+    OnResponse(reply);
+}
 
 void LoginSession::OnResponse(std::string reply) {
     if (m_handler.OnResponse(reply, m_account, m_password) ==

@@ -56,8 +56,8 @@ std::string CHttpConnect::Request(const std::string& url, int kind, const std::s
     return SendText(kNarrow, url, kind, body, header);
 }
 
-std::string CHttpConnect::RequestW(const std::u16string& url, int kind,
-                                   const std::u16string& body, std::u16string header) {
+std::string CHttpConnect::RequestW(const std::u16string& url, int kind, const std::u16string& body,
+                                   std::u16string header) {
     static const TextForm kWide{kWideAgent, true, "nReferer", sizeof(char16_t), false};
     return SendText(kWide, ::UnicodeToAnsi(url), kind, ::UnicodeToAnsi(body),
                     ::UnicodeToAnsi(header));
@@ -74,8 +74,8 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     if (call.post) {
         call.body = body;
     }
-    call.headerText = header.empty() ? DefaultHeader(form.firstHeaderName, call.target.host)
-                                     : header;
+    call.headerText =
+        header.empty() ? DefaultHeader(form.firstHeaderName, call.target.host) : header;
     call.userAgent = form.userAgent;
     call.systemProxy = form.systemProxy;
     call.timeouts = m_timeouts;
@@ -93,8 +93,8 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     if (arrived && HeadAcceptable(transfer.Head(), form.headerUnitBytes)) {
         return reply;
     }
-    const bool unsent = result == CurlTransfer::Result::SendFailed ||
-                        result == CurlTransfer::Result::ConnectFailed;
+    const bool unsent =
+        result == CurlTransfer::Result::SendFailed || result == CurlTransfer::Result::ConnectFailed;
     if (unsent && form.printSendError) {
         std::printf("%d\n", transfer.LastCode());
     }

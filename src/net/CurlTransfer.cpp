@@ -1,8 +1,7 @@
 #include "net/CurlTransfer.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <strings.h>
@@ -148,8 +147,7 @@ std::size_t CurlTransfer::OnHeaderLine(char* data, std::size_t size, std::size_t
     return bytes;
 }
 
-std::size_t CurlTransfer::OnBodyPiece(char* data, std::size_t size, std::size_t count,
-                                      void* self) {
+std::size_t CurlTransfer::OnBodyPiece(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     const std::size_t bytes = size * count;
     if (transfer->onBody && !transfer->onBody(data, bytes)) {
@@ -190,8 +188,7 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     }
     if (call.post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(call.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, call.body.data());
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);

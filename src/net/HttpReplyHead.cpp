@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
-std::string HttpReplyHead::StatusLine() const { return lines.empty() ? std::string() : lines[0]; }
+std::string HttpReplyHead::StatusLine() const {
+    return lines.empty() ? std::string() : lines[0];
+}
 
 std::size_t HttpReplyHead::RawSize(std::size_t unitBytes) const {
     std::size_t units = 1;

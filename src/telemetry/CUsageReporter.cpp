@@ -5,11 +5,10 @@
 #include "net/TextHelpers.h"
 #include "telemetry/StyledJson.h"
 
-#include <json/value.h>
-
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
+#include <json/value.h>
 #include <system_error>
 #include <thread>
 
@@ -23,7 +22,9 @@ constexpr std::chrono::milliseconds kShutdownWait{1000};
 CUsageReporter* g_reporter = nullptr;
 
 // The records hold ANSI text; the documents carry UTF-8.
-Json::Value Text(const std::string& ansi) { return Json::Value(UnicodeToUtf8(AnsiToUnicode(ansi))); }
+Json::Value Text(const std::string& ansi) {
+    return Json::Value(UnicodeToUtf8(AnsiToUnicode(ansi)));
+}
 
 std::string Envelope(const std::string& adUin, const char* topic, Json::Value content) {
     Json::Value root(Json::objectValue);
@@ -43,7 +44,9 @@ struct CUsageReporter::PostsInFlight {
 
 CUsageReporter::CUsageReporter() : m_posts(std::make_shared<PostsInFlight>()) {}
 
-CUsageReporter::~CUsageReporter() { WaitForPosts(kShutdownWait); }
+CUsageReporter::~CUsageReporter() {
+    WaitForPosts(kShutdownWait);
+}
 
 void CUsageReporter::SetADUin(const std::string& adUin) {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -65,8 +68,7 @@ std::string CUsageReporter::LoginEnvelope(const std::string& adUin, const LoginR
     return Envelope(adUin, "ZEL_LoginRecord", std::move(content));
 }
 
-std::string CUsageReporter::PublishEnvelope(const std::string& adUin,
-                                            const PublishRecord& record,
+std::string CUsageReporter::PublishEnvelope(const std::string& adUin, const PublishRecord& record,
                                             const SystemFigures& figures) {
     Json::Value content(Json::objectValue);
     content["RtmpSerIP"] = Text(record.RtmpSerIP);
@@ -92,8 +94,7 @@ void CUsageReporter::PostLoginRecord(const LoginRecord& record) {
     Post(kLoginPath, LoginEnvelope(ADUin(), record));
 }
 
-void CUsageReporter::PostPublishRecord(const PublishRecord& record,
-                                       const SystemFigures& figures) {
+void CUsageReporter::PostPublishRecord(const PublishRecord& record, const SystemFigures& figures) {
     Post(kPublishPath, PublishEnvelope(ADUin(), record, figures));
 }
 
@@ -133,4 +134,6 @@ CUsageReporter& TheUsageReporter() {
     return *g_reporter;
 }
 
-void SetTheUsageReporter(CUsageReporter* reporter) { g_reporter = reporter; }
+void SetTheUsageReporter(CUsageReporter* reporter) {
+    g_reporter = reporter;
+}

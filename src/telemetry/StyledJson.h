@@ -1,7 +1,6 @@
 #pragma once
 
 #include <json/value.h>
-
 #include <string>
 
 // The layout of jsoncpp's StyledWriter (members in ascending key order, one per line, three

@@ -3,7 +3,6 @@
 #include "net/TextHelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 namespace {
@@ -15,7 +14,9 @@ struct SplitCase {
     int port;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.url; }
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.url;
+}
 
 class HttpUrlSplit : public testing::TestWithParam<SplitCase> {};
 
@@ -32,14 +33,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SplitCase{"http://example.test/a/b?x=1&y=/2", "example.test", "/a/b?x=1&y=/2", 80},
         SplitCase{"http://127.0.0.1:8780/v1/collect", "127.0.0.1", "/v1/collect", 8780},
-        SplitCase{"example.test:81/p", "example.test", "/p", 81},  // no scheme to drop
-        SplitCase{"http://example.test", "example.test", "", 80},  // nothing after the host
+        SplitCase{"example.test:81/p", "example.test", "/p", 81}, // no scheme to drop
+        SplitCase{"http://example.test", "example.test", "", 80}, // nothing after the host
         SplitCase{"http://example.test:99999/", "example.test", "/", 34463}, // modulo 2^16
         SplitCase{"http://example.test:/p", "example.test", "/p", 0},
-        SplitCase{"http://h:8080x/p", "h", "/p", 8080},            // leading digits only
+        SplitCase{"http://h:8080x/p", "h", "/p", 8080},                       // leading digits only
         SplitCase{"see http://h/p?u=http://i/q", "h", "/p?u=http://i/q", 80}, // first only
-        SplitCase{"https://h/p", "https", "//h/p", 0},            // no TLS, no other scheme
-        SplitCase{"http://h/a:1", "h", "/a:1", 80}));               // ":" in the path is path
+        SplitCase{"https://h/p", "https", "//h/p", 0}, // no TLS, no other scheme
+        SplitCase{"http://h/a:1", "h", "/a:1", 80}));  // ":" in the path is path
 
 // An empty URL is answered at once: no connection, no error text, no file.
 TEST(HttpClientEmptyUrl, ReturnsNothingAndLeavesTheErrorText) {
@@ -55,7 +56,8 @@ TEST(HttpClientEmptyUrl, ReturnsNothingAndLeavesTheErrorText) {
 // The client's own ANSI conversion keeps the byte-order mark that the free helper drops.
 TEST(HttpClientText, AnsiToUnicodeKeepsALeadingByteOrderMark) {
     CHttpConnect http;
-    const std::string withMark = "\xEF\xBB\xBF" "ab";
+    const std::string withMark = "\xEF\xBB\xBF"
+                                 "ab";
     EXPECT_EQ(http.AnsiToUnicode(withMark), u"\uFEFFab");
     EXPECT_EQ(AnsiToUnicode(withMark), u"ab");
     EXPECT_EQ(http.AnsiToUnicode(""), u"");

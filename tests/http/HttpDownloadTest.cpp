@@ -2,14 +2,12 @@
 #include "TempDir.h"
 #include "net/CHttpConnect.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <tuple>
 
@@ -24,8 +22,7 @@ constexpr unsigned kProgressMessage = 0x0401;
 // Collects the progress messages; the download posts on the calling thread here.
 class RecordingWindow : public IHttpNotifyWindow {
 public:
-    void PostNotifyMessage(unsigned message, std::uintptr_t wParam,
-                           std::intptr_t lParam) override {
+    void PostNotifyMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
         posts.emplace_back(message, wParam, lParam);
     }
     std::vector<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> posts;
@@ -72,7 +69,9 @@ struct DownloadCase {
     std::size_t bytesOnDisk; // when it does
 };
 
-void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HttpDownloadReply : public HttpDownloadTest,
                           public testing::WithParamInterface<DownloadCase> {};
@@ -101,16 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, HttpDownloadReply,
     testing::Values(
         DownloadCase{"Complete", kHead10000 + Payload(10000), nullptr, true, 10000},
-        DownloadCase{"EmptyFile", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", nullptr, true,
-                     0},
+        DownloadCase{"EmptyFile", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", nullptr, true, 0},
         // The partial file stays on disk.
-        DownloadCase{"ShortBody", kHead10000 + Payload(3000), u"下载文件失败，请检查网络设置",
-                     true, 3000},
+        DownloadCase{"ShortBody", kHead10000 + Payload(3000), u"下载文件失败，请检查网络设置", true,
+                     3000},
         DownloadCase{"NoContentLength",
                      ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "data", {}, false).bytes,
                      u"查询HTTP返回头失败", false, 0},
-        DownloadCase{"NotFound",
-                     ScriptedHttpServer::Answer("HTTP/1.1 404 Not Found", "no").bytes,
+        DownloadCase{"NotFound", ScriptedHttpServer::Answer("HTTP/1.1 404 Not Found", "no").bytes,
                      u"请求文件不存在!", false, 0},
         DownloadCase{"OversizedHead",
                      "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nX-Pad: " + std::string(4096, 'p') +
@@ -131,14 +128,15 @@ TEST_F(HttpDownloadTest, ReportsProgressAfterEveryPiece) {
     EXPECT_EQ(FileText(destination), payload);
 
     ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(1)));
-    EXPECT_EQ(server->Requests()[0],
-              "GET /files/d.bin?v=2 HTTP/1.1\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server->Port()) + "\r\n"
-              "User-Agent: Http-connect\r\n"
-              "nReferer: 127.0.0.1\r\n"
-              "Content-Type: application/x-www-form-urlencoded\r\n"
-              "Accept: */*\r\n"
-              "Connection: Keep-Alive\r\n\r\n");
+    EXPECT_EQ(server->Requests()[0], "GET /files/d.bin?v=2 HTTP/1.1\r\n"
+                                     "Host: 127.0.0.1:" +
+                                         std::to_string(server->Port()) +
+                                         "\r\n"
+                                         "User-Agent: Http-connect\r\n"
+                                         "nReferer: 127.0.0.1\r\n"
+                                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                                         "Accept: */*\r\n"
+                                         "Connection: Keep-Alive\r\n\r\n");
 
     ASSERT_FALSE(window.posts.empty());
     std::uintptr_t previous = 0;

@@ -1,13 +1,11 @@
 #include "ScriptedHttpServer.h"
 #include "net/CHttpConnect.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 using zeltest::ScriptedHttpServer;
 
@@ -19,8 +17,8 @@ constexpr const char16_t* kSendFailed = u"发送请求失败，请检查网络";
 
 // Loopback requests must not wander off to a proxy from the environment.
 void ClearProxyEnvironment() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                             "NO_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
         ::unsetenv(name);
     }
 }
@@ -52,11 +50,13 @@ struct WireCase {
     const char* pathAndQuery; // appended to the server's base URL
     int kind;
     const char* body;
-    const char* header;       // "" = the client's default block
-    const char* expected;     // "{port}" stands for the server's port
+    const char* header;   // "" = the client's default block
+    const char* expected; // "{port}" stands for the server's port
 };
 
-void PrintTo(const WireCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WireCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HttpRequestWire : public HttpRequestTest, public testing::WithParamInterface<WireCase> {};
 
@@ -78,8 +78,8 @@ TEST_P(HttpRequestWire, SendsExactlyTheseBytes) {
     EXPECT_EQ(OnlyRequest(), WithPort(c.expected, server->Port()));
 }
 
-#define ZEL_BROWSER_AGENT                                                                     \
-    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "             \
+#define ZEL_BROWSER_AGENT                                                                          \
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "                  \
     "Chrome/50.0.2661.75 Safari/537.36"
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,9 @@ struct ReplyCase {
     bool fails;           // the error text is set
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HttpRequestReply : public HttpRequestTest, public testing::WithParamInterface<ReplyCase> {};
 
@@ -160,10 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ScriptedHttpServer::Answer("HTTP/1.1 500 Internal Server Error", "oops").bytes,
                   "oops", false},
         ReplyCase{"404InTheReason",
-                  ScriptedHttpServer::Answer("HTTP/1.1 200 Found 404 times", "x").bytes, "",
-                  true},
-        ReplyCase{"EmptyBody", ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "").bytes, "",
-                  false},
+                  ScriptedHttpServer::Answer("HTTP/1.1 200 Found 404 times", "x").bytes, "", true},
+        ReplyCase{"EmptyBody", ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "").bytes, "", false},
         ReplyCase{"NoContentLength",
                   ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "until close", {}, false).bytes,
                   "until close", false},
@@ -182,7 +182,9 @@ struct HeadSizeCase {
     bool fits;
 };
 
-void PrintTo(const HeadSizeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HeadSizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HttpRequestHeadSize : public HttpRequestTest,
                             public testing::WithParamInterface<HeadSizeCase> {};
@@ -212,15 +214,14 @@ TEST_P(HttpRequestHeadSize, FailsWhenTheHeadOverflowsTheBuffer) {
     EXPECT_EQ(http.GetErrorString(), c.fits ? u"" : kSendFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, HttpRequestHeadSize,
-    testing::Values(HeadSizeCase{"NarrowFull", false, 4096, true},
-                    HeadSizeCase{"NarrowOver", false, 4097, false},
-                    HeadSizeCase{"WideFull", true, 2048, true},
-                    HeadSizeCase{"WideOver", true, 2049, false}),
-    [](const testing::TestParamInfo<HeadSizeCase>& param) {
-        return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, HttpRequestHeadSize,
+                         testing::Values(HeadSizeCase{"NarrowFull", false, 4096, true},
+                                         HeadSizeCase{"NarrowOver", false, 4097, false},
+                                         HeadSizeCase{"WideFull", true, 2048, true},
+                                         HeadSizeCase{"WideOver", true, 2049, false}),
+                         [](const testing::TestParamInfo<HeadSizeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(HttpRequestTest, SuccessKeepsTheTextOfTheLastFailure) {
     server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 404 Not Found", ""));
@@ -247,8 +248,8 @@ TEST_F(HttpRequestTest, TotalTimeOutEndsAStalledReply) {
         std::string expected;
     };
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n";
-    for (const StallCase& c : {StallCase{"", 0, ""}, StallCase{head + "first part", head.size() + 10,
-                                                              "first part"}}) {
+    for (const StallCase& c :
+         {StallCase{"", 0, ""}, StallCase{head + "first part", head.size() + 10, "first part"}}) {
         server->SetReply({c.bytes, c.stallAfter});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(impatient.Request(server->BaseUrl() + "/slow", 1, "", ""), c.expected);

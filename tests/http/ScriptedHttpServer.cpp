@@ -84,8 +84,7 @@ std::unique_ptr<ScriptedHttpServer> ScriptedHttpServer::Start() {
         }
         return nullptr;
     }
-    return std::unique_ptr<ScriptedHttpServer>(
-        new ScriptedHttpServer(fd, ntohs(address.sin_port)));
+    return std::unique_ptr<ScriptedHttpServer>(new ScriptedHttpServer(fd, ntohs(address.sin_port)));
 }
 
 ScriptedHttpServer::ScriptedHttpServer(int listenFd, int port)

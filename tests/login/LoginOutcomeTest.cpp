@@ -7,12 +7,10 @@
 #include "platform/FileIo.h"
 #include "telemetry/LoginRecord.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -55,7 +53,9 @@ struct OutcomeCase {
     std::function<void(const VideoParam&)> checkRoom; // after the reply, when given
 };
 
-void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LoginOutcome : public testing::TestWithParam<OutcomeCase> {
 protected:
@@ -173,31 +173,30 @@ void CheckBareDefaults(const VideoParam& room) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginOutcome,
-    testing::Values(
-        OutcomeCase{"Flag100", "full", "pw-full", std::nullopt, true, FileAfter::Written,
-                    RecordSent::Completed, CheckFullMapping},
-        OutcomeCase{"Flag100Alone", "bare", "pw", std::nullopt, true, FileAfter::Written,
-                    RecordSent::Completed, CheckBareDefaults},
-        OutcomeCase{"Flag104", "frozen", "pw", u"当前用户已经被冻结！", false, FileAfter::Deleted,
-                    RecordSent::None, nullptr},
-        OutcomeCase{"Flag103", "locked", "pw", u"用户名或者密码错误！", false, FileAfter::Deleted,
-                    RecordSent::None, nullptr},
-        OutcomeCase{"Flag102WrongPassword", "full", "not-it", u"用户名或者密码错误！", false,
-                    FileAfter::Deleted, RecordSent::None, nullptr},
-        OutcomeCase{"FlagAsText", "textflag", "pw", u"请求数据失败！", false, FileAfter::Kept,
-                    RecordSent::Failed, nullptr},
-        OutcomeCase{"FlagAsRealNumber", "realflag", "pw", u"请求数据失败！", false,
-                    FileAfter::Kept, RecordSent::Failed, nullptr},
-        OutcomeCase{"NotJson", "notjson", "pw", u"请求数据失败！", false, FileAfter::Kept,
-                    RecordSent::Failed, nullptr},
-        // A member of the wrong type stores nothing, and the login still completes.
-        OutcomeCase{"WrongMemberType", "badtype", "pw", u"请求数据解析异常,请检查设置参数！",
-                    true, FileAfter::Kept, RecordSent::Completed, nullptr},
-        OutcomeCase{"JsonButNoObject", "notobject", "pw", u"请求数据解析异常,请检查设置参数！",
-                    true, FileAfter::Kept, RecordSent::Completed, nullptr}),
-    [](const testing::TestParamInfo<OutcomeCase>& param) {
-        return std::string(param.param.name);
-    });
+    testing::Values(OutcomeCase{"Flag100", "full", "pw-full", std::nullopt, true,
+                                FileAfter::Written, RecordSent::Completed, CheckFullMapping},
+                    OutcomeCase{"Flag100Alone", "bare", "pw", std::nullopt, true,
+                                FileAfter::Written, RecordSent::Completed, CheckBareDefaults},
+                    OutcomeCase{"Flag104", "frozen", "pw", u"当前用户已经被冻结！", false,
+                                FileAfter::Deleted, RecordSent::None, nullptr},
+                    OutcomeCase{"Flag103", "locked", "pw", u"用户名或者密码错误！", false,
+                                FileAfter::Deleted, RecordSent::None, nullptr},
+                    OutcomeCase{"Flag102WrongPassword", "full", "not-it", u"用户名或者密码错误！",
+                                false, FileAfter::Deleted, RecordSent::None, nullptr},
+                    OutcomeCase{"FlagAsText", "textflag", "pw", u"请求数据失败！", false,
+                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                    OutcomeCase{"FlagAsRealNumber", "realflag", "pw", u"请求数据失败！", false,
+                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                    OutcomeCase{"NotJson", "notjson", "pw", u"请求数据失败！", false,
+                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                    // A member of the wrong type stores nothing, and the login still completes.
+                    OutcomeCase{"WrongMemberType", "badtype", "pw",
+                                u"请求数据解析异常,请检查设置参数！", true, FileAfter::Kept,
+                                RecordSent::Completed, nullptr},
+                    OutcomeCase{"JsonButNoObject", "notobject", "pw",
+                                u"请求数据解析异常,请检查设置参数！", true, FileAfter::Kept,
+                                RecordSent::Completed, nullptr}),
+    [](const testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.name); });
 
 // With the login service down the reply is empty: no message, the room comes back from the
 // account file, and the failed attempt is still reported.

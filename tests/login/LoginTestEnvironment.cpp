@@ -10,7 +10,6 @@
 #include "telemetry/PublishRecord.h"
 
 #include <json/reader.h>
-
 #include <sstream>
 #include <sys/stat.h>
 
@@ -59,7 +58,9 @@ bool LoginTestEnvironment::Start(const std::string& accountsJson) {
     return true;
 }
 
-void LoginTestEnvironment::StopLoginService() { m_login->Stop(); }
+void LoginTestEnvironment::StopLoginService() {
+    m_login->Stop();
+}
 
 std::string LoginTestEnvironment::LoginBaseUrl() const {
     return AppSettings::Instance().LoadLoginUrl();

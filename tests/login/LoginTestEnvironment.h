@@ -7,9 +7,8 @@
 #include "telemetry/CUsageReporter.h"
 #include "ui/toolkit/CMessageBoxRecorder.h"
 
-#include <json/value.h>
-
 #include <atomic>
+#include <json/value.h>
 #include <memory>
 #include <string>
 #include <vector>

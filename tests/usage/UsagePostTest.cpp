@@ -1,13 +1,12 @@
+#include "PeerUtil.h"
 #include "RoomService.h"
 #include "ScriptedHttpServer.h"
 #include "SettingsSandbox.h"
-#include "PeerUtil.h"
 #include "telemetry/CUsageReporter.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <json/json.h>
-
-#include <chrono>
 #include <map>
 #include <sstream>
 

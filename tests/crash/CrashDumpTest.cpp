@@ -161,3 +161,22 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
     // A crash before any login leaves no DUMP.ini behind.
     EXPECT_FALSE(std::filesystem::exists(FilesDir() + "/DUMP.ini"));
 }
+
+TEST_F(CrashDumpTest, HandOffFailuresDoNotStopTheCrash) {
+    // A dump that cannot be created still starts the reporter, with the same dump path.
+    std::filesystem::create_directory(DumpPath());
+    pid_t pid = 0;
+    ASSERT_EQ(Crash("segv", pid), 128 + SIGSEGV);
+    ASSERT_TRUE(zeltest::WaitUntil([this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+    const std::vector<std::string> arguments = ReporterArguments();
+    ASSERT_EQ(arguments.size(), 10U);
+    EXPECT_EQ(arguments[1], DumpPath());
+    EXPECT_EQ(arguments[9], std::to_string(pid));
+
+    // Without a reporter the dump is still written and the process still ends by its signal.
+    std::filesystem::remove(DumpPath());
+    std::filesystem::remove(ProgramDir() + "/ExceptionReporting");
+    ASSERT_EQ(Crash("abort", pid), 128 + SIGABRT);
+    EXPECT_TRUE(std::filesystem::is_regular_file(DumpPath()));
+    EXPECT_GT(std::filesystem::file_size(DumpPath()), 0U);
+}

@@ -1,11 +1,16 @@
 #include "ScriptedHttpServer.h"
 #include "net/CHttpConnect.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <ostream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using zeltest::ScriptedHttpServer;
 
@@ -258,6 +263,38 @@ TEST_F(HttpRequestTest, TotalTimeOutEndsAStalledReply) {
         EXPECT_LT(took, 5s);
     }
     EXPECT_EQ(impatient.GetErrorString(), kSendFailed); // from the first, silent stall
+}
+
+// A listener whose accept queue is full drops new connection attempts, so the connection
+// never stands: the connect time-out, not the total one, ends the call.
+TEST_F(HttpRequestTest, ConnectTimeOutEndsAConnectionThatNeverStands) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) { // more than the queue takes; never accepted
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    std::this_thread::sleep_for(100ms);
+
+    CHttpConnect impatient(HttpTimeouts{300, 20000});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(impatient.Request("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/",
+                                1, "", ""),
+              "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(impatient.GetErrorString(), kSendFailed);
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+    ::close(listener);
 }
 
 // RequestW goes through the proxy the environment names; Request always goes direct.

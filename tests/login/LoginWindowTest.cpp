@@ -61,7 +61,7 @@ protected:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         CPaintManagerUI::SetResourceZip(nullptr, 0);
         CPaintManagerUI::SetResourceType(UILIB_FILE);
-        CPaintManagerUI::SetResourcePath(u"" ZEL_SOURCE_DIR "/skins/");
+        CPaintManagerUI::SetResourcePath(u"" ZEL_BINARY_DIR "/bin/zel2.0skin/");
         ASSERT_TRUE(env.Start(kAccounts));
     }
 

@@ -228,6 +228,22 @@ TEST_F(TallyClientTest, SecondStartReplacesTheFirstClient) {
     EXPECT_TRUE(SameStatus(lights[1], {"", "", "", "ON"}));
 }
 
+TEST_F(TallyClientTest, RapidRestartsLeaveExactlyOneClient) {
+    CTallyClient client(m_notify);
+    for (int start = 0; start < 10; ++start) { // each replaces one that may still be connecting
+        client.StartTallyClient();
+    }
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+
+    ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "", "", "")));
+    ASSERT_TRUE(Publish(kTopic, LightMessage("", "ON", "", "")));
+    const TallyLightStatus last{"", "ON", "", ""};
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.HasLight(last); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 2U) << "a message came through more than one client";
+    EXPECT_TRUE(SameStatus(lights[0], {"ON", "", "", ""}));
+}
+
 TEST_F(TallyClientTest, WrongPasswordGivesNoLightsAndNoMessage) {
     UseSettings(m_broker->Url(), "not-the-password");
     CTallyClient refused(m_notify);

@@ -7,7 +7,7 @@
 
 // The tally light client: one MQTT client per login, subscribed to the room's topic, turning
 // light status messages into OnTallyLightStatus calls. Owned by the main window, which
-// implements ITallyNotify; its destructor destroys the client.
+// implements ITallyNotify and must outlive this object; its destructor destroys the client.
 //
 // The broker address and the two keys (MQTT user name and password) are the settings
 // MqttBrokerUrl, MqttUserName and MqttPassword; the topic comes from the room record

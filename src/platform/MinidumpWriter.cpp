@@ -369,7 +369,9 @@ bool PrepareMinidumpWriter() {
             for (const char* c = part; *c != '\0' && length + 2 < sizeof text; ++c) {
                 text[length++] = *c;
             }
-            text[length++] = ' ';
+            if (length + 1 < sizeof text) {
+                text[length++] = ' ';
+            }
         }
         g_osTextUnits = Utf8ToUtf16(text, length - 1, g_osText, sizeof text);
         char* rest = nullptr;
@@ -409,7 +411,8 @@ bool WriteMinidump(int fd, int signal, const siginfo_t* info, const void* contex
     systemInfo.CSDVersionRva = AppendString(file, g_osText, g_osTextUnits);
     directory[0] = {kSystemInfoStream, file.Append(&systemInfo, sizeof systemInfo)};
 
-    // The faulting thread first, then every other thread that answered with its context.
+    // The faulting thread first, then every other thread; those that answered the capture
+    // with their context and stack.
     CapturedThread& crashed = arena.threads[0];
     crashed.tid = self;
     crashed.contextSize = FillMinidumpContext(faulting, crashed.context);

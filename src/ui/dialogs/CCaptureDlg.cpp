@@ -1,0 +1,208 @@
+#include "ui/dialogs/CCaptureDlg.h"
+
+#include "config/IDesktopMetrics.h"
+#include "platform/CXcbDesktopMetrics.h"
+#include "publish/CScreenCaptureProxy.h"
+#include "ui/dialogs/WindowShape.h"
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/WindowMessages.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+// The capture area's outer 3 pixels are the visible border; the proxy cuts the same 3 pixels
+// off the rectangle it gives the engine, so the border never reaches the broadcast.
+constexpr int kBorder = 3;
+
+std::u16string DecimalText(int value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+const IDesktopMetrics& DisplayDesktop() {
+    static const CXcbDesktopMetrics desktop;
+    return desktop;
+}
+
+} // namespace
+
+CCaptureDlg::CCaptureDlg(CCaptureNotify* notify) : m_notify(notify), m_desktop(&DisplayDesktop()) {}
+
+CCaptureDlg::~CCaptureDlg() = default;
+
+const CNotifyMap* CCaptureDlg::NotifyMap() {
+    static const CNotifyMap map(&WindowImplBase::BaseNotifyMap,
+                                {NotifyEntry(u"windowsize", &CCaptureDlg::OnWindowSize)});
+    return &map;
+}
+
+const CNotifyMap* CCaptureDlg::GetNotifyMap() const {
+    return NotifyMap();
+}
+
+void CCaptureDlg::SetProxy(std::shared_ptr<CScreenCaptureProxy> proxy) {
+    m_proxy = std::move(proxy);
+}
+
+RECT CCaptureDlg::LastRect() const {
+    std::lock_guard lock(m_lock);
+    return m_lastRect;
+}
+
+void CCaptureDlg::InitWindow() {
+    const HWND hWnd = GetHWND();
+    ::SetWindowLong(hWnd, GWL_STYLE,
+                    static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE)) &
+                                      WS_THICKFRAME));
+    ::SetWindowLong(hWnd, GWL_EXSTYLE,
+                    static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_EXSTYLE)) ^
+                                      WS_EX_TOOLWINDOW));
+    m_capture = m_PaintManager.FindControl(u"capture");
+    m_widthLabel = m_PaintManager.FindControl(u"widthLabel");
+    m_heightLabel = m_PaintManager.FindControl(u"heightLabel");
+    m_PaintManager.Invalidate();
+}
+
+void CCaptureDlg::ShowAndNotify() {
+    if (m_capture != nullptr) {
+        ReportCaptureRect(false);
+    }
+    ShowWindow(true, true);
+}
+
+void CCaptureDlg::OnWindowSize(TNotifyUI& /*msg*/) {
+    if (m_capture != nullptr) {
+        ReportCaptureRect(true);
+    }
+}
+
+void CCaptureDlg::ReportCaptureRect(bool updateLabels) {
+    const RECT& client = m_capture->GetPos();
+    POINT topLeft{client.left, client.top};
+    ::ClientToScreen(GetHWND(), &topLeft);
+    const int width = m_capture->GetWidth();
+    const int height = m_capture->GetHeight();
+    if (updateLabels) {
+        CutOutCaptureArea();
+        if (m_widthLabel != nullptr && m_heightLabel != nullptr) {
+            m_widthLabel->SetText(DecimalText(width - 2 * kBorder));
+            m_heightLabel->SetText(DecimalText(height - 2 * kBorder));
+        }
+    }
+    std::lock_guard lock(m_lock);
+    m_lastRect = RECT{topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + height};
+    if (m_notify != nullptr) {
+        m_notify->OnCaptureRectChanged(&m_lastRect);
+    }
+}
+
+void CCaptureDlg::CutOutCaptureArea() {
+    const RECT& area = m_capture->GetPos();
+    CutWindowShape(*this, RECT{area.left + kBorder, area.top + kBorder, area.right - kBorder,
+                               area.bottom - kBorder});
+}
+
+LRESULT CCaptureDlg::HandleCustomMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                         bool& bHandled) {
+    if (msg == WM_DESTROY) {
+        ::PostQuitMessage(0);
+        bHandled = true;
+    } else if (msg == WM_MOVE && m_capture != nullptr) {
+        ReportCaptureRect(false);
+    }
+    return 0;
+}
+
+LRESULT CCaptureDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (m_sizeMode == kSizeRatio) {
+        bool handled = false;
+        const LRESULT result = HandleRatioMessage(msg, wParam, lParam, handled);
+        if (handled) {
+            return result;
+        }
+    }
+    return WindowImplBase::HandleMessage(msg, wParam, lParam);
+}
+
+// Ratio mode: a press on the border starts our own resize drag instead of the platform's;
+// presses on the caption still move the frame.
+LRESULT CCaptureDlg::HandleRatioMessage(UINT msg, WPARAM /*wParam*/, LPARAM lParam,
+                                        bool& handled) {
+    switch (msg) {
+    case WM_NCLBUTTONDOWN: {
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::ScreenToClient(GetHWND(), &point);
+        if (InCaption(point)) {
+            return 0;
+        }
+        m_dragging = true;
+        ::SetCapture(GetHWND());
+        handled = true;
+        return 1;
+    }
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+        if (!m_dragging) {
+            return 0;
+        }
+        m_dragging = false;
+        ::ReleaseCapture();
+        handled = true;
+        return 1;
+    case WM_MOUSEMOVE: {
+        const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (m_dragging && !InCaption(point)) {
+            ResizeByRatio(point.x, point.y);
+        }
+        handled = true;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool CCaptureDlg::InCaption(POINT client) const {
+    RECT frame;
+    ::GetClientRect(GetHWND(), &frame);
+    const RECT& caption = m_PaintManager.GetCaptionRect();
+    const LONG bottom = caption.bottom == -1 ? frame.bottom : caption.bottom;
+    return client.x >= frame.left + caption.left && client.x < frame.right - caption.right &&
+           client.y >= caption.top && client.y < bottom;
+}
+
+void CCaptureDlg::ResizeByRatio(int x, int y) {
+    if (x < 0 || y < 0 || m_proxy == nullptr || m_proxy->Height() == 0) {
+        return;
+    }
+    const double ratio = static_cast<double>(m_proxy->Width()) / m_proxy->Height();
+    // X11's virtual screen starts at (0, 0).
+    const DesktopSize desktop = m_desktop->VirtualDesktopSize();
+    const int screenRight = desktop.width;
+    const int screenBottom = desktop.height;
+    RECT frame;
+    ::GetWindowRect(GetHWND(), &frame);
+    int width = 0;
+    int height = 0;
+    if (frame.right - frame.left > frame.bottom - frame.top) {
+        frame.right = frame.left + x;
+        width = x;
+        height = static_cast<int>(width / ratio);
+    } else {
+        frame.bottom = frame.top + y;
+        height = y;
+        width = static_cast<int>(height * ratio);
+    }
+    if (frame.right > screenRight) {
+        width = screenRight - frame.left;
+        height = static_cast<int>(width / ratio);
+    }
+    if (frame.bottom > screenBottom) {
+        height = screenBottom - frame.top;
+        width = static_cast<int>(height * ratio);
+    }
+    ::MoveWindow(GetHWND(), frame.left, frame.top, width, height, true);
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "account/ILoginOwner.h"
+#include "publish/CScreenCaptureProxy.h"
+#include "publish/SourceKind.h"
+#include "ui/dialogs/CCaptureDlg.h"
+#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/WindowMessages.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class CButtonUI;
+class CControlUI;
+class CGuidanceDlg;
+class CLabelUI;
+class CLoginWnd;
+class COptionUI;
+class CSliderUI;
+class CTabLayoutUI;
+class CWndUI;
+class IDesktopMetrics;
+
+// The application's frame window ("PubMainWnd", skin "MainWnd.xml"). It owns the login window,
+// the capture frame, the guidance overlay and, after each login, the capture proxy; it
+// dispatches the presenter's commands, shows the broadcast state (button, status and notice
+// lines, clock) and receives the messages the other windows and the proxy send.
+//
+// Threads: everything runs on the user interface thread except OnPublishStatus, which the
+// proxy calls on the engine's callback thread; it only posts the status to this window.
+class CMainWnd : public WindowImplBase,
+                 public CCaptureDlg::CCaptureNotify,
+                 public CScreenCaptureProxy::ScreenCaptureProxyNotify,
+                 public ILoginOwner {
+public:
+    // Private message carrying a status string (lParam: std::string*, freed by the receiver).
+    static constexpr UINT UM_PUBLISH_STATUS = WM_APP + 100;
+    static constexpr UINT_PTR kClockTimer = 2;
+    static constexpr DWORD kStatusGreen = 0xFF00FF00;
+    static constexpr DWORD kNoticeRed = 0xFFF13B3B;
+
+    CMainWnd();
+    ~CMainWnd() override;
+
+    // Called by the login window once a login has completed (UI thread).
+    void OnLoginSuccess() override;
+    void LoginFromCommandLine(const std::string& account, const std::string& password);
+    void SwitchSource(SourceKind kind);
+    // "640x360" and the like, or "全屏" for the whole monitor.
+    void SetCaptureResolution(const std::u16string& text);
+
+    void ToggleBroadcast();
+    void StopBroadcast();
+    void ShowNotice(const std::u16string& text);
+    void LoadAudioOptions();
+    void ApplyAudioOptions();
+    void ShowAccountName();
+
+    // Engine callback thread.
+    void OnPublishStatus(const char* status) override;
+    void OnCaptureRectChanged(const RECT* rect) override;
+
+    // For the dialogs that act through the main window, and for tests.
+    std::shared_ptr<CScreenCaptureProxy> Proxy() const { return m_proxy; }
+    bool IsBroadcasting() const { return m_broadcasting; }
+    bool IsWholeScreen() const { return m_wholeScreen; }
+    bool IsTopmost() const { return m_topmost; }
+    SourceKind CurrentSource() const { return m_source; }
+    int Seconds() const { return m_seconds; }
+    CCaptureDlg* CaptureDlg() const { return m_captureDlg.get(); }
+    CGuidanceDlg* GuidanceDlg() const { return m_guidanceDlg.get(); }
+    CLoginWnd* LoginWnd() const { return m_loginWnd.get(); }
+    // Tests give a fixed desktop for "全屏"; by default the display's.
+    void SetDesktopMetrics(const IDesktopMetrics* desktop);
+
+    void Notify(TNotifyUI& msg) override;
+    CControlUI* CreateControl(const std::u16string& className) override;
+
+protected:
+    std::u16string GetWindowClassName() const override { return u"PubMainWnd"; }
+    void InitWindow() override;
+    void OnClick(TNotifyUI& msg) override;
+    std::u16string GetSkinFile() override { return u"MainWnd.xml"; }
+    LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    const CNotifyMap* GetNotifyMap() const override;
+
+    // Notification map handlers.
+    void OnSelectChanged(TNotifyUI& msg);
+    void OnItemClick(TNotifyUI& msg);
+    void OnItemSelect(TNotifyUI& msg);
+    void OnValueChanged(TNotifyUI& msg);
+
+private:
+    static const CNotifyMap* NotifyMap();
+    void FindControls();
+    void CreateOwnedWindows();
+    void PreparePublisher();
+    void StopEngine();
+    void ShowIdleMedia(bool idle);
+    HWND MediaWindow() const;
+
+    void ConfirmExit();
+    void ConfirmSwitchAccount();
+    void OpenSettings();
+    void ToggleTopmost();
+    void ReassertTopmost();
+    void SwitchAccount();
+
+    // UI thread side of OnPublishStatus.
+    void HandlePublishStatus(const std::string& status);
+    void OnConnectSuccess();
+    void OnConnectClosed();
+    void ShowStatus(const std::u16string& text);
+    void OnPublishClock();
+    void OnEngineEvent(WPARAM kind, LPARAM data);
+    void OnConnectionClosedEvent();
+    void OnEventText(const char* text);
+    void SetStartButton(const std::u16string& background, const std::u16string& hot);
+
+    // Later parts of the window: the tray icon and hot key, the menus, the tally lights, the
+    // media file source and the source dialogs. Their entry points do nothing yet.
+    void RegisterHotKey() {}
+    void AddTrayIcon() {}
+    void RemoveTrayIcon() {}
+    void HideToTray() {}
+    void ShowShareMenu() {}
+    void OpenMediaFile() {}
+    void OpenCameraDialog() {}
+    void SwitchToMediaFile() {}
+
+    std::unique_ptr<CLoginWnd> m_loginWnd;
+    std::unique_ptr<CCaptureDlg> m_captureDlg;
+    std::unique_ptr<CGuidanceDlg> m_guidanceDlg;
+    std::shared_ptr<CScreenCaptureProxy> m_proxy;
+    std::atomic<HWND> m_self{nullptr}; // read by the engine thread to post statuses
+    const IDesktopMetrics* m_desktop;
+
+    CControlUI* m_closeBtn = nullptr;
+    CControlUI* m_minBtn = nullptr;
+    CControlUI* m_settingBtn = nullptr;
+    CControlUI* m_alterAccountBtn = nullptr;
+    CButtonUI* m_headmostBtn = nullptr;
+    CControlUI* m_cameraBtn = nullptr;
+    CControlUI* m_shareDeskBtn = nullptr;
+    CControlUI* m_mediaBtn = nullptr;
+    CButtonUI* m_startPubBtn = nullptr;
+    CLabelUI* m_pubTimeLabel = nullptr;
+    CSliderUI* m_volumeSlider = nullptr;
+    CControlUI* m_volumeLabel = nullptr;
+    COptionUI* m_nsOpen = nullptr;
+    COptionUI* m_nsClose = nullptr;
+    COptionUI* m_mixOpen = nullptr;
+    COptionUI* m_mixClose = nullptr;
+    CWndUI* m_wndMedia = nullptr;
+    CControlUI* m_labeContainer = nullptr;
+    CLabelUI* m_pubMsgLabel = nullptr;
+    CLabelUI* m_pubMsgLabelDown = nullptr;
+    CControlUI* m_userNameLabel = nullptr;
+    CControlUI* m_pvwStatusLabel = nullptr;
+    CControlUI* m_pgmStateLabel = nullptr;
+
+    bool m_broadcasting = false;
+    bool m_wholeScreen = false;
+    bool m_topmost = false;
+    bool m_reasserting = false; // SetWindowPos below raises WM_STYLECHANGED again
+    int m_seconds = 0;
+    SourceKind m_source = SourceKind::Desktop;
+    bool m_fileFailureShown = false;
+    bool m_hasMicrophone = false;
+    int m_maxVideoWidth = 0;
+    int m_maxVideoHeight = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// The broadcast clock's text for a number of seconds since connecting: "hh:mm:ss", each part
+// at least two digits ("00:00:59", "01:00:00", "100:00:00").
+std::u16string PublishClockText(int seconds);
+
+// The account name as the main window shows it: whole up to 13 bytes, else its first 10 bytes
+// followed by "...". Bytes of the ANSI text, as stored.
+std::string ShortAccountName(const std::string& account);

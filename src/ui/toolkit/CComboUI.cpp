@@ -5,9 +5,31 @@
 #include "ui/toolkit/CUIRender.h"
 
 #include <QComboBox>
+#include <QPainter>
+#include <QPolygonF>
 #include <QSignalBlocker>
 
 namespace {
+
+// A drop-down box that draws its own arrow (a chevron in the text colour): style sheets
+// cannot draw one without an image file.
+class CArrowComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::ButtonText), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF c(width() - 16.0, height() / 2.0);
+        painter.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+    }
+};
 
 QComboBox* Box(const std::unique_ptr<CHostedWidget>& widget) {
     return static_cast<QComboBox*>(widget->Get());
@@ -17,7 +39,7 @@ QComboBox* Box(const std::unique_ptr<CHostedWidget>& widget) {
 
 CComboUI::CComboUI() {
     m_widget = std::make_unique<CHostedWidget>([this](QWidget* parent) {
-        auto* box = new QComboBox(parent);
+        auto* box = new CArrowComboBox(parent);
         QObject::connect(box, &QComboBox::activated, box,
                          [this](int index) { OnActivated(index); });
         return box;
@@ -158,14 +180,16 @@ void CComboUI::ApplyLook() {
     const UIFont font = m_pManager != nullptr ? m_pManager->GetFont(m_iFont) : UIFont{};
     const DWORD border = m_dwBorderColor != 0 ? m_dwBorderColor : 0xFF3A3D4A;
     const DWORD background = m_dwBkColor != 0 ? m_dwBkColor : 0xFF23252E;
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::ButtonText, QColor::fromRgba(m_dwTextColor));
+    box->setPalette(palette);
     box->setStyleSheet(
         QStringLiteral(
             "QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
             " padding: 0 10px; font-family: '%5'; font-size: %6px; }"
             "QComboBox:hover { border-color: #2F6FED; }"
             "QComboBox::drop-down { border: none; width: 22px; }"
-            "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent;"
-            " border-right: 5px solid transparent; border-top: 6px solid %1; }"
+            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
             "QComboBox QAbstractItemView { color: %1; background: %7; border: 1px solid %3;"
             " selection-background-color: %8; outline: none; padding: 2px; }")
             .arg(CssColor(m_dwTextColor), CssColor(background), CssColor(border))

@@ -198,6 +198,9 @@ void CControlUI::SetAttribute(const std::u16string& name, const std::u16string& 
         SetVisible(ParseBool(value));
     } else if (name == u"enabled") {
         SetEnabled(ParseBool(value));
+    } else if (name == u"clear") {
+        m_bClear = ParseBool(value);
+        NeedUpdate();
     } else if (name == u"mouse") {
         SetMouseEnabled(ParseBool(value));
     } else if (name == u"bkcolor") {

@@ -88,6 +88,9 @@ public:
     virtual void SetEnabled(bool enabled = true);
     bool IsMouseEnabled() const { return m_bMouseEnabled; }
     void SetMouseEnabled(bool enabled) { m_bMouseEnabled = enabled; }
+    // A clear control is a hole in its window inside its border: what lies behind shows.
+    bool IsClear() const { return m_bClear; }
+    int GetBorderSize() const { return m_nBorderSize; }
     // Controls that take presses themselves; elsewhere a press in the caption drags the window.
     virtual bool IsMouseTarget() const { return false; }
 
@@ -149,6 +152,7 @@ protected:
     bool m_bInternVisible = true;
     bool m_bEnabled = true;
     bool m_bMouseEnabled = true;
+    bool m_bClear = false;
     DWORD m_dwBkColor = 0;
     std::u16string m_sBkImage;
     DWORD m_dwBorderColor = 0;

@@ -13,6 +13,7 @@
 #include "ui/toolkit/WindowMessages.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QString>
 #include <algorithm>
 #include <fstream>
@@ -253,7 +254,28 @@ void CPaintManagerUI::LayoutNow() {
         return;
     }
     m_root->SetPos(RECT{0, 0, widget->width(), widget->height()}, false);
+    UpdateWindowMask(widget);
     widget->update();
+}
+
+void CPaintManagerUI::UpdateWindowMask(QWidget* widget) {
+    QRegion shape(widget->rect());
+    bool holes = false;
+    m_root->FindControl([&](CControlUI* control) {
+        if (control->IsClear() && control->IsVisible()) {
+            const RECT& r = control->GetPos();
+            const int b = control->GetBorderSize();
+            shape -= QRegion(r.left + b, r.top + b, r.right - r.left - 2 * b,
+                             r.bottom - r.top - 2 * b);
+            holes = true;
+        }
+        return false;
+    });
+    if (holes) {
+        widget->setMask(shape);
+    } else if (!widget->mask().isEmpty()) {
+        widget->clearMask();
+    }
 }
 
 void CPaintManagerUI::OnResized() {

@@ -125,6 +125,7 @@ private:
     void OnResized();
     std::u16string ToolTipAt(POINT pt) const;
     void SetHover(CControlUI* control, POINT pt);
+    void UpdateWindowMask(QWidget* widget);
 
     HWND m_hWndPaint = nullptr;
     std::unique_ptr<CControlUI> m_root;

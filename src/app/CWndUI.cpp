@@ -1,0 +1,61 @@
+#include "app/CWndUI.h"
+
+#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/WindowStyles.h"
+
+CWndUI::~CWndUI() = default; // the hosted window goes with its parent
+
+CWndUI* CWndUI::CreateMediaDisplay(const std::u16string& className, HWND paintWindow) {
+    std::u16string lower = className;
+    for (char16_t& c : lower) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+    }
+    if (lower != u"wndmediadisplay") {
+        return nullptr;
+    }
+    auto* host = new CWndUI;
+    HWND child = ::CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE, 0, 0,
+                                  0, 0, paintWindow);
+    if (::IsWindow(child)) {
+        host->Attach(child);
+    }
+    return host;
+}
+
+bool CWndUI::Attach(HWND hWndChild) {
+    if (!::IsWindow(hWndChild)) {
+        return false;
+    }
+    m_hWnd = hWndChild;
+    ShowHosted();
+    return true;
+}
+
+std::uintptr_t CWndUI::GetNativeWindowId() const { return ::GetNativeWindowId(m_hWnd); }
+
+void CWndUI::SetPos(RECT rc, bool needInvalidate) {
+    CControlUI::SetPos(rc, needInvalidate);
+    const RECT& r = GetPos();
+    ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWndUI::SetVisible(bool visible) {
+    CControlUI::SetVisible(visible);
+    ShowHosted();
+}
+
+void CWndUI::SetInternVisible(bool visible) {
+    CControlUI::SetInternVisible(visible);
+    ShowHosted();
+}
+
+// The hosted window is shown only while the control itself is visible: a container that
+// becomes visible must not reveal a host that is hidden on its own.
+void CWndUI::ShowHosted() {
+    if (m_hWnd != nullptr) {
+        ::ShowWindow(m_hWnd, IsVisible() ? SW_SHOWNORMAL : SW_HIDE);
+    }
+}

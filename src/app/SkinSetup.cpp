@@ -1,0 +1,22 @@
+#include "app/SkinSetup.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CResourceManager.h"
+#include "ui/toolkit/ModuleResources.h"
+
+void SetUpSkin() {
+    CPaintManagerUI::SetResourceType(UILIB_ZIPRESOURCE);
+    CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + u"zel2.0skin/");
+    HINSTANCE module = CPaintManagerUI::GetResourceDll();
+    HRSRC resource = FindResource(module, u"IDR_ZIPRES", u"ZIPRES");
+    if (resource == nullptr) {
+        return;
+    }
+    const DWORD size = SizeofResource(module, resource);
+    if (size != 0) {
+        HRSRC loaded = LoadResource(module, resource);
+        CPaintManagerUI::SetResourceZip(LockResource(loaded), size);
+        CResourceManager::GetInstance()->LoadResource(u"res.xml");
+    }
+    FreeResource(resource);
+}

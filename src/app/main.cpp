@@ -1,0 +1,44 @@
+// The program's entry: program objects, skin, main window (hidden) with the login window,
+// the command-line login hand-off, the message loop and the teardown.
+
+#include "app/CommandLine.h"
+#include "app/ProgramObjects.h"
+#include "app/SkinSetup.h"
+#include "app/StandInMainWnd.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/ModuleResources.h"
+
+#include <memory>
+
+namespace {
+
+// The first element of the command line; without arguments that is the program's own path,
+// which holds no "?".
+void HandleCommandLine(CStandInMainWnd& mainWnd, int argc, char* argv[]) {
+    const std::string first = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "");
+    const CommandLineCredentials credentials = ParseCommandLineCredentials(first);
+    if (credentials.found) {
+        mainWnd.LoginFromCommandLine(credentials.account, credentials.password);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    CProgramObjects programObjects;
+    // There is no COM here: the apartment steps of the Windows program fall away.
+    CPaintManagerUI::SetInstance(GetModuleHandle(nullptr));
+    SetUpSkin();
+
+    auto mainWnd = std::make_unique<CStandInMainWnd>();
+    mainWnd->Create(nullptr, u"Zelcast", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 990, 690);
+    mainWnd->CenterWindow();
+    mainWnd->ShowWindow(false);
+
+    HandleCommandLine(*mainWnd, argc, argv);
+    CPaintManagerUI::MessageLoop();
+
+    mainWnd.reset(); // saves the user settings and takes its windows down
+    CPaintManagerUI::Term();
+    return 0;
+}

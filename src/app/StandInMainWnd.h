@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/StandInLoginWnd.h"
+#include "account/CLoginWnd.h"
+#include "account/ILoginOwner.h"
 #include "ui/toolkit/WindowImplBase.h"
 
 #include <memory>
@@ -8,14 +9,15 @@
 
 // Stands in for the main window until it exists: its skin, class name, the media display host
 // and the start-up steps that matter to the program's entry (it creates and shows the login
-// window and passes a command-line login on to it).
-class CStandInMainWnd : public WindowImplBase {
+// window, passes a command-line login on to it and shows itself once a login completes).
+class CStandInMainWnd : public WindowImplBase, public ILoginOwner {
 public:
     CStandInMainWnd() = default;
     ~CStandInMainWnd() override;
 
     void LoginFromCommandLine(const std::string& account, const std::string& password);
-    CStandInLoginWnd* GetLoginWnd() const { return m_pLoginWnd.get(); }
+    CLoginWnd* GetLoginWnd() const { return m_pLoginWnd.get(); }
+    void OnLoginSuccess() override;
 
     CControlUI* CreateControl(const std::u16string& className) override;
 
@@ -25,5 +27,5 @@ protected:
     std::u16string GetSkinFile() override { return u"MainWnd.xml"; }
 
 private:
-    std::unique_ptr<CStandInLoginWnd> m_pLoginWnd;
+    std::unique_ptr<CLoginWnd> m_pLoginWnd;
 };

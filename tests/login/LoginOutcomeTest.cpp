@@ -6,6 +6,7 @@
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 #include "telemetry/LoginRecord.h"
+#include "telemetry/PublishRecord.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -244,6 +245,13 @@ TEST(LoginOutcomeAccountName, BlanksLeaveTheRequestOnlyAndDigestLoginsForgetTheP
     EXPECT_EQ(records[0]["Content"]["Account"].asString(), "zel demo");
     EXPECT_EQ(records[0]["ADUin"].asString(), "u-demo");
     EXPECT_EQ(records[1]["Content"]["Account"].asString(), "zeldemo");
+
+    // The usage records keep at most 259 bytes of an account name.
+    const std::string longName(300, 'a');
+    EXPECT_TRUE(env.session.Login(longName, "pw"));
+    env.session.Wait();
+    EXPECT_EQ(TheLoginRecord().Account, longName.substr(0, 259));
+    EXPECT_EQ(ThePublishRecord().Account, longName.substr(0, 259));
 }
 
 } // namespace

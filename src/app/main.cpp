@@ -4,17 +4,18 @@
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/SkinSetup.h"
-#include "app/StandInMainWnd.h"
+#include "ui/main/CMainWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/ModuleResources.h"
 
+#include <iostream>
 #include <memory>
 
 namespace {
 
 // The first element of the command line; without arguments that is the program's own path,
 // which holds no "?".
-void HandleCommandLine(CStandInMainWnd& mainWnd, int argc, char* argv[]) {
+void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
     const std::string first = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "");
     const CommandLineCredentials credentials = ParseCommandLineCredentials(first);
     if (credentials.found) {
@@ -30,13 +31,14 @@ int main(int argc, char* argv[]) {
     CPaintManagerUI::SetInstance(GetModuleHandle(nullptr));
     SetUpSkin();
 
-    auto mainWnd = std::make_unique<CStandInMainWnd>();
+    auto mainWnd = std::make_unique<CMainWnd>();
     mainWnd->Create(nullptr, u"Zelcast", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 990, 690);
     mainWnd->CenterWindow();
     mainWnd->ShowWindow(false);
 
     HandleCommandLine(*mainWnd, argc, argv);
-    CPaintManagerUI::MessageLoop();
+    const int loopCode = CPaintManagerUI::MessageLoop();
+    std::cout << "zelcast: message loop ended with code " << loopCode << std::endl;
 
     mainWnd.reset(); // saves the user settings and takes its windows down
     CPaintManagerUI::Term();

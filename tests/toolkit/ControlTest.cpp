@@ -2,6 +2,7 @@
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CSliderUI.h"
+#include "ui/toolkit/CWndUI.h"
 #include "ui/toolkit/ShellNotifyIcon.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
@@ -147,4 +148,47 @@ TEST_F(ControlTest, TrayIconWithoutATrayFailsToAddButKeepsItsState) {
     EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     EXPECT_EQ(GetNotifyIconResource(main, 0), -1);
     EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));
+}
+
+TEST_F(ControlTest, MediaDisplayHostKeepsItsChildWindowOnTheControl) {
+    WriteSkin("media.xml", R"(<Window size="400,300"><VerticalLayout name="column">
+        <Control name="top" height="40"/>
+        <wndmediadisplay name="wndMedia" visible="false"/></VerticalLayout></Window>)");
+    struct CHostWnd : CRecordingWnd {
+        using CRecordingWnd::CRecordingWnd;
+        CControlUI* CreateControl(const std::u16string& className) override {
+            return CWndUI::CreateMediaDisplay(className, m_PaintManager.GetPaintWindow());
+        }
+    } wnd(u"media.xml");
+    wnd.Create(nullptr, u"host", UI_WNDSTYLE_FRAME, 0);
+    CPaintManagerUI& pm = wnd.GetPaintManager();
+    auto* host = pm.FindControlAs<CWndUI>(u"wndMedia");
+    ASSERT_NE(host, nullptr) << "the class name is compared without case";
+    const HWND child = host->GetHostedWindow();
+    ASSERT_TRUE(::IsWindow(child));
+    EXPECT_EQ(::GetParent(child), wnd.GetHWND());
+    EXPECT_EQ(host->GetNativeWindowId(), 0u) << "offscreen";
+    EXPECT_FALSE(::IsWindowVisible(child)) << "hidden by the skin";
+
+    // Showing the container around a hidden host leaves its window hidden.
+    pm.FindControl(u"column")->SetVisible(false);
+    pm.FindControl(u"column")->SetVisible(true);
+    EXPECT_FALSE(::IsWindowVisible(child));
+
+    host->SetVisible(true);
+    pm.LayoutNow();
+    EXPECT_TRUE(::IsWindowVisible(child));
+    RECT rc;
+    ::GetWindowRect(child, &rc);
+    EXPECT_EQ(rc, (RECT{0, 40, 400, 300}));
+    host->SetPos(RECT{10, 50, 330, 230});
+    ::GetWindowRect(child, &rc);
+    EXPECT_EQ(rc, (RECT{10, 50, 330, 230}));
+    pm.FindControl(u"column")->SetVisible(false);
+    EXPECT_FALSE(::IsWindowVisible(child)) << "hidden with its container";
+    host->SetVisible(false);
+    pm.FindControl(u"column")->SetVisible(true);
+    EXPECT_FALSE(::IsWindowVisible(child));
+
+    EXPECT_EQ(CWndUI::CreateMediaDisplay(u"Label", wnd.GetHWND()), nullptr);
 }

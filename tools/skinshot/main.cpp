@@ -5,12 +5,11 @@
 // that a review shot can show a window as the program fills it.
 
 #include "CSkinShotWnd.h"
-
 #include "ui/toolkit/CComboUI.h"
 #include "ui/toolkit/CListLabelElementUI.h"
+#include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowSnapshot.h"
@@ -109,9 +108,8 @@ int main(int argc, char* argv[]) {
         }
     }
     CPaintManagerUI::SetInstance(nullptr);
-    CPaintManagerUI::SetResourcePath(skinDir.empty()
-                                         ? CPaintManagerUI::GetInstancePath() + u"zel2.0skin/"
-                                         : skinDir);
+    CPaintManagerUI::SetResourcePath(
+        skinDir.empty() ? CPaintManagerUI::GetInstancePath() + u"zel2.0skin/" : skinDir);
     int status = 0;
     const std::u16string skinFile = Wide(argv[1]);
     if (IsMenuSkin(skinFile)) {

@@ -27,7 +27,8 @@ protected:
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         const QPointF c(width() - 16.0, height() / 2.0);
-        painter.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+        painter.drawPolyline(
+            QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
     }
 };
 

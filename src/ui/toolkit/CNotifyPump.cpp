@@ -8,7 +8,7 @@ bool CNotifyPump::NotifyPump(TNotifyUI& msg) {
     if (entry == nullptr) {
         return false;
     }
-    (this->*(entry->handler))(msg);
+    entry->handler(*this, msg);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/TNotifyUI.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ protected:
 //   }
 class CNotifyMap {
 public:
-    using Handler = void (CNotifyPump::*)(TNotifyUI&);
+    // Calls the handler on the window (the pump is the window's CNotifyPump part).
+    using Handler = std::function<void(CNotifyPump&, TNotifyUI&)>;
     struct Entry {
         std::u16string type;
         std::u16string control;
@@ -52,5 +54,7 @@ template <class Window>
 CNotifyMap::Entry NotifyEntry(std::u16string type, void (Window::*handler)(TNotifyUI&),
                               std::u16string control = {}) {
     return CNotifyMap::Entry{std::move(type), std::move(control),
-                             static_cast<CNotifyMap::Handler>(handler)};
+                             [handler](CNotifyPump& pump, TNotifyUI& msg) {
+                                 (static_cast<Window&>(pump).*handler)(msg);
+                             }};
 }

@@ -265,8 +265,8 @@ void CPaintManagerUI::UpdateWindowMask(QWidget* widget) {
         if (control->IsClear() && control->IsVisible()) {
             const RECT& r = control->GetPos();
             const int b = control->GetBorderSize();
-            shape -= QRegion(r.left + b, r.top + b, r.right - r.left - 2 * b,
-                             r.bottom - r.top - 2 * b);
+            shape -=
+                QRegion(r.left + b, r.top + b, r.right - r.left - 2 * b, r.bottom - r.top - 2 * b);
             holes = true;
         }
         return false;

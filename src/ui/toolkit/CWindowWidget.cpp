@@ -31,6 +31,9 @@ LRESULT CWindowWidget::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CWindowWidget::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete) {
+        return QWidget::event(event); // deletes this widget: nothing may touch it afterwards
+    }
     ++m_eventDepth;
     bool result = false;
     if (event->type() == QEvent::ToolTip && m_tooltipHook) {

@@ -1,4 +1,4 @@
-#include "app/CWndUI.h"
+#include "ui/toolkit/CWndUI.h"
 
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowStyles.h"
@@ -16,8 +16,8 @@ CWndUI* CWndUI::CreateMediaDisplay(const std::u16string& className, HWND paintWi
         return nullptr;
     }
     auto* host = new CWndUI;
-    HWND child = ::CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE, 0, 0,
-                                  0, 0, paintWindow);
+    HWND child = ::CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE, 0, 0, 0,
+                                  0, paintWindow);
     if (::IsWindow(child)) {
         host->Attach(child);
     }
@@ -33,7 +33,9 @@ bool CWndUI::Attach(HWND hWndChild) {
     return true;
 }
 
-std::uintptr_t CWndUI::GetNativeWindowId() const { return ::GetNativeWindowId(m_hWnd); }
+std::uintptr_t CWndUI::GetNativeWindowId() const {
+    return ::GetNativeWindowId(m_hWnd);
+}
 
 void CWndUI::SetPos(RECT rc, bool needInvalidate) {
     CControlUI::SetPos(rc, needInvalidate);

@@ -6,6 +6,8 @@
 
 // A control that hosts one native child window and keeps it on the control's rectangle and
 // visibility (the main window's "wndMedia", into which the publish engine draws its preview).
+// The hosted window is a toolkit window handle: a child of the paint window, whose GetParent
+// is that window; the control does not own it, it goes with its parent.
 class CWndUI : public CControlUI {
 public:
     ~CWndUI() override;
@@ -13,6 +15,8 @@ public:
     // The control factory's step for skin elements of class "WndMediaDisplay" (any case): a
     // host with a native child of `paintWindow` attached (none when it cannot be made);
     // null for any other class.
+    std::u16string GetClass() const override { return u"WndMediaDisplay"; }
+
     static CWndUI* CreateMediaDisplay(const std::u16string& className, HWND paintWindow);
 
     bool Attach(HWND hWndChild);

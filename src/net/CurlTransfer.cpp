@@ -19,9 +19,6 @@ void InitCurlOnce() {
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -46,7 +43,7 @@ std::vector<std::string> HeaderLines(const std::string& text) {
     return lines;
 }
 
-bool Names(const std::vector<std::string>& lines, const char* name) {
+bool HasHeader(const std::vector<std::string>& lines, const char* name) {
     const std::size_t length = std::strlen(name);
     for (const std::string& line : lines) {
         if (line.size() > length && line[length] == ':' &&
@@ -61,8 +58,8 @@ bool Names(const std::vector<std::string>& lines, const char* name) {
 // its own header of that name out) for the ones the caller did not write.
 std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpCall& call) {
     std::vector<std::string> lines = HeaderLines(call.headerText);
-    const bool accept = Names(lines, "Accept");
-    const bool contentType = Names(lines, "Content-Type");
+    const bool accept = HasHeader(lines, "Accept");
+    const bool contentType = HasHeader(lines, "Content-Type");
     if (!accept) {
         lines.emplace_back("Accept:");
     }
@@ -82,28 +79,28 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const HttpCall& call) {
     return std::unique_ptr<curl_slist, ListDeleter>(list);
 }
 
-std::unique_ptr<CURLU, UrlDeleter> TargetUrl(const HttpUrl& target) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url) {
-        return url;
+// Bytes that cannot stand in a request line (blanks, control bytes, bytes above 0x7E) and "#",
+// which libcurl would take for the start of a fragment and drop, as "%XX".
+std::string EncodeRawBytes(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || byte == '#') {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
     }
-    const std::size_t question = target.path.find('?');
-    const std::string path = target.path.substr(0, question);
-    const std::string port = std::to_string(target.port);
-    bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, "http", 0) == CURLUE_OK &&
-              curl_url_set(url.get(), CURLUPART_HOST, target.host.c_str(), 0) == CURLUE_OK &&
-              curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK;
-    if (ok && !path.empty()) {
-        ok = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK;
-    }
-    if (ok && question != std::string::npos) {
-        const std::string query = target.path.substr(question + 1);
-        ok = curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) == CURLUE_OK;
-    }
-    if (!ok) {
-        url.reset();
-    }
-    return url;
+    return encoded;
+}
+
+// A URL string rather than libcurl's URL parts: setting parts rewrites "%2F" as "%2f".
+std::string TargetUrl(const HttpUrl& target) {
+    return "http://" + target.host + ":" + std::to_string(target.port) +
+           EncodeRawBytes(target.path);
 }
 
 // "HTTP/1.1 100 Continue" and the other 1xx replies come before the real one.
@@ -166,16 +163,14 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     if (!easy) {
         return Result::NoSession;
     }
-    std::unique_ptr<CURLU, UrlDeleter> url = TargetUrl(call.target);
-    if (!url) {
-        return Result::BadAddress;
-    }
+    const std::string url = TargetUrl(call.target);
     std::unique_ptr<curl_slist, ListDeleter> headers = HeaderList(call);
     if (!headers) {
         return Result::NoSession;
     }
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L); // no "/../" folding: the path goes as given
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for time-outs
     curl_easy_setopt(h, CURLOPT_USERAGENT, call.userAgent.c_str());

@@ -21,14 +21,15 @@ struct HttpCall {
 
 // One HTTP/1.1 exchange on libcurl. Only the headers of the call go out besides Host,
 // User-Agent and Content-Length: libcurl's own Accept, Content-Type and Expect are left out
-// unless the header text names them. The path and query go out as given (libcurl
-// percent-encodes blanks and bytes above 0x7F, which cannot travel raw in a request line).
+// unless the header text names them. The path and query go out as given, except for the bytes
+// that cannot travel raw in a request line (blanks, control bytes, bytes above 0x7E) and "#",
+// which are percent-encoded.
 class CurlTransfer {
 public:
     enum class Result {
         Done,
         NoSession,     // libcurl could not make a handle
-        BadAddress,    // host or port not usable
+        BadAddress,    // no usable URL (an empty host, say)
         ConnectFailed, // no connection (refused, unknown host, connect time-out)
         SendFailed,    // connected, but no complete reply head arrived
         Stopped,       // a callback asked to stop

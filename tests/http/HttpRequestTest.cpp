@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Connection: Keep-Alive\r\n"
                  "Content-Length: 7\r\n\r\n"
                  "名=值"},
+        // Bytes that cannot stand in a request line are percent-encoded; escapes and dot
+        // segments already there go out as written.
+        WireCase{"BytesARequestLineCannotCarry", false, "/a b/../%2Fc?x=1 2&y=\xC3\xA9&z=%aB#f", 1,
+                 "", "X: 1",
+                 "GET /a%20b/../%2Fc?x=1%202&y=%C3%A9&z=%aB%23f HTTP/1.1\r\n"
+                 "Host: 127.0.0.1:{port}\r\n"
+                 "User-Agent: " ZEL_BROWSER_AGENT "\r\n"
+                 "X: 1\r\n\r\n"},
         // A GET sends no body even when given one; nothing after the host asks for "/".
         WireCase{"NothingAfterHost", false, "", 1, "ignored", "X-One: 1\r\nX-Two: 2",
                  "GET / HTTP/1.1\r\n"

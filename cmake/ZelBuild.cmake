@@ -34,11 +34,12 @@ function(zel_library name)
   endif()
 endfunction()
 
-# zel_test(NAME SOURCES src... [LIBS lib...] [LABELS label...]): one GoogleTest
-# program; each test case becomes a CTest test carrying the labels
-# (unit, integration, plain-only) that scripts/test.sh selects by.
+# zel_test(NAME SOURCES src... [LIBS lib...] [LABELS label...] [DEPENDS target...]):
+# one GoogleTest program; each test case becomes a CTest test carrying the labels
+# (unit, integration, plain-only) that scripts/test.sh selects by. DEPENDS names programs
+# or files the tests run (built first). No test programs exist in the fuzz build.
 function(zel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
   if(ZEL_FUZZ)
     return()
   endif()
@@ -47,6 +48,9 @@ function(zel_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
   target_compile_definitions(${name} PRIVATE
     ZEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}

@@ -19,3 +19,10 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-xfixes xcb-shape 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # cpp-httplib: Debian ships it as a compiled library behind the header (local HTTP peers).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# libyuv (Debian's libyuv-dev ships no pkg-config file): the engine's colour conversion.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(Zel::libyuv INTERFACE IMPORTED)
+target_include_directories(Zel::libyuv INTERFACE ${LIBYUV_INCLUDE_DIR})
+target_link_libraries(Zel::libyuv INTERFACE ${LIBYUV_LIBRARY})

@@ -140,7 +140,8 @@ void CMediaPipeline::VideoLoop() {
         m_onError("Video.Capture.Error");
     }
     CVideoScaler scaler(m_outWidth, m_outHeight);
-    AVFrame* last = BlackFrame(m_outWidth, m_outHeight);
+    AVFrame* black = BlackFrame(m_outWidth, m_outHeight);
+    AVFrame* last = black; // the picture sent when a grab fails: the last one, or black
     // Frames are taken on a fixed schedule and stamped with their slot's time, so the stream's
     // timestamps are as regular as its frame rate; a slot missed (a slow grab) is skipped.
     int32_t fps = 0;
@@ -172,7 +173,6 @@ void CMediaPipeline::VideoLoop() {
             AVFrame* frame =
                 pixels ? scaler.Scale(pixels, stride, clipped.width, clipped.height) : nullptr;
             if (frame) {
-                av_frame_free(&last);
                 last = frame;
             } else if (!pixels) {
                 grabbing = false; // the X server went away: keep sending the last picture
@@ -189,7 +189,7 @@ void CMediaPipeline::VideoLoop() {
             slot += late / std::chrono::microseconds(1000000 / fps);
         }
     }
-    av_frame_free(&last);
+    av_frame_free(&black);
 }
 
 void CMediaPipeline::AudioLoop(PipelineSettings settings) {

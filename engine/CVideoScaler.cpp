@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libyuv.h>
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 namespace rtmpcastrel {
@@ -32,59 +32,68 @@ FitRect FitInto(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t out
 CVideoScaler::CVideoScaler(int32_t outWidth, int32_t outHeight)
     : m_outWidth(outWidth), m_outHeight(outHeight) {}
 
-CVideoScaler::~CVideoScaler() { sws_freeContext(m_sws); }
+CVideoScaler::~CVideoScaler() { av_frame_free(&m_frame); }
 
-bool CVideoScaler::Prepare(int32_t width, int32_t height) {
-    if (m_sws && width == m_inWidth && height == m_inHeight) {
-        return true;
+namespace {
+
+void FillBlack(AVFrame* frame) {
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+        const int columns = plane == 0 ? frame->width : (frame->width + 1) / 2;
+        for (int y = 0; y < rows; ++y) {
+            std::memset(frame->data[plane] + y * frame->linesize[plane], plane == 0 ? 16 : 128,
+                        size_t(columns));
+        }
     }
-    sws_freeContext(m_sws);
-    m_fit = FitInto(width, height, m_outWidth, m_outHeight);
-    // Same size: a plain colour conversion; otherwise bilinear, the cheap filter that keeps
-    // screen text legible.
-    const int flags = (m_fit.width == width && m_fit.height == height) ? SWS_POINT : SWS_BILINEAR;
-    m_sws = sws_getContext(width, height, AV_PIX_FMT_BGR0, m_fit.width, m_fit.height,
-                           AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
-    m_inWidth = width;
-    m_inHeight = height;
-    return m_sws != nullptr;
 }
 
+} // namespace
+
 AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height) {
-    if (!Prepare(width, height)) {
-        return nullptr;
-    }
-    AVFrame* frame = av_frame_alloc();
-    if (!frame) {
-        return nullptr;
-    }
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = m_outWidth;
-    frame->height = m_outHeight;
-    if (av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_free(&frame);
-        return nullptr;
-    }
-    const bool letterboxed = m_fit.width != m_outWidth || m_fit.height != m_outHeight;
-    if (letterboxed) {
-        // Video-range black.
-        for (int y = 0; y < m_outHeight; ++y) {
-            std::memset(frame->data[0] + y * frame->linesize[0], 16, size_t(m_outWidth));
+    if (!m_frame) {
+        m_frame = av_frame_alloc();
+        if (!m_frame) {
+            return nullptr;
         }
-        for (int plane = 1; plane < 3; ++plane) {
-            for (int y = 0; y < m_outHeight / 2; ++y) {
-                std::memset(frame->data[plane] + y * frame->linesize[plane], 128,
-                            size_t(m_outWidth / 2));
-            }
+        m_frame->format = AV_PIX_FMT_YUV420P;
+        m_frame->width = m_outWidth;
+        m_frame->height = m_outHeight;
+        if (av_frame_get_buffer(m_frame, 0) < 0) {
+            av_frame_free(&m_frame);
+            return nullptr;
         }
     }
-    uint8_t* dst[4] = {
-        frame->data[0] + m_fit.top * frame->linesize[0] + m_fit.left,
-        frame->data[1] + (m_fit.top / 2) * frame->linesize[1] + m_fit.left / 2,
-        frame->data[2] + (m_fit.top / 2) * frame->linesize[2] + m_fit.left / 2, nullptr};
-    const uint8_t* src[4] = {bgrx, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {stride, 0, 0, 0};
-    sws_scale(m_sws, src, srcStride, 0, height, dst, frame->linesize);
+    AVFrame* frame = m_frame;
+    const FitRect fit = FitInto(width, height, m_outWidth, m_outHeight);
+    // The borders stay black from frame to frame; only a new fit (a new input size) can
+    // leave old picture where the new borders are.
+    const bool sameFit = fit.left == m_lastFit.left && fit.top == m_lastFit.top &&
+                         fit.width == m_lastFit.width && fit.height == m_lastFit.height;
+    if (!sameFit && (fit.width != m_outWidth || fit.height != m_outHeight)) {
+        FillBlack(frame);
+    }
+    m_lastFit = fit;
+    uint8_t* y = frame->data[0] + fit.top * frame->linesize[0] + fit.left;
+    uint8_t* u = frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2;
+    uint8_t* v = frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2;
+    if (fit.width == width && fit.height == height) {
+        // libyuv's "ARGB" is B, G, R, A in memory: the X server's BGRX.
+        libyuv::ARGBToI420(bgrx, stride, y, frame->linesize[0], u, frame->linesize[1], v,
+                           frame->linesize[2], width, height);
+        return frame;
+    }
+    const int32_t chromaWidth = (width + 1) / 2;
+    const int32_t chromaHeight = (height + 1) / 2;
+    const size_t lumaBytes = size_t(width) * size_t(height);
+    const size_t chromaBytes = size_t(chromaWidth) * size_t(chromaHeight);
+    m_converted.resize(lumaBytes + 2 * chromaBytes);
+    uint8_t* cy = m_converted.data();
+    uint8_t* cu = cy + lumaBytes;
+    uint8_t* cv = cu + chromaBytes;
+    libyuv::ARGBToI420(bgrx, stride, cy, width, cu, chromaWidth, cv, chromaWidth, width, height);
+    libyuv::I420Scale(cy, width, cu, chromaWidth, cv, chromaWidth, width, height, y,
+                      frame->linesize[0], u, frame->linesize[1], v, frame->linesize[2], fit.width,
+                      fit.height, libyuv::kFilterBilinear);
     return frame;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// Scales a captured BGRX picture of any size into the output frame (YUV 4:2:0), keeping its
-// aspect ratio with black borders. The conversion context is rebuilt when the input size
-// changes, so the capture rectangle may change while live.
+// Scales a captured BGRX picture of any size into the output frame (YUV 4:2:0, BT.601
+// limited range), keeping its aspect ratio with black borders. libyuv does the work (SIMD
+// conversion, several times cheaper than libswscale for this). The input size may change
+// from frame to frame, so the capture rectangle can change while live.
 
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
-struct SwsContext;
 
 namespace rtmpcastrel {
 
@@ -28,18 +29,16 @@ public:
     CVideoScaler(const CVideoScaler&) = delete;
     CVideoScaler& operator=(const CVideoScaler&) = delete;
 
-    // A new frame owned by the caller (av_frame_free), or null when out of memory.
+    // The scaled picture in the scaler's own frame, overwritten by the next call (the
+    // encoder copies what it keeps); null when out of memory.
     AVFrame* Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height);
 
 private:
-    bool Prepare(int32_t width, int32_t height);
-
     const int32_t m_outWidth;
     const int32_t m_outHeight;
-    int32_t m_inWidth = 0;
-    int32_t m_inHeight = 0;
-    FitRect m_fit;
-    SwsContext* m_sws = nullptr;
+    AVFrame* m_frame = nullptr; // reused: a fresh 1.4 MB buffer per frame costs page faults
+    FitRect m_lastFit;          // where the picture went last time: outside it, black
+    std::vector<uint8_t> m_converted; // input-sized I420 when the picture must be scaled
 };
 
 } // namespace rtmpcastrel

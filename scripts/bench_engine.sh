@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmark of the publish engine against the ffmpeg program doing the same work: a moving
+# 1280x720 test pattern on an Xvfb screen, published to a local nginx-rtmp at 30 fps with
+# libx264 veryfast (zerolatency), 2.5 Mb/s constant rate, key-frame interval 90, and AAC
+# 128 kb/s from a PulseAudio null-sink microphone playing a tone. A = rtmpcastrel-publish,
+# B = ffmpeg; alternating A B A B, one at a time, each limited to two cores (taskset).
+# Prints CPU seconds per broadcast second of each, their ratio, frames dropped, and the
+# engine's time from Start to "NetStream.Publish.Start".
+#
+#   BUILD_DIR (default: build)  where bin/rtmpcastrel-publish and bin/zel-peers are
+#   BENCH_SECONDS (default: 20) length of one broadcast
+#   BENCH_ROUNDS (default: 2)   number of A B pairs
+#   BENCH_CORES (default: 0,1)  the cores both programs are held to
+#   BENCH_KEEP=1                keep the work folder with every run's log
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD_DIR:-$root/build}
+seconds=${BENCH_SECONDS:-20}
+rounds=${BENCH_ROUNDS:-2}
+cores=${BENCH_CORES:-0,1}
+tool=$build/bin/rtmpcastrel-publish
+peers_tool=$build/bin/zel-peers
+for program in "$tool" "$peers_tool"; do
+    [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/zelbench.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "${BENCH_KEEP:-0}" = 1 ]; then
+        echo "bench: logs kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+"$peers_tool" --rtmp --pulse --xvfb 1280x720 --env-file "$work/peers.env" >"$work/peers.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/peers.env" ] && break
+    sleep 0.1
+done
+[ -s "$work/peers.env" ] || { echo "bench: the peers did not start" >&2; cat "$work/peers.log" >&2; exit 2; }
+set -a
+# shellcheck disable=SC1091
+. "$work/peers.env"
+set +a
+
+SDL_AUDIODRIVER=dummy ffplay -v error -nostats -an -noborder -left 0 -top 0 \
+    -f lavfi -i testsrc2=size=1280x720:rate=30 >"$work/pattern.log" 2>&1 &
+pids+=($!)
+ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=440:duration=$((seconds * rounds * 4 + 60))" \
+    -ac 2 -ar 44100 "$work/tone.wav"
+paplay -d "$ZEL_PULSE_MIC_SINK" "$work/tone.wav" &
+pids+=($!)
+sleep 1
+
+TIMEFORMAT='%U %S'
+
+# run_a N: one engine broadcast; appends "cpu dropped publish_ms captured" to a.txt.
+run_a() {
+    local log=$work/a$1.log cpu
+    cpu=$( { time taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream bencha$1 \
+        --fps 30 --bitrate 2500000 --keyint 90 --audio-bitrate 128000 --mic default \
+        --seconds "$seconds" >"$log" 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    python3 - "$log" "$cpu" >>"$work/a.txt" <<'EOF'
+import json, sys
+log, cpu = sys.argv[1], float(sys.argv[2])
+line = [l for l in open(log) if l.startswith("summary:")][-1]
+s = json.loads(line[line.index("{"):])
+print(cpu, s["dropped"], s["publishStartMs"], s["captured"])
+EOF
+}
+
+# run_b N: the ffmpeg program with the same options; appends "cpu dropped encoded" to b.txt.
+# -thread_queue_size: with the default of 8 packets the two live inputs starve each other and
+# ffmpeg encodes a fraction of the frames (about 5 a second here), which would compare
+# nothing; with room in its queues it does the whole work.
+run_b() {
+    local log=$work/b$1.log cpu
+    cpu=$( { time taskset -c "$cores" ffmpeg -nostdin -hide_banner -loglevel error -stats \
+        -thread_queue_size 1024 -f x11grab -framerate 30 -video_size 1280x720 -i "$DISPLAY" \
+        -thread_queue_size 1024 -f pulse -i "$ZEL_PULSE_MIC" \
+        -c:v libx264 -preset veryfast -tune zerolatency -b:v 2500k -maxrate 2500k -bufsize 2500k \
+        -g 90 -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 -t "$seconds" \
+        -f flv "$ZEL_RTMP_URL/live/benchb$1" >"$log" 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    local dropped encoded
+    dropped=$(tr '\r' '\n' <"$log" | grep -o 'drop=[0-9]*' | tail -1 | cut -d= -f2)
+    encoded=$(tr '\r' '\n' <"$log" | grep -o 'frame= *[0-9]*' | tail -1 | tr -dc '0-9')
+    echo "$cpu ${dropped:-0} ${encoded:-0}" >>"$work/b.txt"
+}
+
+for round in $(seq "$rounds"); do
+    run_a "$round"
+    run_b "$round"
+done
+
+python3 - "$work/a.txt" "$work/b.txt" "$seconds" "$cores" <<'EOF'
+import sys
+a = [list(map(float, l.split())) for l in open(sys.argv[1])]
+b = [list(map(float, l.split())) for l in open(sys.argv[2])]
+seconds, cores = float(sys.argv[3]), sys.argv[4]
+for i, (ra, rb) in enumerate(zip(a, b), 1):
+    print(f"round {i}: engine {ra[0] / seconds:.3f} cpu-s/s (dropped {int(ra[1])}, "
+          f"publish start {int(ra[2])} ms, captured {int(ra[3])}/{int(seconds * 30)}); "
+          f"ffmpeg {rb[0] / seconds:.3f} cpu-s/s (dropped {int(rb[1])}, "
+          f"encoded {int(rb[2])}/{int(seconds * 30)})")
+ea = sum(r[0] for r in a) / (len(a) * seconds)
+eb = sum(r[0] for r in b) / (len(b) * seconds)
+print(f"engine: {ea:.3f} CPU s per broadcast s; ffmpeg: {eb:.3f}; ratio {ea / eb:.2f} "
+      f"(target <= 0.80); cores {cores}")
+print(f"frames dropped: engine {int(sum(r[1] for r in a))}, ffmpeg {int(sum(r[1] for r in b))}")
+print("publish start (Start to NetStream.Publish.Start): "
+      + ", ".join(f"{int(r[2])} ms" for r in a) + " (target < 300 ms)")
+EOF

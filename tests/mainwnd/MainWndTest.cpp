@@ -421,5 +421,38 @@ TEST_F(MainWindow, CloseRequestOfTheDesktopAsksFirst) {
     EXPECT_TRUE(::IsWindow(main->GetHWND()));
 }
 
+TEST_F(MainWindow, CaptureResolutionSizesTheFrameOrTakesTheWholeScreen) {
+    LogIn();
+    const HWND frame = main->CaptureDlg()->GetHWND();
+    RECT before;
+    ::GetWindowRect(frame, &before);
+    main->SetCaptureResolution(u"1280x720");
+    RECT after;
+    ::GetWindowRect(frame, &after);
+    EXPECT_EQ(after.right - after.left, 1286);
+    EXPECT_EQ(after.bottom - after.top, 757);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_TRUE(::IsWindowVisible(frame));
+    EXPECT_FALSE(main->IsWholeScreen());
+
+    Click(u"startPubBtn");
+    EngineStatus("NetConnection.Connect.Success");
+    engine.ClearCalls();
+    main->SetCaptureResolution(u"全屏");
+    EXPECT_THAT(engine.CallsOf("SetCaptureRect"), ElementsAre("SetCaptureRect(0,1914,1074,3,3)"));
+    EXPECT_FALSE(::IsWindowVisible(frame));
+    EXPECT_TRUE(main->IsWholeScreen());
+    main->SwitchSource(SourceKind::Desktop); // the frame stays hidden for whole-screen capture
+    EXPECT_FALSE(::IsWindowVisible(frame));
+
+    main->SetCaptureResolution(u"640x360");
+    EXPECT_TRUE(::IsWindowVisible(frame));
+    EXPECT_FALSE(main->IsWholeScreen());
+    main->SetCaptureResolution(u"bogus"); // not a size: nothing changes
+    ::GetWindowRect(frame, &after);
+    EXPECT_EQ(after.right - after.left, 646);
+}
+
 } // namespace
 } // namespace zeltest

@@ -153,8 +153,12 @@ LRESULT CCaptureDlg::HandleRatioMessage(UINT msg, WPARAM /*wParam*/, LPARAM lPar
         handled = true;
         return 1;
     case WM_MOUSEMOVE: {
+        // Without our drag the move goes on to the toolkit, whose caption drag lives on it.
+        if (!m_dragging) {
+            return 0;
+        }
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (m_dragging && !InCaption(point)) {
+        if (!InCaption(point)) {
             ResizeByRatio(point.x, point.y);
         }
         handled = true;

@@ -7,6 +7,7 @@
 #include "crash/CrashHandler.h"
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopMetrics.h"
+#include "tally/CTallyClient.h"
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
@@ -14,13 +15,14 @@
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
 #include "ui/main/CMesageBoxUI.h"
-#include "ui/main/CWndUI.h"
 #include "ui/main/PublishTexts.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CSliderUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/CWndUI.h"
+#include "ui/toolkit/MessageBox.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
@@ -45,6 +47,11 @@ constexpr WPARAM kCommandClose = 4;
 // the caption above.
 constexpr int kFrameExtraWidth = 6;
 constexpr int kFrameExtraHeight = 37;
+
+struct TallyText {
+    std::u16string text;
+    DWORD argb;
+};
 
 // Texts the record keeps: 259 bytes, as the collection service expects.
 constexpr std::size_t kRecordTextMax = 259;
@@ -76,6 +83,7 @@ CMainWnd::CMainWnd() : m_desktop(&DisplayDesktop()) {
 }
 
 CMainWnd::~CMainWnd() {
+    m_self = nullptr; // statuses that still come in are dropped
     TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
         StopEngine();
@@ -85,11 +93,11 @@ CMainWnd::~CMainWnd() {
     m_loginWnd.reset();
     m_captureDlg.reset();
     m_guidanceDlg.reset();
+    m_tally.reset(); // no tally callback runs once this returns
     RemoveTrayIcon();
-    // Last: the engine may still report the closing connection to this object while the
-    // proxy goes, and this object is whole until the end of this body.
+    // Last: the engine may still call this object while the proxy goes (Release waits for its
+    // threads), and this object is whole until the end of this body.
     m_proxy.reset();
-    m_self = nullptr;
 }
 
 void CMainWnd::SetDesktopMetrics(const IDesktopMetrics* desktop) {
@@ -168,16 +176,7 @@ void CMainWnd::CreateOwnedWindows() {
 }
 
 CControlUI* CMainWnd::CreateControl(const std::u16string& className) {
-    if (Lower(className) != u"wndmediadisplay") {
-        return nullptr;
-    }
-    auto* host = new CWndUI;
-    const HWND surface = ::CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE,
-                                          0, 0, 0, 0, m_PaintManager.GetPaintWindow());
-    if (::IsWindow(surface)) {
-        host->Attach(surface);
-    }
-    return host;
+    return CWndUI::CreateMediaDisplay(className, m_PaintManager.GetPaintWindow());
 }
 
 HWND CMainWnd::MediaWindow() const {
@@ -213,6 +212,10 @@ void CMainWnd::OnLoginSuccess() {
     }
 
     LoadAudioOptions();
+    if (m_tally == nullptr) {
+        m_tally = std::make_unique<CTallyClient>(*this);
+    }
+    m_tally->StartTallyClient();
     AddTrayIcon();
     WriteCrashContext();
 }
@@ -490,6 +493,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         bHandled = true;
         break;
     }
+    case UM_TALLY_STATUS: {
+        std::unique_ptr<TallyText> status(reinterpret_cast<TallyText*>(lParam));
+        ShowStatus(status->text, status->argb);
+        bHandled = true;
+        break;
+    }
     case UM_SWITCH_SOURCE:
         SwitchSource(static_cast<SourceKind>(wParam));
         break;
@@ -622,11 +631,26 @@ void CMainWnd::SetStartButton(const std::u16string& background, const std::u16st
     }
 }
 
-void CMainWnd::ShowStatus(const std::u16string& text) {
+void CMainWnd::ShowStatus(const std::u16string& text, DWORD argb) {
     if (!m_fileFailureShown && m_pubMsgLabel != nullptr) {
         m_pubMsgLabel->SetText(text);
-        m_pubMsgLabel->SetTextColor(kStatusGreen);
+        m_pubMsgLabel->SetTextColor(argb);
     }
+}
+
+void CMainWnd::OnTallyStatusText(const std::u16string& text, uint32_t argb) {
+    auto* copy = new TallyText{text, argb};
+    if (!::PostMessage(m_self.load(), UM_TALLY_STATUS, 0, reinterpret_cast<LPARAM>(copy))) {
+        delete copy; // the window is gone
+    }
+}
+
+void CMainWnd::OnTallyLightStatus(const TallyLightStatus& /*status*/) {
+    // The lights arrive with the tray and menus part.
+}
+
+void CMainWnd::OnTallyCreateFailed(const std::u16string& text) {
+    ::MessageBox(nullptr, text, u"");
 }
 
 void CMainWnd::ShowNotice(const std::u16string& text) {

@@ -3,6 +3,7 @@
 #include "account/ILoginOwner.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "publish/SourceKind.h"
+#include "tally/ITallyNotify.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/WindowMessages.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 class CButtonUI;
+class CTallyClient;
 class CControlUI;
 class CGuidanceDlg;
 class CLabelUI;
@@ -32,10 +34,13 @@ class IDesktopMetrics;
 class CMainWnd : public WindowImplBase,
                  public CCaptureDlg::CCaptureNotify,
                  public CScreenCaptureProxy::ScreenCaptureProxyNotify,
-                 public ILoginOwner {
+                 public ILoginOwner,
+                 public ITallyNotify {
 public:
     // Private message carrying a status string (lParam: std::string*, freed by the receiver).
     static constexpr UINT UM_PUBLISH_STATUS = WM_APP + 100;
+    // Private message carrying a tally status line (lParam: TallyText*, freed by the receiver).
+    static constexpr UINT UM_TALLY_STATUS = WM_APP + 101;
     static constexpr UINT_PTR kClockTimer = 2;
     static constexpr DWORD kStatusGreen = 0xFF00FF00;
     static constexpr DWORD kNoticeRed = 0xFFF13B3B;
@@ -60,6 +65,11 @@ public:
     // Engine callback thread.
     void OnPublishStatus(const char* status) override;
     void OnCaptureRectChanged(const RECT* rect) override;
+    // MQTT threads (the tally client).
+    void OnTallyStatusText(const std::u16string& text, uint32_t argb) override;
+    void OnTallyLightStatus(const TallyLightStatus& status) override;
+    // UI thread, while starting the tally client.
+    void OnTallyCreateFailed(const std::u16string& text) override;
 
     // For the dialogs that act through the main window, and for tests.
     std::shared_ptr<CScreenCaptureProxy> Proxy() const { return m_proxy; }
@@ -111,7 +121,7 @@ private:
     void HandlePublishStatus(const std::string& status);
     void OnConnectSuccess();
     void OnConnectClosed();
-    void ShowStatus(const std::u16string& text);
+    void ShowStatus(const std::u16string& text, DWORD argb = kStatusGreen);
     void OnPublishClock();
     void OnEngineEvent(WPARAM kind, LPARAM data);
     void OnConnectionClosedEvent();
@@ -133,6 +143,7 @@ private:
     std::unique_ptr<CCaptureDlg> m_captureDlg;
     std::unique_ptr<CGuidanceDlg> m_guidanceDlg;
     std::shared_ptr<CScreenCaptureProxy> m_proxy;
+    std::unique_ptr<CTallyClient> m_tally;
     std::atomic<HWND> m_self{nullptr}; // read by the engine thread to post statuses
     const IDesktopMetrics* m_desktop;
 

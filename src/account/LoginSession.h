@@ -32,9 +32,6 @@ public:
     // it goes away, as the worker calls back into it.
     void Wait() { m_worker.Wait(); }
 
-    const std::string& RememberedAccount() const { return m_account; }
-    const std::string& RememberedPassword() const { return m_password; }
-
     void OnResponse(std::string reply) override;
     void NotifyResponse(std::string reply) override;
     void OnRequestTime(int milliseconds) override;

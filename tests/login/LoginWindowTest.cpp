@@ -90,7 +90,9 @@ protected:
 
     void TearDown() override {
         if (window) {
-            window->LoginInFlight() ? WaitForTheRequest() : void();
+            if (window->LoginInFlight()) {
+                WaitForTheRequest();
+            }
             ::DestroyWindow(window->GetHWND());
             window.reset();
         }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFont>
+#include <QPalette>
 #include <QThread>
 #include <algorithm>
 #include <future>
@@ -36,6 +37,27 @@ int g_argc = 1;
 char g_arg0[] = "zelcast";
 char* g_argv[] = {g_arg0, nullptr};
 
+// Qt's own dialogs (message boxes, file pickers, list pop-ups) in the skins' dark colours.
+void ApplyDarkLook() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x20, 0x29));
+    palette.setColor(QPalette::WindowText, QColor(0xE6, 0xE8, 0xEF));
+    palette.setColor(QPalette::Base, QColor(0x16, 0x17, 0x1D));
+    palette.setColor(QPalette::AlternateBase, QColor(0x23, 0x25, 0x2E));
+    palette.setColor(QPalette::Text, QColor(0xE6, 0xE8, 0xEF));
+    palette.setColor(QPalette::Button, QColor(0x2A, 0x2D, 0x38));
+    palette.setColor(QPalette::ButtonText, QColor(0xE6, 0xE8, 0xEF));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xED));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x2A, 0x2D, 0x38));
+    palette.setColor(QPalette::ToolTipText, QColor(0xE6, 0xE8, 0xEF));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x6B, 0x70, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6B, 0x70, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6B, 0x70, 0x80));
+    QApplication::setPalette(palette);
+}
+
 QApplication* g_app = nullptr;
 CTaskReceiver* g_receiver = nullptr;
 std::mutex g_appLock;
@@ -58,6 +80,7 @@ void CUiThread::EnsureApplication() {
     }
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    ApplyDarkLook();
     g_receiver = new CTaskReceiver;
 }
 

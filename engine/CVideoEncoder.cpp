@@ -2,6 +2,8 @@
 
 #include "ParameterScales.h"
 
+#include <algorithm>
+#include <sched.h>
 #include <string>
 
 extern "C" {
@@ -10,6 +12,19 @@ extern "C" {
 }
 
 namespace rtmpcastrel {
+
+namespace {
+
+int AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return 0; // x264 decides
+    }
+    return std::clamp(CPU_COUNT(&set), 1, 16);
+}
+
+} // namespace
 
 CVideoEncoder::~CVideoEncoder() {
     avcodec_free_context(&m_context);
@@ -53,6 +68,9 @@ bool CVideoEncoder::Open(const VideoEncoderSettings& s) {
         m_context->rc_max_rate = defaultRate;
         m_context->rc_buffer_size = defaultRate;
     }
+    // One slice thread per core this process may run on (x264's own default is one and a half
+    // per core, which only adds hand-overs when the process is held to a few cores).
+    m_context->thread_count = AvailableCores();
     const int result = avcodec_open2(m_context, codec, nullptr);
     if (result < 0) {
         m_error = "libx264 refuses the settings (" + std::to_string(result) + ")";

@@ -1,0 +1,287 @@
+// The program as a presenter uses it: started by a launch link on a real X server, logged in
+// by the room service, broadcasting the screen under its capture frame to a real RTMP server
+// with a real microphone, stopped again, and its usage record collected.
+
+#include "PeerHarness.h"
+#include "RgbImage.h"
+#include "SkinProbe.h"
+#include "XDesktop.h"
+
+#include <json/json.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace zeltest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr const char* kAccount = "zeldemo";
+constexpr const char* kDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
+
+// The root window's pattern: two colours on the left, where the capture frame goes; the main
+// window is moved to the right half, out of the frame's way.
+const Rgb kTopColour{0, 192, 0};
+const Rgb kBottomColour{0, 0, 224};
+const Rgb kFrameBorder{229, 72, 77}; // the capture frame's red (capture.xml)
+
+std::string Base64(const std::string& bytes) {
+    static const char* const kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (const unsigned char c : bytes) {
+        value = (value << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(value >> bits) & 63];
+        }
+    }
+    if (bits > 0) {
+        out += kAlphabet[(value << (6 - bits)) & 63];
+    }
+    while (out.size() % 4 != 0) {
+        out += '=';
+    }
+    return out;
+}
+
+// The demo account, its room pointing at this test's RTMP server.
+std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
+    Json::Value accounts;
+    std::ifstream demo(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json");
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    Json::parseFromStream(reader, demo, &accounts, &errors);
+    accounts[kAccount]["reply"]["PubUrlPub"] = "127.0.0";
+    accounts[kAccount]["reply"]["Domain"] = ".1:" + std::to_string(rtmpPort);
+    const std::string path = dir.File("accounts.json");
+    std::ofstream(path) << accounts.toStyledString();
+    return path;
+}
+
+RECT Offset(const RECT& rect, POINT by) {
+    return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
+}
+
+POINT Centre(const RECT& rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// One decoded picture of the stream, 640 x 360 (the room's output size).
+RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
+    const std::string file = dir.File("frame.rgb");
+    const RunResult result = ChildProcess::Run(
+        {"ffmpeg", "-v", "error", "-i", url, "-an", "-frames:v", "1", "-pix_fmt", "rgb24", "-f",
+         "rawvideo", "-y", file},
+        20s);
+    if (result.exitCode != 0) {
+        std::fprintf(stderr, "e2e: ffmpeg: %s\n", result.output.c_str());
+        return {};
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    return RgbImage(640, 360, std::move(pixels));
+}
+
+std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
+    std::ifstream in(recordsFile);
+    for (std::string line; std::getline(in, line);) {
+        Json::Value entry;
+        Json::CharReaderBuilder reader;
+        std::string errors;
+        std::istringstream text(line);
+        if (Json::parseFromStream(reader, text, &entry, &errors) &&
+            entry["path"].asString() == "/v1/collect/zel_publish_collect") {
+            return entry["body"];
+        }
+    }
+    return std::nullopt;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The skin's layout, as the program lays it out on the display.
+        mainControls = LayOutSkin(u"MainWnd.xml", {990, 690},
+                                  {u"startPubBtn", u"pubtimeLabel", u"pubmsgLabel"});
+        guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
+        ASSERT_EQ(mainControls.size(), 3u);
+        ASSERT_EQ(guidanceControls.size(), 1u);
+
+        xvfb = XvfbServer::Start(kScreenWidth, kScreenHeight);
+        rtmp = RtmpServer::Start();
+        mqtt = MqttBroker::Start();
+        pulse = PulseServer::Start();
+        ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
+        room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
+        ASSERT_TRUE(room);
+
+        desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()},
+                                             kScreenWidth, kScreenHeight);
+        const std::string pattern = dir.File("pattern.png");
+        ASSERT_EQ(ChildProcess::Run({"convert", "-size", "1920x1080", "xc:#808080", "-fill",
+                                     "#00C000", "-draw", "rectangle 0,0 899,539", "-fill",
+                                     "#0000E0", "-draw", "rectangle 0,540 899,1079", pattern})
+                      .exitCode,
+                  0);
+        ASSERT_TRUE(desktop->SetRootBackground(pattern));
+    }
+
+    void StartProgram() {
+        const std::string files = dir.File("files");
+        std::filesystem::create_directories(files);
+        std::ofstream(files + "/zelcast.ini")
+            << "[Endpoints]\nLoginHost=" << room->Host() << "\nCollectionBaseUrl="
+            << room->BaseUrl() << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
+        std::vector<std::string> env = pulse->Environment();
+        env.insert(env.end(), {xvfb->Environment(), "ZEL_FILES_DIR=" + files,
+                               "QT_QPA_PLATFORM=xcb"});
+        const std::string link =
+            "zelcast://login?" + Base64(std::string("id=") + kAccount + "&pwd=" + kDigest);
+        program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", link}, env,
+                                      dir.File("zelcast.log"));
+        ASSERT_TRUE(program);
+    }
+
+    std::string ProgramLog() const { return program ? program->Log() : std::string(); }
+
+    TempDir dir{"zele2e"};
+    std::map<std::u16string, RECT> mainControls;
+    std::map<std::u16string, RECT> guidanceControls;
+    std::unique_ptr<XvfbServer> xvfb;
+    std::unique_ptr<RtmpServer> rtmp;
+    std::unique_ptr<MqttBroker> mqtt;
+    std::unique_ptr<PulseServer> pulse;
+    std::unique_ptr<RoomService> room;
+    std::unique_ptr<XDesktop> desktop;
+    std::unique_ptr<ChildProcess> program;
+};
+
+TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {
+    StartProgram();
+    const auto mainId = desktop->FindWindow("Zelcast", 30s);
+    ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << ProgramLog();
+
+    // The first-run guidance lies over the main window: the presenter dismisses it.
+    const auto guidanceId = desktop->FindWindow("GuidanceDlg", 5s);
+    ASSERT_TRUE(guidanceId);
+    const auto guidance = desktop->Geometry(*guidanceId);
+    ASSERT_TRUE(guidance);
+    ASSERT_TRUE(desktop->Click(
+        Centre(Offset(guidanceControls[u"comfirm"], {guidance->left, guidance->top}))));
+    ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("GuidanceDlg", 100ms); }, 5s));
+
+    // Main window to the right half; capture frame dragged by its bar onto the top colour.
+    ASSERT_TRUE(desktop->MoveWindow(*mainId, {930, 0}));
+    const auto mainRect = desktop->Geometry(*mainId);
+    ASSERT_TRUE(mainRect);
+    const POINT mainOrigin{mainRect->left, mainRect->top};
+    const auto frameId = desktop->FindWindow("CaptureDlg", 5s);
+    ASSERT_TRUE(frameId);
+    const auto frame = desktop->Geometry(*frameId);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->right - frame->left, 646);
+    EXPECT_EQ(frame->bottom - frame->top, 397);
+    ASSERT_TRUE(desktop->Drag({frame->left + 100, frame->top + 15}, {20 + 100, 40 + 15}));
+    ASSERT_TRUE(WaitUntil([&] { return desktop->Geometry(*frameId)->left == 20; }, 3s))
+        << "the frame did not follow the drag";
+
+    // Go live.
+    ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[u"startPubBtn"], mainOrigin))));
+    ASSERT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kAccount); }, 20s))
+        << "nothing arrived at the RTMP server\n" << ProgramLog();
+    const auto liveSince = std::chrono::steady_clock::now();
+
+    const RunResult probe = ChildProcess::Run(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kAccount)},
+        20s);
+    EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")), "640,360")
+        << probe.output;
+
+    // The clock runs: its label changes from one screenshot to the next.
+    const RECT clock = Offset(mainControls[u"pubtimeLabel"], mainOrigin);
+    const RgbImage firstShot = desktop->Grab();
+    std::this_thread::sleep_for(2500ms);
+    const RgbImage liveShot = desktop->Grab();
+    ASSERT_FALSE(firstShot.Empty());
+    ASSERT_FALSE(liveShot.Empty());
+    EXPECT_GT(liveShot.Differences(clock, firstShot, {clock.left, clock.top}, 40), 20)
+        << "the clock label did not change";
+    const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
+    std::filesystem::create_directories(artefacts);
+    EXPECT_TRUE(desktop->SavePng(*mainId, artefacts + "/e2e-live-main-window.png"));
+
+    // What the server receives is the screen under the frame, without the frame.
+    const RECT whole{0, 0, 640, 360};
+    const RECT inner{20, 20, 620, 340};
+    RgbImage picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
+    ASSERT_FALSE(picture.Empty());
+    const RECT underFrame{23, 74, 663, 434}; // capture control (20,71)-(666,437) inset by 3
+    EXPECT_TRUE(Near(picture.Mean(inner), kTopColour, 40))
+        << Describe(picture.Mean(inner)) << " instead of the top colour";
+    EXPECT_TRUE(Near(picture.Mean(inner), liveShot.Mean(underFrame), 40));
+    EXPECT_LT(picture.Count(whole, kFrameBorder, 50), 50) << "the frame's border is broadcast";
+
+    // Dragging the frame onto the bottom colour changes the picture.
+    ASSERT_TRUE(desktop->Drag({20 + 100, 40 + 15}, {20 + 100, 600 + 15}));
+    ASSERT_TRUE(WaitUntil([&] { return desktop->Geometry(*frameId)->top == 600; }, 3s));
+    std::this_thread::sleep_for(1000ms);
+    picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
+    ASSERT_FALSE(picture.Empty());
+    EXPECT_TRUE(Near(picture.Mean(inner), kBottomColour, 40))
+        << Describe(picture.Mean(inner)) << " instead of the bottom colour";
+    EXPECT_LT(picture.Count(whole, kFrameBorder, 50), 50) << "the frame's border is broadcast";
+
+    // A second click stops; the status line then says "连接关闭" in green.
+    ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[u"startPubBtn"], mainOrigin))));
+    ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kAccount); }, 10s));
+    const auto liveFor = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - liveSince);
+    std::this_thread::sleep_for(500ms);
+    const RgbImage stoppedShot = desktop->Grab();
+    const RECT status = Offset(mainControls[u"pubmsgLabel"], mainOrigin);
+    EXPECT_GT(stoppedShot.Count(status, {0, 255, 0}, 60), 20) << "no green status text";
+    EXPECT_GT(stoppedShot.Differences(status, liveShot, {status.left, status.top}, 40), 20)
+        << "the status line still shows the live text";
+
+    // The publish usage record reaches the room service with the engine's and the sampler's
+    // figures.
+    std::optional<Json::Value> record;
+    ASSERT_TRUE(WaitUntil([&] { return (record = PublishRecord(room->RecordsFile())).has_value(); },
+                          10s))
+        << "no publish record\n" << ProgramLog();
+    const Json::Value& content = (*record)["Content"];
+    std::printf("e2e: publish record %s\n", content.toStyledString().c_str());
+    EXPECT_EQ((*record)["Topic"].asString(), "ZEL_PublishRecord");
+    EXPECT_EQ((*record)["ADUin"].asString(), "10001");
+    EXPECT_EQ(content["Account"].asString(), kAccount);
+    EXPECT_EQ(content["RtmpSerIP"].asString(), "127.0.0.1");
+    EXPECT_EQ(content["OutResolution"].asString(), "640*360");
+    EXPECT_GT(content["StartPubTime"].asInt(), 0);
+    EXPECT_GE(content["FinishPubTime"].asInt() - content["StartPubTime"].asInt(),
+              static_cast<int>(liveFor.count()) - 2);
+    EXPECT_TRUE(content.isMember("DNSAnylzeTime"));
+    EXPECT_TRUE(content.isMember("ConnUntilSuccessTime"));
+    EXPECT_GE(content["MaxSendBuffSize"].asInt(), 0); // on loopback nothing may wait
+    EXPECT_GT(content["ToolMemConsum"].asInt(), 0) << "no memory samples";
+    // A 640 x 360 broadcast at 15 fps may take under 1 % of a fast machine: 0 is a figure too.
+    EXPECT_GE(content["MaxCPUVal"].asInt(), content["AverageCPUVal"].asInt());
+    EXPECT_GT(content["ToalMem"].asInt(), 0);
+    EXPECT_FALSE(content["OS"].asString().empty());
+    EXPECT_EQ(content["ReconnTimes"].asInt(), 0);
+}
+
+} // namespace
+} // namespace zeltest

@@ -1,0 +1,61 @@
+#include "SkinProbe.h"
+
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CUiThread.h"
+#include "ui/toolkit/WindowImplBase.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zeltest {
+
+namespace {
+
+class ProbeWindow final : public WindowImplBase {
+public:
+    explicit ProbeWindow(std::u16string skin) : m_skin(std::move(skin)) {}
+
+    // Stand-ins keep the layout of elements the program makes itself (the media display).
+    CControlUI* CreateControl(const std::u16string& /*className*/) override {
+        return new CControlUI;
+    }
+
+protected:
+    std::u16string GetWindowClassName() const override { return u"SkinProbe"; }
+    std::u16string GetSkinFile() override { return m_skin; }
+
+private:
+    std::u16string m_skin;
+};
+
+void UseSkinFolder() {
+    std::string skins = std::string(ZEL_BINARY_DIR) + "/bin/zel2.0skin/";
+    if (!std::filesystem::exists(skins + "MainWnd.xml")) {
+        skins = std::string(ZEL_SOURCE_DIR) + "/skins/xml/";
+    }
+    CPaintManagerUI::SetResourceZip(nullptr, 0);
+    CPaintManagerUI::SetResourceType(UILIB_FILE);
+    CPaintManagerUI::SetResourcePath(std::u16string(skins.begin(), skins.end()));
+}
+
+} // namespace
+
+std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE windowSize,
+                                          const std::vector<std::u16string>& controls) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    CUiThread::Instance().EnsureApplication();
+    UseSkinFolder();
+    ProbeWindow probe(skinFile);
+    probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
+    probe.GetPaintManager().LayoutNow();
+    std::map<std::u16string, RECT> where;
+    for (const std::u16string& name : controls) {
+        if (CControlUI* control = probe.GetPaintManager().FindControl(name)) {
+            where[name] = control->GetPos();
+        }
+    }
+    return where;
+}
+
+} // namespace zeltest

@@ -6,8 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# ZEL_BUILD_DIR: another build folder than build/ (a developer's own).
+build=${ZEL_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
 
 # The built-in endpoints of the program (its zelcast.ini defaults) and of the demo room.
 rtmp_port=1935
@@ -39,7 +41,7 @@ else
     echo "run: no display; running under Xvfb (1920x1080, not visible; watch the stream instead)"
 fi
 
-build/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2>&1 &
+"$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2>&1 &
 peers=$!
 cleanup() {
     kill "$peers" 2>/dev/null || true
@@ -68,7 +70,7 @@ set -a
 set +a
 
 # The program's files (user_config.xml, usr/, DUMP.ini, video/) stay between runs here.
-export ZEL_FILES_DIR=$PWD/build/zelcast-files
+export ZEL_FILES_DIR=$PWD/$build/zelcast-files
 mkdir -p "$ZEL_FILES_DIR"
 
 # The launch-link hand-off: anything, "?", then base64 of "id=ACCOUNT&pwd=MD5(PASSWORD)".
@@ -78,4 +80,4 @@ login_arg="zelcast://login?$(printf 'id=%s&pwd=%s' "$account" "$digest" | base64
 echo "run: logged in as \"$account\"; click the start button to go live"
 echo "run: watch the stream with:  ffplay rtmp://127.0.0.1:$rtmp_port/live/$account"
 echo "run: usage records arrive in $run_dir/zel-records.jsonl"
-build/bin/zelcast "$login_arg"
+"$build"/bin/zelcast "$login_arg"

@@ -2,9 +2,8 @@
 
 #include "platform/AppPaths.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 #include <utility>
 

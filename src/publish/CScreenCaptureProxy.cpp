@@ -8,10 +8,9 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
-#include <json/json.h>
-
 #include <array>
 #include <cstring>
+#include <json/json.h>
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "FakeEngine.h"
-
 #include "config/AppSettings.h"
 #include "config/IDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
@@ -13,12 +12,10 @@
 #include <QCoreApplication>
 #include <QRegion>
 #include <QWidget>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -153,8 +150,7 @@ TEST_F(CaptureFrame, CaptureAreaIsCutOutOfTheWindowButTheBorderStays) {
 TEST_F(CaptureFrame, FrameWindowHasOnlyItsSizingBorderAndNoTaskbarEntry) {
     EXPECT_EQ(static_cast<DWORD>(::GetWindowLong(frame->GetHWND(), GWL_STYLE)) & ~WS_VISIBLE,
               WS_THICKFRAME);
-    EXPECT_NE(static_cast<DWORD>(::GetWindowLong(frame->GetHWND(), GWL_EXSTYLE)) &
-                  WS_EX_TOOLWINDOW,
+    EXPECT_NE(static_cast<DWORD>(::GetWindowLong(frame->GetHWND(), GWL_EXSTYLE)) & WS_EX_TOOLWINDOW,
               0u);
 }
 

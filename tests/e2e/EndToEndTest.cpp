@@ -7,12 +7,10 @@
 #include "SkinProbe.h"
 #include "XDesktop.h"
 
-#include <json/json.h>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <json/json.h>
 #include <sstream>
 #include <thread>
 
@@ -80,10 +78,10 @@ POINT Centre(const RECT& rect) {
 // One decoded picture of the stream, 640 x 360 (the room's output size).
 RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
     const std::string file = dir.File("frame.rgb");
-    const RunResult result = ChildProcess::Run(
-        {"ffmpeg", "-v", "error", "-i", url, "-an", "-frames:v", "1", "-pix_fmt", "rgb24", "-f",
-         "rawvideo", "-y", file},
-        20s);
+    const RunResult result =
+        ChildProcess::Run({"ffmpeg", "-v", "error", "-i", url, "-an", "-frames:v", "1", "-pix_fmt",
+                           "rgb24", "-f", "rawvideo", "-y", file},
+                          20s);
     if (result.exitCode != 0) {
         std::fprintf(stderr, "e2e: ffmpeg: %s\n", result.output.c_str());
         return {};
@@ -141,12 +139,12 @@ protected:
     void StartProgram() {
         const std::string files = dir.File("files");
         std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini")
-            << "[Endpoints]\nLoginHost=" << room->Host() << "\nCollectionBaseUrl="
-            << room->BaseUrl() << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
+        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
+                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
+                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
         std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(), {xvfb->Environment(), "ZEL_FILES_DIR=" + files,
-                               "QT_QPA_PLATFORM=xcb"});
+        env.insert(env.end(),
+                   {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb"});
         const std::string link =
             "zelcast://login?" + Base64(std::string("id=") + kAccount + "&pwd=" + kDigest);
         program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", link}, env,
@@ -200,13 +198,14 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // Go live.
     ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[u"startPubBtn"], mainOrigin))));
     ASSERT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kAccount); }, 20s))
-        << "nothing arrived at the RTMP server\n" << ProgramLog();
+        << "nothing arrived at the RTMP server\n"
+        << ProgramLog();
     const auto liveSince = std::chrono::steady_clock::now();
 
-    const RunResult probe = ChildProcess::Run(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kAccount)},
-        20s);
+    const RunResult probe =
+        ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                           "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kAccount)},
+                          20s);
     EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")), "640,360")
         << probe.output;
 
@@ -259,9 +258,10 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // The publish usage record reaches the room service with the engine's and the sampler's
     // figures.
     std::optional<Json::Value> record;
-    ASSERT_TRUE(WaitUntil([&] { return (record = PublishRecord(room->RecordsFile())).has_value(); },
-                          10s))
-        << "no publish record\n" << ProgramLog();
+    ASSERT_TRUE(
+        WaitUntil([&] { return (record = PublishRecord(room->RecordsFile())).has_value(); }, 10s))
+        << "no publish record\n"
+        << ProgramLog();
     const Json::Value& content = (*record)["Content"];
     std::printf("e2e: publish record %s\n", content.toStyledString().c_str());
     EXPECT_EQ((*record)["Topic"].asString(), "ZEL_PublishRecord");

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace zeltest {
 
 // Where the controls of a skin lie once laid out at a window size: the toolkit builds the real

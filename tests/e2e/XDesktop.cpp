@@ -31,9 +31,9 @@ std::optional<unsigned long> XDesktop::FindWindow(const std::string& title,
     std::optional<unsigned long> found;
     WaitUntil(
         [&] {
-            const RunResult result =
-                ChildProcess::Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                                  std::chrono::seconds(5), m_environment);
+            const RunResult result = ChildProcess::Run(
+                {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                std::chrono::seconds(5), m_environment);
             if (result.exitCode != 0) {
                 return false;
             }
@@ -71,14 +71,14 @@ bool XDesktop::Click(POINT point) const {
 }
 
 bool XDesktop::Drag(POINT from, POINT to) const {
-    std::vector<std::string> argv = {"xdotool",       "mousemove", "--sync", std::to_string(from.x),
-                                     std::to_string(from.y), "sleep", "0.2", "mousedown", "1"};
+    std::vector<std::string> argv = {
+        "xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "sleep",
+        "0.2",     "mousedown", "1"};
     constexpr int kSteps = 10;
     for (int step = 1; step <= kSteps; ++step) {
-        argv.insert(argv.end(),
-                    {"sleep", "0.03", "mousemove",
-                     std::to_string(from.x + (to.x - from.x) * step / kSteps),
-                     std::to_string(from.y + (to.y - from.y) * step / kSteps)});
+        argv.insert(argv.end(), {"sleep", "0.03", "mousemove",
+                                 std::to_string(from.x + (to.x - from.x) * step / kSteps),
+                                 std::to_string(from.y + (to.y - from.y) * step / kSteps)});
     }
     argv.insert(argv.end(), {"sleep", "0.2", "mouseup", "1"});
     return Run(argv);

@@ -17,7 +17,6 @@
 #include "ui/toolkit/WindowImplBase.h"
 
 #include <QCoreApplication>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +64,7 @@ std::string MainWndTest::FilesDir() const {
 void MainWndTest::SetUp() {
     std::filesystem::remove(g_filesDir + "/user_config.xml");
     std::filesystem::remove(g_filesDir + "/tester");
+    std::filesystem::remove(g_filesDir + "/DUMP.ini");
     TheVideoParam() = VideoParam();
     UserSettings& settings = TheUserSettings();
     settings.USERID = "tester";
@@ -171,8 +171,7 @@ void MainWndTest::GoLive() {
 }
 
 std::u16string MainWndTest::AnswerModal(const std::function<void()>& open,
-                                        const std::u16string& title,
-                                        const std::u16string& button) {
+                                        const std::u16string& title, const std::u16string& button) {
     struct State {
         bool found = false;
         std::u16string question;

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "FakeEngine.h"
-
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/toolkit/CMessageBoxRecorder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 

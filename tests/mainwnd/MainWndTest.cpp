@@ -1,9 +1,9 @@
 #include "MainWndFixture.h"
-
 #include "account/CLoginWnd.h"
 #include "account/VideoParam.h"
 #include "config/IniFile.h"
 #include "config/UserSettings.h"
+#include "crash/CrashHandler.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
 #include "ui/dialogs/CExitDlg.h"
@@ -17,9 +17,8 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
-#include <gmock/gmock.h>
-
 #include <cstring>
+#include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -36,8 +35,7 @@ std::u16string Images(const CButtonUI* button) {
 }
 
 std::u16string StartImages(const CButtonUI* button) {
-    return button == nullptr ? u"(no button)"
-                             : button->GetBkImage() + u"|" + button->GetHotImage();
+    return button == nullptr ? u"(no button)" : button->GetBkImage() + u"|" + button->GetHotImage();
 }
 
 const std::u16string kIdleImages = u"images/开始直播01.png|images/开始直播02.png";
@@ -107,15 +105,15 @@ TEST_P(MainWindowStatus, EachStatusShowsItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, MainWindowStatus,
-    ::testing::Values(
-        StatusCase{"NetConnection.Connect.Failed", nullptr, u"连接服务器失败，请检测网络或防火墙设置"},
-        StatusCase{"NetStream.Publish.Start", u"视频发布成功", nullptr},
-        StatusCase{"NetStream.Play.Start", u"视频发布成功", nullptr},
-        StatusCase{"Audio.Capture.Error", nullptr, u"音频设备启动错误"},
-        StatusCase{"Video.Capture.Error", nullptr, u"视频设备启动错误"},
-        StatusCase{"NetStream.Publish.PublisherExists", nullptr, u"发布实例被占用"},
-        StatusCase{"NetStream.Publish.BadName", nullptr, nullptr},
-        StatusCase{"NetConnection.Connect.Closed", u"连接关闭", nullptr}),
+    ::testing::Values(StatusCase{"NetConnection.Connect.Failed", nullptr,
+                                 u"连接服务器失败，请检测网络或防火墙设置"},
+                      StatusCase{"NetStream.Publish.Start", u"视频发布成功", nullptr},
+                      StatusCase{"NetStream.Play.Start", u"视频发布成功", nullptr},
+                      StatusCase{"Audio.Capture.Error", nullptr, u"音频设备启动错误"},
+                      StatusCase{"Video.Capture.Error", nullptr, u"视频设备启动错误"},
+                      StatusCase{"NetStream.Publish.PublisherExists", nullptr, u"发布实例被占用"},
+                      StatusCase{"NetStream.Publish.BadName", nullptr, nullptr},
+                      StatusCase{"NetConnection.Connect.Closed", u"连接关闭", nullptr}),
     [](const auto& testInfo) {
         std::string name;
         for (const char c : std::string(testInfo.param.status)) {
@@ -132,8 +130,8 @@ TEST_F(MainWindow, ClockCountsWhileConnectedAndStopsAtClose) {
         const char16_t* text;
     };
     int ticks = 0;
-    for (const Tick& tick : {Tick{59, u"00:00:59"}, Tick{60, u"00:01:00"},
-                             Tick{3600, u"01:00:00"}, Tick{3661, u"01:01:01"}}) {
+    for (const Tick& tick : {Tick{59, u"00:00:59"}, Tick{60, u"00:01:00"}, Tick{3600, u"01:00:00"},
+                             Tick{3661, u"01:01:01"}}) {
         for (; ticks < tick.seconds; ++ticks) {
             main->SendMessage(WM_TIMER, CMainWnd::kClockTimer);
         }
@@ -149,8 +147,8 @@ TEST_F(MainWindow, ClockCountsWhileConnectedAndStopsAtClose) {
 TEST(PublishTexts, ClockAndAccountName) {
     EXPECT_EQ(PublishClockText(0), u"00:00:00");
     EXPECT_EQ(PublishClockText(360000), u"100:00:00");
-    EXPECT_EQ(ShortAccountName("abcdefghijklm"), "abcdefghijklm");    // 13 bytes: whole
-    EXPECT_EQ(ShortAccountName("abcdefghijklmn"), "abcdefghij...");   // 14: 10 and "..."
+    EXPECT_EQ(ShortAccountName("abcdefghijklm"), "abcdefghijklm");  // 13 bytes: whole
+    EXPECT_EQ(ShortAccountName("abcdefghijklmn"), "abcdefghij..."); // 14: 10 and "..."
 }
 
 TEST_F(MainWindow, WithoutMicrophoneStartingIsRefusedWithANotice) {
@@ -452,6 +450,24 @@ TEST_F(MainWindow, CaptureResolutionSizesTheFrameOrTakesTheWholeScreen) {
     main->SetCaptureResolution(u"bogus"); // not a size: nothing changes
     ::GetWindowRect(frame, &after);
     EXPECT_EQ(after.right - after.left, 646);
+}
+
+TEST_F(MainWindow, CrashContextFollowsLoginAndBroadcast) {
+    TheUserSettings().OUTRESOLUTION = "1280*720";
+    TheUserSettings().Uin = "10001";
+    LogIn();
+    const auto dump = [](const char* key) {
+        return GetPrivateProfileString("DUMP", key, "(none)", DumpIniPath());
+    };
+    EXPECT_EQ(dump("UserID"), "tester");
+    EXPECT_EQ(dump("Resolution"), "1280*720");
+    EXPECT_EQ(dump("ADUin"), "10001");
+    EXPECT_EQ(dump("DumpStatus"), "NoPub");
+    GoLive();
+    EXPECT_EQ(dump("DumpStatus"), "OnPub");
+    Click(u"startPubBtn");
+    EngineStatus("NetConnection.Connect.Closed");
+    EXPECT_EQ(dump("DumpStatus"), "NoPub");
 }
 
 } // namespace

@@ -1,16 +1,14 @@
 #include "publish/CEngineLoader.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(EngineLoader, MissingLibraryGivesNoFactoryAndSaysWhy) {
     std::string failures;
-    const auto create =
-        CEngineLoader::LoadFactory({"/nonexistent/libRtmpCastrel.so", "libNoSuchEngine.so"},
-                                   failures);
+    const auto create = CEngineLoader::LoadFactory(
+        {"/nonexistent/libRtmpCastrel.so", "libNoSuchEngine.so"}, failures);
     EXPECT_EQ(create, nullptr);
     EXPECT_NE(failures.find("/nonexistent/libRtmpCastrel.so"), std::string::npos) << failures;
     EXPECT_NE(failures.find("libNoSuchEngine.so"), std::string::npos) << failures;

@@ -1,22 +1,20 @@
-#include "FakeEngine.h"
+#include "publish/CScreenCaptureProxy.h"
 
+#include "FakeEngine.h"
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
 #include "publish/CEngineLoader.h"
-#include "publish/CScreenCaptureProxy.h"
 #include "ui/toolkit/CUiThread.h"
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
 #include <QCoreApplication>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -84,8 +82,8 @@ protected:
         settings.VOLMAGNIFY = 20;
         FakeEngine::InstallFactory(engine);
         parent.Create(nullptr, u"parent", WS_POPUP, 0);
-        media = CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                               0, parent.GetHWND());
+        media = CreateWindowEx(0, u"#32770", u"WndMediaDisplay", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                               parent.GetHWND());
     }
 
     void TearDown() override {
@@ -147,17 +145,17 @@ TEST_F(ProxyTest, DefaultsWithoutRoomParametersReachTheEngineAtStart) {
     EXPECT_EQ(proxy->Height(), 360);
     EXPECT_EQ(proxy->CurrentSource(), SourceKind::Desktop);
     ASSERT_EQ(proxy->StartPublish(), 0);
-    EXPECT_THAT(engine.Calls(),
-                ElementsAre("GetAudioDevices()", "GetVideoDevices()", "SelectVideoDevice(0)",
-                            "SelectAudioDevice(0)",
-                            "SendCommand({\"cmd\":\"SetAbrQmin\",\"params\":{\"qMin\":0}})",
-                            "EnableNoiseSuppression(false)", "SetVolumeMagnify(20,3)",
-                            "SetAudioParams(44100,2,16,32,80,false)",
-                            // requested size 0 x 0: nothing asked for a size yet
-                            "SetVideoParams(0,0,5,0,0,15)",
-                            "SetPublishUrl(\"rtmp://127.0.0.1:1935\",\"live\",\"" + Stream() +
-                                "\")",
-                            "SetTextOption(\"1000\")", "Start()"));
+    EXPECT_THAT(
+        engine.Calls(),
+        ElementsAre("GetAudioDevices()", "GetVideoDevices()", "SelectVideoDevice(0)",
+                    "SelectAudioDevice(0)",
+                    "SendCommand({\"cmd\":\"SetAbrQmin\",\"params\":{\"qMin\":0}})",
+                    "EnableNoiseSuppression(false)", "SetVolumeMagnify(20,3)",
+                    "SetAudioParams(44100,2,16,32,80,false)",
+                    // requested size 0 x 0: nothing asked for a size yet
+                    "SetVideoParams(0,0,5,0,0,15)",
+                    "SetPublishUrl(\"rtmp://127.0.0.1:1935\",\"live\",\"" + Stream() + "\")",
+                    "SetTextOption(\"1000\")", "Start()"));
 }
 
 struct AddressCase {
@@ -179,19 +177,18 @@ TEST_P(ProxyAddressTest, RoomRecordChoosesThePublishAddress) {
     MakeProxy().StartPublish();
     const std::string application = c.expectApplication.empty() ? "live" : c.expectApplication;
     const std::string stream = c.expectStream.empty() ? Stream() : c.expectStream;
-    EXPECT_THAT(engine.CallsOf("SetPublishUrl"),
-                ElementsAre("SetPublishUrl(\"" + c.url + "\",\"" + application + "\",\"" +
-                            stream + "\")"));
+    EXPECT_THAT(
+        engine.CallsOf("SetPublishUrl"),
+        ElementsAre("SetPublishUrl(\"" + c.url + "\",\"" + application + "\",\"" + stream + "\")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProxyAddressTest,
     ::testing::Values(
         AddressCase{"AllEmptyKeepsBuiltIn", "", "", "", "", "", "rtmp://127.0.0.1:1935", "", ""},
-        AddressCase{"ScheduleServer", "10.0.0.5:1936", "", "", "app", "s1",
-                    "rtmp://10.0.0.5:1936", "app", "s1"},
-        AddressCase{"PubUrlAndDomainWin", "10.0.0.5", "a", ".b.c", "", "", "rtmp://a.b.c", "",
-                    ""},
+        AddressCase{"ScheduleServer", "10.0.0.5:1936", "", "", "app", "s1", "rtmp://10.0.0.5:1936",
+                    "app", "s1"},
+        AddressCase{"PubUrlAndDomainWin", "10.0.0.5", "a", ".b.c", "", "", "rtmp://a.b.c", "", ""},
         AddressCase{"PubUrlWithoutDomain", "", "127.0.0.1:1935", "", "room", "key",
                     "rtmp://127.0.0.1:1935", "room", "key"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -215,13 +212,13 @@ TEST_F(ProxyTest, RoomParametersShapeVideoAudioAndKeyFrames) {
     TheUserSettings().VOLMAGNIFY = 40;
     CScreenCaptureProxy& p = MakeProxy();
     p.StartPublish();
-    EXPECT_THAT(engine.CallsOf("Set"),
-                ElementsAre("SetVolumeMagnify(40,3)", "SetAudioParams(48000,1,16,64000,55,false)",
-                            // desktop key frames at start: fps x 3, whatever the room says
-                            "SetVideoParams(1280,720,10,800000,0,30)",
-                            "SetPublishUrl(\"rtmp://127.0.0.1:1935\",\"live\",\"" + Stream() +
-                                "\")",
-                            "SetTextOption(\"1000\")"));
+    EXPECT_THAT(
+        engine.CallsOf("Set"),
+        ElementsAre("SetVolumeMagnify(40,3)", "SetAudioParams(48000,1,16,64000,55,false)",
+                    // desktop key frames at start: fps x 3, whatever the room says
+                    "SetVideoParams(1280,720,10,800000,0,30)",
+                    "SetPublishUrl(\"rtmp://127.0.0.1:1935\",\"live\",\"" + Stream() + "\")",
+                    "SetTextOption(\"1000\")"));
     EXPECT_THAT(engine.CallsOf("Enable"), ElementsAre("EnableNoiseSuppression(true)"));
 
     // Key frames from the room: fps x VDIntervalSencond, for camera and file.
@@ -229,9 +226,9 @@ TEST_F(ProxyTest, RoomParametersShapeVideoAudioAndKeyFrames) {
     engine.ClearCalls();
     p.UseCamera(1);
     p.UseFile(u"/media/clip.flv");
-    EXPECT_THAT(engine.Calls(), ElementsAre("SwitchToCamera(1,20,40)", "SetVideoRate(600000,0)",
-                                            "PlayFile(\"/media/clip.flv\",24,48)",
-                                            "SetVideoRate(500000,0)"));
+    EXPECT_THAT(engine.Calls(),
+                ElementsAre("SwitchToCamera(1,20,40)", "SetVideoRate(600000,0)",
+                            "PlayFile(\"/media/clip.flv\",24,48)", "SetVideoRate(500000,0)"));
 }
 
 TEST_F(ProxyTest, DemoRoom108IsRefusedWithoutTouchingTheEngine) {
@@ -279,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     Thresholds, ProxyQualityTest,
     ::testing::Values(QualityCase{0, "SetVideoParams(640,360,5,480000,0,15)",
                                   "SetVideoRate(480000,0)"},
-                      QualityCase{3, "SetVideoParams(640,360,5,0,0,15)",
-                                  "SetVideoRate(480000,0)"},
+                      QualityCase{3, "SetVideoParams(640,360,5,0,0,15)", "SetVideoRate(480000,0)"},
                       QualityCase{5, "SetVideoParams(640,360,5,0,0,15)", "SetVideoRate(0,5)"}),
     [](const auto& testInfo) { return "Quality" + std::to_string(testInfo.param.quality); });
 
@@ -328,12 +324,11 @@ TEST_F(ProxyTest, CaptureRectangleIsInsetAndSentOnlyWhenConnectedAndChanged) {
     EXPECT_EQ(p.CaptureRect(), (RECT{103, 103, 737, 457}));
 
     p.OnStatus(0, "NetConnection.Connect.Success"); // sends the stored rectangle
-    p.UpdateCaptureRect(100, 100, 740, 460);          // unchanged: nothing
-    p.UpdateCaptureRect(101, 100, 741, 460);          // moved one pixel
-    p.UpdateCaptureRect(0, 0, 6, 6);                  // nothing left inside the border
-    EXPECT_THAT(engine.CallsOf("SetCaptureRect"),
-                ElementsAre("SetCaptureRect(0,634,354,103,103)",
-                            "SetCaptureRect(0,634,354,104,103)"));
+    p.UpdateCaptureRect(100, 100, 740, 460);        // unchanged: nothing
+    p.UpdateCaptureRect(101, 100, 741, 460);        // moved one pixel
+    p.UpdateCaptureRect(0, 0, 6, 6);                // nothing left inside the border
+    EXPECT_THAT(engine.CallsOf("SetCaptureRect"), ElementsAre("SetCaptureRect(0,634,354,103,103)",
+                                                              "SetCaptureRect(0,634,354,104,103)"));
 }
 
 TEST_F(ProxyTest, CaptureRectangleEndsFullScreenCapture) {
@@ -386,21 +381,20 @@ TEST_P(ProxyStatusTest, StatusIsForwardedThenPostedAndTracked) {
     EXPECT_EQ(kinds, GetParam().posted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, ProxyStatusTest,
-    ::testing::Values(StatusCase{"NetConnection.Connect.Closed", {2}, false},
-                      StatusCase{"NetConnection.Connect.Success", {}, true},
-                      StatusCase{"Audio.Capture.Error", {13}, true},
-                      StatusCase{"Video.Capture.Error", {14}, true},
-                      StatusCase{"NetStream.Publish.Start", {}, true},
-                      StatusCase{"netconnection.connect.closed", {}, true}),
-    [](const auto& testInfo) {
-        std::string name;
-        for (const char c : std::string(testInfo.param.status)) {
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name + "_" + std::to_string(testInfo.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Statuses, ProxyStatusTest,
+                         ::testing::Values(StatusCase{"NetConnection.Connect.Closed", {2}, false},
+                                           StatusCase{"NetConnection.Connect.Success", {}, true},
+                                           StatusCase{"Audio.Capture.Error", {13}, true},
+                                           StatusCase{"Video.Capture.Error", {14}, true},
+                                           StatusCase{"NetStream.Publish.Start", {}, true},
+                                           StatusCase{"netconnection.connect.closed", {}, true}),
+                         [](const auto& testInfo) {
+                             std::string name;
+                             for (const char c : std::string(testInfo.param.status)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name + "_" + std::to_string(testInfo.index);
+                         });
 
 TEST_F(ProxyTest, EmptyStatusOrEventIsRefused) {
     CScreenCaptureProxy& p = MakeProxy();

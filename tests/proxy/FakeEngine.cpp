@@ -8,17 +8,17 @@ namespace zeltest {
 
 namespace {
 
-void Append(std::ostringstream& out, bool value) { out << (value ? "true" : "false"); }
+void Append(std::ostringstream& out, bool value) {
+    out << (value ? "true" : "false");
+}
 void Append(std::ostringstream& out, const char* text) {
     out << '"' << (text != nullptr ? text : "(null)") << '"';
 }
-template <typename T>
-void Append(std::ostringstream& out, T value) {
+template <typename T> void Append(std::ostringstream& out, T value) {
     out << value;
 }
 
-template <typename... Args>
-std::string Format(const char* name, Args... args) {
+template <typename... Args> std::string Format(const char* name, Args... args) {
     std::ostringstream out;
     out << name << '(';
     [[maybe_unused]] const char* separator = "";
@@ -132,8 +132,14 @@ bool FakeEngine::SendCommand(const char* json, char** reply) {
     Record("SendCommand(" + compact + ")");
     return reply != nullptr && *reply != nullptr;
 }
-bool FakeEngine::Start() { Record(Format("Start")); return true; }
-bool FakeEngine::Stop() { Record(Format("Stop")); return true; }
+bool FakeEngine::Start() {
+    Record(Format("Start"));
+    return true;
+}
+bool FakeEngine::Stop() {
+    Record(Format("Stop"));
+    return true;
+}
 bool FakeEngine::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) {
     Record(Format("SetDesktopRate", fps, keyFrameInterval));
     return true;
@@ -152,7 +158,10 @@ bool FakeEngine::IsFullScreen() {
     std::lock_guard lock(m_lock);
     return m_fullScreen;
 }
-bool FakeEngine::ClearCaptureWindow() { Record(Format("ClearCaptureWindow")); return true; }
+bool FakeEngine::ClearCaptureWindow() {
+    Record(Format("ClearCaptureWindow"));
+    return true;
+}
 bool FakeEngine::SetCaptureWindow(uintptr_t window) {
     Record(Format("SetCaptureWindow", window));
     return true;
@@ -166,7 +175,10 @@ bool FakeEngine::IsFilePlaying() {
     std::lock_guard lock(m_lock);
     return m_filePlaying;
 }
-bool FakeEngine::StopFile() { Record(Format("StopFile")); return true; }
+bool FakeEngine::StopFile() {
+    Record(Format("StopFile"));
+    return true;
+}
 bool FakeEngine::SwitchToCamera(int32_t index, int32_t fps, int32_t keyFrameInterval) {
     Record(Format("SwitchToCamera", index, fps, keyFrameInterval));
     return true;
@@ -206,8 +218,7 @@ bool FakeEngine::SetAudioParams(int32_t sampleRate, int32_t channels, int32_t bi
 }
 bool FakeEngine::SetVideoParams(int32_t width, int32_t height, int32_t fps, int32_t bitRate,
                                 uintptr_t previewWindow, int32_t keyFrameInterval) {
-    Record(Format("SetVideoParams", width, height, fps, bitRate, previewWindow,
-                  keyFrameInterval));
+    Record(Format("SetVideoParams", width, height, fps, bitRate, previewWindow, keyFrameInterval));
     return true;
 }
 bool FakeEngine::SetPublishUrl(const char* url, const char* application, const char* stream) {
@@ -234,6 +245,8 @@ bool FakeEngine::EnableRecord(bool enable) {
     Record(Format("EnableRecord", enable));
     return true;
 }
-void FakeEngine::Release() { Record(Format("Release")); }
+void FakeEngine::Release() {
+    Record(Format("Release"));
+}
 
 } // namespace zeltest

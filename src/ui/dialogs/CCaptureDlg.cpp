@@ -54,9 +54,9 @@ RECT CCaptureDlg::LastRect() const {
 
 void CCaptureDlg::InitWindow() {
     const HWND hWnd = GetHWND();
-    ::SetWindowLong(hWnd, GWL_STYLE,
-                    static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE)) &
-                                      WS_THICKFRAME));
+    ::SetWindowLong(
+        hWnd, GWL_STYLE,
+        static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE)) & WS_THICKFRAME));
     ::SetWindowLong(hWnd, GWL_EXSTYLE,
                     static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_EXSTYLE)) ^
                                       WS_EX_TOOLWINDOW));
@@ -129,8 +129,7 @@ LRESULT CCaptureDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Ratio mode: a press on the border starts our own resize drag instead of the platform's;
 // presses on the caption still move the frame.
-LRESULT CCaptureDlg::HandleRatioMessage(UINT msg, WPARAM /*wParam*/, LPARAM lParam,
-                                        bool& handled) {
+LRESULT CCaptureDlg::HandleRatioMessage(UINT msg, WPARAM /*wParam*/, LPARAM lParam, bool& handled) {
     switch (msg) {
     case WM_NCLBUTTONDOWN: {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -26,12 +26,11 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
-#include <json/json.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <json/json.h>
 #include <memory>
 
 namespace {

@@ -8,6 +8,7 @@
 #include "ui/toolkit/WindowMessages.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -118,6 +119,8 @@ TEST_F(ControlTest, MenuPostsTheChosenItemToTheMainWindow) {
     RECT rc;
     ::GetWindowRect(menuWindow, &rc);
     EXPECT_EQ(rc, (RECT{260, 228, 400, 300})) << "right and bottom edges at the point";
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(::IsWindow(menuWindow)) << "an open menu waits for a choice";
     menu->ChooseItem(menu->GetPaintManager().FindControl(u"menu_exit"));
     ASSERT_TRUE(PumpUntil([&] { return !main.m_messages.empty() && !::IsWindow(menuWindow); }));
     ASSERT_EQ(main.m_messages[0].msg, UM_MENU_CLICK);
@@ -167,7 +170,7 @@ TEST_F(ControlTest, MediaDisplayHostKeepsItsChildWindowOnTheControl) {
     const HWND child = host->GetHostedWindow();
     ASSERT_TRUE(::IsWindow(child));
     EXPECT_EQ(::GetParent(child), wnd.GetHWND());
-    EXPECT_EQ(host->GetNativeWindowId(), 0u) << "offscreen";
+    EXPECT_EQ(host->GetNativeWindowId() != 0, QGuiApplication::platformName() == "xcb");
     EXPECT_FALSE(::IsWindowVisible(child)) << "hidden by the skin";
 
     // Showing the container around a hidden host leaves its window hidden.

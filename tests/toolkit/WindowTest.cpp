@@ -4,6 +4,7 @@
 #include "ui/toolkit/WindowMessages.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -241,7 +242,8 @@ TEST_F(WindowTest, ChildSurfaceFollowsItsParent) {
     ASSERT_TRUE(::IsWindow(child));
     EXPECT_EQ(::GetParent(child), parent.GetHWND());
     EXPECT_EQ(::GetClassName(child), u"#32770");
-    EXPECT_EQ(::GetNativeWindowId(child), 0u) << "offscreen has no native windows";
+    EXPECT_EQ(::GetNativeWindowId(child) != 0, QGuiApplication::platformName() == "xcb")
+        << "a native window id on X11, none offscreen";
     ::SetWindowPos(child, nullptr, 10, 20, 100, 50, SWP_NOZORDER | SWP_NOACTIVATE);
     RECT rc;
     ::GetWindowRect(child, &rc);

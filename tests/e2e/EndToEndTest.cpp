@@ -252,8 +252,16 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     const RgbImage stoppedShot = desktop->Grab();
     const RECT status = Offset(mainControls[u"pubmsgLabel"], mainOrigin);
     EXPECT_GT(stoppedShot.Count(status, {0, 255, 0}, 60), 20) << "no green status text";
-    EXPECT_GT(stoppedShot.Differences(status, liveShot, {status.left, status.top}, 40), 20)
-        << "the status line still shows the live text";
+    // The status line looks like the skin drawing "连接关闭", more than like any other status.
+    const RECT label = mainControls[u"pubmsgLabel"];
+    const auto unlike = [&](const char16_t* text) {
+        const RgbImage drawn = RenderSkin(u"MainWnd.xml", {990, 690}, {{u"pubmsgLabel", text}});
+        return drawn.Differences(label, stoppedShot, {status.left, status.top}, 60);
+    };
+    const int closed = unlike(u"连接关闭");
+    for (const char16_t* other : {u"连接成功", u"视频发布成功", u"onConnectSuccess", u""}) {
+        EXPECT_LT(closed, unlike(other)) << "the status line does not read 连接关闭";
+    }
 
     // The publish usage record reaches the room service with the engine's and the sampler's
     // figures.

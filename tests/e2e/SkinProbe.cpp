@@ -5,7 +5,11 @@
 #include "ui/toolkit/CUiThread.h"
 #include "ui/toolkit/WindowImplBase.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace zeltest {
@@ -41,11 +45,15 @@ void UseSkinFolder() {
 
 } // namespace
 
-std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE windowSize,
-                                          const std::vector<std::u16string>& controls) {
+void StartToolkit() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     CUiThread::Instance().EnsureApplication();
     UseSkinFolder();
+}
+
+std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE windowSize,
+                                          const std::vector<std::u16string>& controls) {
+    StartToolkit();
     ProbeWindow probe(skinFile);
     probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
     probe.GetPaintManager().LayoutNow();
@@ -56,6 +64,28 @@ std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE w
         }
     }
     return where;
+}
+
+RgbImage RenderSkin(const std::u16string& skinFile, SIZE windowSize,
+                    const std::map<std::u16string, std::u16string>& texts) {
+    StartToolkit();
+    ProbeWindow probe(skinFile);
+    probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
+    for (const auto& [name, text] : texts) {
+        if (CControlUI* control = probe.GetPaintManager().FindControl(name)) {
+            control->SetText(text);
+        }
+    }
+    probe.GetPaintManager().LayoutNow();
+    const QImage picture =
+        probe.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture.width()) * picture.height() *
+                                     3);
+    for (int y = 0; y < picture.height(); ++y) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * picture.width() * 3,
+                    picture.constScanLine(y), static_cast<std::size_t>(picture.width()) * 3);
+    }
+    return RgbImage(picture.width(), picture.height(), std::move(pixels));
 }
 
 } // namespace zeltest

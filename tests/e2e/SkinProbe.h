@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RgbImage.h"
 #include "ui/toolkit/WinTypes.h"
 
 #include <map>
@@ -13,5 +14,10 @@ namespace zeltest {
 // Client coordinates of the window.
 std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE windowSize,
                                           const std::vector<std::u16string>& controls);
+
+// The window's picture with the given controls showing the given texts, as the program would
+// draw it.
+RgbImage RenderSkin(const std::u16string& skinFile, SIZE windowSize,
+                    const std::map<std::u16string, std::u16string>& texts);
 
 } // namespace zeltest

@@ -237,6 +237,8 @@ TEST_F(MainWindow, CameraChosenBeforeConnectingIsAppliedOnSuccess) {
     engine.SetCameras({u"Cam A", u"Cam B"});
     TheUserSettings().CamIndex = 1;
     LogIn();
+    main->SendMessage(UM_SWITCH_SOURCE, 7); // no such source: ignored
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
     main->SendMessage(UM_SWITCH_SOURCE, 3);
     EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
     Click(u"startPubBtn");

@@ -499,7 +499,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         break;
     }
     case UM_SWITCH_SOURCE:
-        SwitchSource(static_cast<SourceKind>(wParam));
+        if (wParam >= static_cast<WPARAM>(SourceKind::Desktop) &&
+            wParam <= static_cast<WPARAM>(SourceKind::Camera)) {
+            SwitchSource(static_cast<SourceKind>(wParam));
+        }
         break;
     case UM_ENGINE_EVENT:
         OnEngineEvent(wParam, lParam);

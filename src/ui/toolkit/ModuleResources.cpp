@@ -40,10 +40,8 @@ HINSTANCE GetModuleHandle(const char* moduleName) {
                                  : nullptr;
 }
 
-HRSRC FindResource(HINSTANCE module, const char16_t* name, const char16_t* type) {
-    if (module == nullptr) {
-        return nullptr;
-    }
+HRSRC FindResource(HINSTANCE /*module*/, const char16_t* name, const char16_t* type) {
+    // Null or the program's handle: both mean the program itself.
     const std::string wantedName = Narrow(name);
     const std::string wantedType = Narrow(type);
     std::lock_guard lock(Lock());

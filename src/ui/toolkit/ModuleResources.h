@@ -26,7 +26,7 @@ public:
 };
 
 HINSTANCE GetModuleHandle(const char* moduleName);
-// null when the module holds no such resource.
+// null when the program holds no such resource (a null module means the program too).
 HRSRC FindResource(HINSTANCE module, const char16_t* name, const char16_t* type);
 DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 HRSRC LoadResource(HINSTANCE module, HRSRC resource);

@@ -1,7 +1,8 @@
 #include "CMediaPipeline.h"
 
+#include "CNoiseSuppressor.h"
+#include "CPreviewWindow.h"
 #include "CPulseMicrophone.h"
-#include "CVideoScaler.h"
 #include "ParameterScales.h"
 
 #include <vector>
@@ -20,26 +21,6 @@ using Clock = std::chrono::steady_clock;
 // (a device clock running at another speed, a stall), they are set back to it.
 constexpr int64_t kAudioResyncMs = 200;
 
-AVFrame* BlackFrame(int32_t width, int32_t height) {
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    if (av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_free(&frame);
-        return nullptr;
-    }
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? height : height / 2;
-        const int value = plane == 0 ? 16 : 128;
-        for (int y = 0; y < rows; ++y) {
-            std::fill_n(frame->data[plane] + y * frame->linesize[plane],
-                        plane == 0 ? width : width / 2, static_cast<uint8_t>(value));
-        }
-    }
-    return frame;
-}
-
 } // namespace
 
 CMediaPipeline::CMediaPipeline(CPacketRouter& router, std::function<void(const char*)> onError,
@@ -50,11 +31,12 @@ CMediaPipeline::~CMediaPipeline() { Stop(); }
 
 bool CMediaPipeline::Start(const PipelineSettings& requested) {
     PipelineSettings settings = requested;
-    m_grabbing = m_grabber.Open();
+    CScreenGrabber probe;
+    const bool screen = probe.Open();
     if (settings.video.width <= 0 || settings.video.height <= 0) {
-        const ScreenRect area = m_grabbing ? m_grabber.Clip(settings.fullScreen ? ScreenRect{}
-                                                                                : settings.rect)
-                                           : ScreenRect{0, 0, 1280, 720};
+        const ScreenRect area =
+            screen ? probe.Clip(settings.fullScreen ? ScreenRect{} : settings.rect)
+                   : ScreenRect{0, 0, 1280, 720};
         settings.video.width = EvenSize(area.width, 1280);
         settings.video.height = EvenSize(area.height, 720);
     }
@@ -66,14 +48,30 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
         m_error = m_audio.Error();
         return false;
     }
-    m_rect = settings.rect;
-    m_fullScreen = settings.fullScreen;
-    m_fps = settings.video.fps;
-    m_openedFps = settings.video.fps;
+    m_fps = m_openedFps = settings.video.fps;
     m_keyInterval = settings.video.keyFrameInterval;
     m_outWidth = settings.video.width;
     m_outHeight = settings.video.height;
-    m_videoThread = std::thread([this] { VideoLoop(); });
+    m_sources = std::make_unique<CVideoSourceSelector>(
+        m_outWidth, m_outHeight, [this] { m_onError("Video.Capture.Error"); });
+    if (!m_sources->OpenScreen() && !settings.testPattern) {
+        m_onError("Video.Capture.Error");
+    }
+    m_sources->SetCaptureRect(settings.rect, settings.fullScreen);
+    m_sources->SetWindow(settings.window);
+    if (settings.testPattern) {
+        m_sources->UseTestPattern();
+    }
+    m_fileSound = std::make_unique<CAudioRing>(settings.audio.channels, settings.audio.sampleRate);
+    m_desktopRing =
+        std::make_unique<CAudioRing>(settings.audio.channels, settings.audio.sampleRate);
+    m_desktop = std::make_unique<CDesktopSound>(*m_desktopRing, settings.audio.sampleRate,
+                                                settings.audio.channels);
+    m_noiseSuppression = settings.noiseSuppression;
+    if (settings.audioMix) {
+        EnableAudioMix(true);
+    }
+    m_videoThread = std::thread([this, preview = settings.previewWindow] { VideoLoop(preview); });
     m_audioThread = std::thread([this, settings] { AudioLoop(settings); });
     return true;
 }
@@ -90,15 +88,22 @@ void CMediaPipeline::Stop() {
     if (m_audioThread.joinable()) {
         m_audioThread.join();
     }
+    m_desktop.reset();
+    if (m_sources) {
+        m_sources->UseScreen(); // closes a camera or file source
+    }
 }
 
-void CMediaPipeline::SetCaptureRect(const ScreenRect& rect, bool fullScreen) {
-    std::lock_guard lock(m_mutex);
-    m_rect = rect;
-    m_fullScreen = fullScreen;
+bool CMediaPipeline::EnableAudioMix(bool on) {
+    if (!m_desktop) {
+        return false;
+    }
+    const bool ok = m_desktop->Enable(on);
+    m_mixing = on && ok;
+    return ok;
 }
 
-void CMediaPipeline::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) {
+void CMediaPipeline::SetRates(int32_t fps, int32_t keyFrameInterval) {
     std::lock_guard lock(m_mutex);
     m_fps = fps;
     m_keyInterval = keyFrameInterval;
@@ -133,15 +138,9 @@ void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
     ++m_captured;
 }
 
-void CMediaPipeline::VideoLoop() {
-    CScreenGrabber& grabber = m_grabber;
-    bool grabbing = m_grabbing;
-    if (!grabbing) {
-        m_onError("Video.Capture.Error");
-    }
-    CVideoScaler scaler(m_outWidth, m_outHeight);
-    AVFrame* black = BlackFrame(m_outWidth, m_outHeight);
-    AVFrame* last = black; // the picture sent when a grab fails: the last one, or black
+void CMediaPipeline::VideoLoop(uint32_t previewWindow) {
+    std::unique_ptr<CPreviewWindow> preview =
+        previewWindow ? std::make_unique<CPreviewWindow>(previewWindow) : nullptr;
     // Frames are taken on a fixed schedule and stamped with their slot's time, so the stream's
     // timestamps are as regular as its frame rate; a slot missed (a slow grab) is skipped.
     int32_t fps = 0;
@@ -149,10 +148,8 @@ void CMediaPipeline::VideoLoop() {
     int64_t originMs = m_clock.NowMs();
     int64_t slot = 0;
     for (;;) {
-        ScreenRect rect;
         {
             std::lock_guard lock(m_mutex);
-            rect = m_fullScreen ? ScreenRect{} : m_rect;
             if (m_fps != fps) {
                 // A new rate: a new schedule from the next slot of the old one.
                 originMs = fps ? originMs + slot * 1000 / fps : originMs;
@@ -161,35 +158,23 @@ void CMediaPipeline::VideoLoop() {
                 slot = 0;
             }
         }
-        const auto due = origin + std::chrono::microseconds(slot * 1000000 / fps);
-        if (!WaitUntil(due)) {
+        const auto period = std::chrono::microseconds(1000000 / fps);
+        if (!WaitUntil(origin + slot * period)) {
             break;
         }
         const int64_t ptsMs = originMs + slot * 1000 / fps;
-        if (grabbing) {
-            const ScreenRect clipped = grabber.Clip(rect);
-            int32_t stride = 0;
-            const uint8_t* pixels = grabber.Grab(clipped, &stride);
-            AVFrame* frame =
-                pixels ? scaler.Scale(pixels, stride, clipped.width, clipped.height) : nullptr;
-            if (frame) {
-                last = frame;
-            } else if (!pixels) {
-                grabbing = false; // the X server went away: keep sending the last picture
-                m_onError("Video.Capture.Error");
+        if (AVFrame* picture = m_sources->NextPicture(ptsMs)) {
+            EncodeFrame(picture, ptsMs);
+            if (preview) {
+                preview->Draw(picture);
             }
         }
-        if (last) {
-            // The encoder only reads the frame; a writable copy is not needed.
-            EncodeFrame(last, ptsMs);
-        }
         ++slot;
-        const auto late = Clock::now() - (origin + std::chrono::microseconds(slot * 1000000 / fps));
-        if (late > std::chrono::microseconds(1000000 / fps)) {
-            slot += late / std::chrono::microseconds(1000000 / fps);
+        const auto late = Clock::now() - (origin + slot * period);
+        if (late > period) {
+            slot += late / period;
         }
     }
-    av_frame_free(&black);
 }
 
 void CMediaPipeline::AudioLoop(PipelineSettings settings) {
@@ -197,6 +182,7 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
     const int32_t rate = settings.audio.sampleRate;
     const int32_t frameSize = m_audio.FrameSize();
     std::vector<int16_t> samples(size_t(frameSize) * size_t(channels), 0);
+    CNoiseSuppressor suppressor(frameSize, channels, rate);
     CPulseMicrophone microphone;
     bool live = false;
     if (settings.microphone) {
@@ -215,21 +201,26 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
                 break;
             }
         }
-        if (live) {
-            if (!microphone.Read(samples.data(), frameSize)) {
-                live = false;
-                m_onError("Audio.Capture.Error");
-                std::fill(samples.begin(), samples.end(), int16_t{0});
-            }
+        if (live && !microphone.Read(samples.data(), frameSize)) {
+            live = false;
+            m_onError("Audio.Capture.Error");
         }
         if (!live) {
-            // Silence, paced by the media clock.
+            // Silence (plus whatever is mixed in), paced by the media clock.
+            std::fill(samples.begin(), samples.end(), int16_t{0});
             const auto due = m_clock.Origin() +
                              std::chrono::milliseconds(anchorMs + (sent + frameSize) * 1000 / rate);
             if (!WaitUntil(due)) {
                 break;
             }
+        } else {
+            suppressor.Enable(m_noiseSuppression);
+            suppressor.Process(samples.data());
         }
+        if (m_mixing) {
+            m_desktopRing->MixInto(samples.data(), frameSize);
+        }
+        m_fileSound->MixInto(samples.data(), frameSize);
         // The block just read ends now: its first sample is one frame earlier.
         const int64_t endMs = m_clock.NowMs();
         int64_t ptsMs = anchorMs + sent * 1000 / rate;

@@ -1,20 +1,24 @@
 #pragma once
 
-// Capture and encoding while a broadcast or a recording needs them: a video thread (screen
-// grab, scale, H.264) and an audio thread (microphone, gain, AAC), both stamping packets with
-// one media clock and handing them to the router. A device that fails is reported once and
-// replaced by black picture or silence; the other goes on.
+// Capture and encoding while a broadcast or a recording needs them: a video thread (the
+// selected picture source, H.264, preview) and an audio thread (microphone, noise
+// suppression, mixing of desktop and file sound, gain, AAC), both stamping packets with one
+// media clock and handing them to the router. A device that fails is reported and replaced
+// by the last picture or silence; the other goes on.
 
 #include "CAudioEncoder.h"
 #include "CAudioGain.h"
+#include "CAudioRing.h"
+#include "CDesktopSound.h"
 #include "CMediaClock.h"
 #include "CPacketRouter.h"
-#include "CScreenGrabber.h"
 #include "CVideoEncoder.h"
+#include "CVideoSourceSelector.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +33,11 @@ struct PipelineSettings {
     bool sourceExists = true;   // false: the selected microphone does not exist
     ScreenRect rect;            // empty = whole screen
     bool fullScreen = false;
+    uint32_t window = 0;        // capture this window instead of the rectangle
+    uint32_t previewWindow = 0; // draw the outgoing picture here
+    bool testPattern = false;   // start on the test-pattern camera
+    bool noiseSuppression = false;
+    bool audioMix = false;
 };
 
 class CMediaPipeline {
@@ -48,17 +57,22 @@ public:
 
     const AVCodecParameters* VideoParameters() const { return m_video.Parameters(); }
     const AVCodecParameters* AudioParameters() const { return m_audio.Parameters(); }
-
     int32_t FrameRate() const { return m_openedFps; }
+    int32_t OutputWidth() const { return m_outWidth; }
+    int32_t OutputHeight() const { return m_outHeight; }
+
     void RequestKeyFrame() { m_keyRequested = true; }
-    void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
-    void SetDesktopRate(int32_t fps, int32_t keyFrameInterval);
+    void SetRates(int32_t fps, int32_t keyFrameInterval);
     void SetVideoRate(int32_t bitRate, int32_t crf);
+    CVideoSourceSelector& Sources() { return *m_sources; }
+    CAudioRing& FileSound() { return *m_fileSound; }
     CAudioGain& Gain() { return m_gain; }
+    void EnableNoiseSuppression(bool on) { m_noiseSuppression = on; }
+    bool EnableAudioMix(bool on);
     int64_t CapturedFrames() const { return m_captured.load(); }
 
 private:
-    void VideoLoop();
+    void VideoLoop(uint32_t previewWindow);
     void AudioLoop(PipelineSettings settings);
     void EncodeFrame(AVFrame* frame, int64_t ptsMs);
     bool WaitUntil(std::chrono::steady_clock::time_point when);
@@ -70,15 +84,17 @@ private:
     CVideoEncoder m_video;
     CAudioEncoder m_audio;
     CAudioGain m_gain;
-    CScreenGrabber m_grabber; // opened by Start, used by the video thread only
-    bool m_grabbing = false;
+    std::unique_ptr<CVideoSourceSelector> m_sources;
+    std::unique_ptr<CAudioRing> m_fileSound;
+    std::unique_ptr<CAudioRing> m_desktopRing;
+    std::unique_ptr<CDesktopSound> m_desktop;
+    std::atomic<bool> m_noiseSuppression{false};
+    std::atomic<bool> m_mixing{false};
     std::string m_error;
 
     std::mutex m_mutex; // guards the live settings below and the stop flag's condition
     std::condition_variable m_wake;
     bool m_stop = false;
-    ScreenRect m_rect;
-    bool m_fullScreen = false;
     int32_t m_fps = 5;
     int32_t m_openedFps = 5;
     int32_t m_keyInterval = 15;

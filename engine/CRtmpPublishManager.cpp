@@ -1,5 +1,6 @@
 #include "CRtmpPublishManager.h"
 
+#include "CVideoDeviceList.h"
 #include "ParameterScales.h"
 #include "RtmpUrl.h"
 
@@ -94,6 +95,10 @@ PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {
     p.sourceExists = s.audioSourceExists;
     p.rect = s.rect;
     p.fullScreen = s.fullScreen;
+    p.window = s.window;
+    p.previewWindow = static_cast<uint32_t>(s.previewWindow);
+    p.noiseSuppression = s.noiseSuppression;
+    p.audioMix = s.audioMix;
     return p;
 }
 
@@ -117,6 +122,7 @@ bool CRtmpPublishManager::EnsurePipelineLocked() {
 
 void CRtmpPublishManager::StopPipelineIfUnusedLocked() {
     if (m_pipeline && !m_sender && !m_recorder) {
+        m_file.reset();
         m_pipeline->Stop();
         m_capturedBefore += m_pipeline->CapturedFrames();
         m_pipeline.reset();
@@ -215,6 +221,7 @@ void CRtmpPublishManager::Release() {
             m_recorder->Close();
             m_recorder.reset();
         }
+        m_file.reset();
         StopPipelineIfUnusedLocked();
         m_released = true;
     }
@@ -274,7 +281,7 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
             m_settings.followCursor = params["isFollowCursor"].asBool();
         }
         if (m_pipeline) {
-            m_pipeline->SetCaptureRect(m_settings.rect, m_settings.fullScreen);
+            m_pipeline->Sources().SetCaptureRect(m_settings.rect, m_settings.fullScreen);
         }
     } else if (cmd == "SetBframeCount") {
         intParam("BframeCount", &m_settings.bframes);
@@ -296,7 +303,10 @@ bool CRtmpPublishManager::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) 
     m_settings.fps = fps;
     m_settings.keyFrameInterval = keyFrameInterval;
     if (m_pipeline) {
-        m_pipeline->SetDesktopRate(ClampFps(fps), KeyFrameInterval(keyFrameInterval, fps));
+        m_file.reset();
+        m_pipeline->Sources().UseScreen();
+        m_pipeline->FileSound().Clear();
+        m_pipeline->SetRates(ClampFps(fps), KeyFrameInterval(keyFrameInterval, fps));
     }
     return true;
 }
@@ -307,7 +317,7 @@ bool CRtmpPublishManager::SetCaptureRect(int32_t, int32_t width, int32_t height,
     m_settings.rect = {left, top, width, height};
     m_settings.fullScreen = false;
     if (m_pipeline) {
-        m_pipeline->SetCaptureRect(m_settings.rect, false);
+        m_pipeline->Sources().SetCaptureRect(m_settings.rect, false);
     }
     return true;
 }
@@ -316,7 +326,7 @@ bool CRtmpPublishManager::SetFullScreen(bool fullScreen) {
     std::lock_guard lock(m_mutex);
     m_settings.fullScreen = fullScreen;
     if (m_pipeline) {
-        m_pipeline->SetCaptureRect(m_settings.rect, fullScreen);
+        m_pipeline->Sources().SetCaptureRect(m_settings.rect, fullScreen);
     }
     return true;
 }
@@ -326,21 +336,108 @@ bool CRtmpPublishManager::IsFullScreen() {
     return m_settings.fullScreen;
 }
 
-bool CRtmpPublishManager::ClearCaptureWindow() { return true; }
+bool CRtmpPublishManager::ClearCaptureWindow() { return SetCaptureWindow(0); }
 
-bool CRtmpPublishManager::SetCaptureWindow(uintptr_t) { return false; }
+bool CRtmpPublishManager::SetCaptureWindow(uintptr_t window) {
+    // X11 window ids are 29-bit values; anything larger names no window.
+    const uint32_t id = window <= 0x1FFFFFFF ? static_cast<uint32_t>(window) : 0;
+    std::lock_guard lock(m_mutex);
+    m_settings.window = id;
+    if (m_pipeline) {
+        m_pipeline->Sources().SetWindow(id);
+    }
+    return id == window;
+}
 
-bool CRtmpPublishManager::PlayFile(const char*, int32_t, int32_t) { return false; }
+void CRtmpPublishManager::UseSourceLocked(std::shared_ptr<CDecodedSource> source, int32_t fps,
+                                          int32_t keyFrameInterval) {
+    m_pipeline->FileSound().Clear();
+    m_pipeline->Sources().UseDecoded(std::move(source));
+    m_pipeline->SetRates(ClampFps(fps), KeyFrameInterval(keyFrameInterval, fps));
+    m_pipeline->RequestKeyFrame(); // a new picture starts a new group
+}
 
-bool CRtmpPublishManager::IsFilePlaying() { return false; }
+bool CRtmpPublishManager::PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) {
+    std::lock_guard lock(m_mutex);
+    if (!path || !*path || !m_pipeline) {
+        return false;
+    }
+    auto file = std::make_shared<CDecodedSource>();
+    CDecodedSource::Options options;
+    options.url = path;
+    options.outWidth = m_pipeline->OutputWidth();
+    options.outHeight = m_pipeline->OutputHeight();
+    options.sound = &m_pipeline->FileSound();
+    options.sampleRate = AudioSampleRate(m_settings.sampleRate);
+    options.channels = AudioChannels(m_settings.channels);
+    options.onEnd = [this] { m_notifier.EventText("cmd", "OnMtvCapturePlayComplete"); };
+    if (!file->Open(options)) {
+        return false; // the broadcast goes on with what it showed
+    }
+    m_file = file;
+    UseSourceLocked(file, fps, keyFrameInterval);
+    return true;
+}
 
-bool CRtmpPublishManager::StopFile() { return true; }
+bool CRtmpPublishManager::IsFilePlaying() {
+    std::lock_guard lock(m_mutex);
+    return m_file && m_file->Running() && m_pipeline &&
+           m_pipeline->Sources().CurrentDecoded() == m_file;
+}
 
-bool CRtmpPublishManager::SwitchToCamera(int32_t, int32_t, int32_t) { return false; }
+bool CRtmpPublishManager::StopFile() {
+    std::lock_guard lock(m_mutex);
+    if (m_file && m_pipeline && m_pipeline->Sources().CurrentDecoded() == m_file) {
+        m_pipeline->Sources().UseScreen();
+        m_pipeline->FileSound().Clear();
+        m_pipeline->SetRates(ClampFps(m_settings.fps),
+                             KeyFrameInterval(m_settings.keyFrameInterval, m_settings.fps));
+    }
+    m_file.reset();
+    return true;
+}
+
+bool CRtmpPublishManager::SwitchToCamera(int32_t index, int32_t fps, int32_t keyFrameInterval) {
+    const std::vector<VideoDevice> devices = CVideoDeviceList::Devices();
+    std::lock_guard lock(m_mutex);
+    m_settings.videoIndex = index;
+    if (!m_pipeline) {
+        return false;
+    }
+    if (index < 0 || size_t(index) >= devices.size()) {
+        m_notifier.Status("Video.Capture.Error");
+        return false;
+    }
+    const VideoDevice& device = devices[size_t(index)];
+    if (device.path.empty()) {
+        m_file.reset();
+        m_pipeline->Sources().UseTestPattern();
+        m_pipeline->SetRates(ClampFps(fps), KeyFrameInterval(keyFrameInterval, fps));
+        m_pipeline->RequestKeyFrame();
+        return true;
+    }
+    auto camera = std::make_shared<CDecodedSource>();
+    CDecodedSource::Options options;
+    options.url = device.path;
+    options.camera = true;
+    options.outWidth = m_pipeline->OutputWidth();
+    options.outHeight = m_pipeline->OutputHeight();
+    options.onEnd = [this] { m_notifier.Status("Video.Capture.Error"); };
+    if (!camera->Open(options)) {
+        m_notifier.Status("Video.Capture.Error");
+        return false;
+    }
+    m_file.reset();
+    UseSourceLocked(camera, fps, keyFrameInterval);
+    return true;
+}
 
 bool CRtmpPublishManager::EnableNoiseSuppression(bool enable) {
     std::lock_guard lock(m_mutex);
     m_settings.noiseSuppression = enable;
+    if (m_pipeline) {
+        m_pipeline->EnableNoiseSuppression(enable);
+    }
     return true;
 }
 
@@ -364,10 +461,18 @@ bool CRtmpPublishManager::GetVideoDevices(const char16_t*** names, int32_t* coun
     if (!names || !count) {
         return false;
     }
+    const std::vector<VideoDevice> devices = CVideoDeviceList::Devices();
     std::lock_guard lock(m_mutex);
+    m_videoNames.clear();
     m_videoPointers.clear();
+    for (const VideoDevice& device : devices) {
+        m_videoNames.push_back(Utf8ToUtf16(device.name));
+    }
+    for (const std::u16string& name : m_videoNames) {
+        m_videoPointers.push_back(name.c_str());
+    }
     *names = m_videoPointers.data();
-    *count = 0;
+    *count = static_cast<int32_t>(m_videoPointers.size());
     return true;
 }
 
@@ -465,7 +570,7 @@ bool CRtmpPublishManager::SetVolume(int32_t volume, bool mute) {
 bool CRtmpPublishManager::EnableAudioMix(bool enable) {
     std::lock_guard lock(m_mutex);
     m_settings.audioMix = enable;
-    return true;
+    return m_pipeline ? m_pipeline->EnableAudioMix(enable) : true;
 }
 
 bool CRtmpPublishManager::SetTextOption(const char* text) {

@@ -42,6 +42,7 @@ struct ManagerSettings {
     int32_t magnifyMax = 3;
     ScreenRect rect;
     bool fullScreen = false;
+    uint32_t window = 0;
     bool followCursor = false;
     std::string url;
     std::string application;
@@ -104,6 +105,8 @@ private:
     void ReapSession(uint64_t generation);
     void ApplyGainLocked();
     void ApplyRateLocked();
+    void UseSourceLocked(std::shared_ptr<CDecodedSource> source, int32_t fps,
+                         int32_t keyFrameInterval);
     bool HandleCommand(const std::string& cmd, const Json::Value& params, char** reply);
     std::string StatisticsLocked() const;
     PipelineSettings PipelineSettingsLocked() const;
@@ -126,7 +129,9 @@ private:
     std::vector<AudioSource> m_audioSources;
     std::vector<std::u16string> m_audioNames;
     std::vector<const char16_t*> m_audioPointers;
+    std::vector<std::u16string> m_videoNames;
     std::vector<const char16_t*> m_videoPointers;
+    std::shared_ptr<CDecodedSource> m_file; // the media file of the last PlayFile
 };
 
 } // namespace rtmpcastrel

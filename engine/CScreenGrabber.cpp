@@ -76,6 +76,32 @@ ScreenRect CScreenGrabber::Clip(const ScreenRect& rect) const {
     return {left, top, right - left, bottom - top};
 }
 
+bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
+    if (!m_connection || window == 0) {
+        return false;
+    }
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    xcb_get_geometry_reply_t* geometry =
+        viewable ? xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window),
+                                          nullptr)
+                 : nullptr;
+    xcb_translate_coordinates_reply_t* position =
+        geometry ? xcb_translate_coordinates_reply(
+                       m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                       nullptr)
+                 : nullptr;
+    const bool found = position != nullptr;
+    if (found) {
+        *out = {position->dst_x, position->dst_y, geometry->width, geometry->height};
+    }
+    free(position);
+    free(geometry);
+    return found;
+}
+
 const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) {
     if (!m_pixels || !m_segment) {
         return nullptr;

@@ -30,6 +30,9 @@ public:
     int32_t ScreenHeight() const { return m_screenHeight; }
     // The part of rect that lies on the screen; the whole screen when rect is empty.
     ScreenRect Clip(const ScreenRect& rect) const;
+    // Where a window is on the screen now (its inside, without decorations); false when it
+    // no longer exists or is not shown.
+    bool WindowRect(uint32_t window, ScreenRect* out);
     // Grabs a clipped rectangle; the pixels stay valid until the next Grab. Null on failure.
     const uint8_t* Grab(const ScreenRect& clipped, int32_t* stride);
     const std::string& Error() const { return m_error; }

@@ -6,7 +6,16 @@
 bool CConsoleNotify::OnEngineEvent(const char* json) {
     std::printf("%s\n", json ? json : "");
     std::fflush(stdout);
+    if (m_onEvent) {
+        m_onEvent(json ? json : "");
+    }
     return true;
+}
+
+void CConsoleNotify::SetReactions(std::function<void(const std::string&)> onStatus,
+                                  std::function<void(const std::string&)> onEvent) {
+    m_onStatus = std::move(onStatus);
+    m_onEvent = std::move(onEvent);
 }
 
 bool CConsoleNotify::OnStatus(int32_t, const char* status) {
@@ -24,6 +33,9 @@ bool CConsoleNotify::OnStatus(int32_t, const char* status) {
         }
     }
     m_changed.notify_all();
+    if (m_onStatus) {
+        m_onStatus(text);
+    }
     return true;
 }
 

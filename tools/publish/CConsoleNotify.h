@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <string>
 
 class CConsoleNotify final : public IRtmpPublishManagerNotify {
@@ -22,8 +23,13 @@ public:
     bool WaitForEnd(std::chrono::steady_clock::time_point until);
     bool Published();
     bool Ended();
+    // Runs on the engine's callback thread after each status string / event text is printed.
+    void SetReactions(std::function<void(const std::string&)> onStatus,
+                      std::function<void(const std::string&)> onEvent);
 
 private:
+    std::function<void(const std::string&)> m_onStatus;
+    std::function<void(const std::string&)> m_onEvent;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_published = false;

@@ -68,6 +68,12 @@ const char* PublishUsage() {
            "  --mic NAME           microphone as the engine lists it, 'default' or 'none'\n"
            "  --seconds N          how long to publish (default 10; decimals allowed)\n"
            "  --record FILE.flv    record the stream to a local FLV file as well\n"
+           "  --camera INDEX       broadcast a camera (index as --list-devices lists it)\n"
+           "  --window XID         capture one X11 window (decimal or 0x hexadecimal)\n"
+           "  --file PATH          broadcast a media file, started again when it ends\n"
+           "  --mix                mix the computer's own sound with the microphone\n"
+           "  --ns                 noise suppression on the microphone\n"
+           "  --list-devices       print the cameras and microphones and exit\n"
            "  --help               this text\n"
            "Prints every status string and event text as it arrives, then a summary line.\n"
            "Exit status: 0 published, 1 could not publish, 2 bad command line or no engine.\n";
@@ -81,6 +87,14 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
         if (name == "--help" || name == "-h") {
             o.help = true;
             return o;
+        }
+        if (name == "--list-devices") {
+            o.listDevices = true;
+            return o;
+        }
+        if (name == "--mix" || name == "--ns") {
+            (name == "--mix" ? o.mix : o.noiseSuppression) = true;
+            continue;
         }
         if (i + 1 >= args.size()) {
             *error = "missing value for " + name;
@@ -130,6 +144,16 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             char* end = nullptr;
             o.seconds = std::strtod(value.c_str(), &end);
             ok = *end == '\0' && o.seconds > 0;
+        } else if (name == "--camera") {
+            ok = ParseInt(value, &o.camera);
+        } else if (name == "--window") {
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(value.c_str(), &end, 0);
+            ok = !value.empty() && *end == '\0' && id > 0 && id <= 0x1FFFFFFFul;
+            o.window = static_cast<uint32_t>(id);
+        } else if (name == "--file") {
+            o.file = value;
+            ok = !value.empty();
         } else if (name == "--record") {
             o.record = value;
             ok = !value.empty();
@@ -142,7 +166,7 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
-    if (o.url.empty() || o.stream.empty()) {
+    if (!o.listDevices && (o.url.empty() || o.stream.empty())) {
         *error = "--url and --stream are required";
         return std::nullopt;
     }

@@ -24,6 +24,12 @@ struct PublishOptions {
     std::string mic = "default";
     double seconds = 10;
     std::string record;
+    int32_t camera = -1;  // index as the engine lists cameras; -1: the screen
+    uint32_t window = 0;  // X11 window id; 0: the rectangle
+    std::string file;     // media file played (and started again at its end)
+    bool mix = false;     // desktop sound mixed in
+    bool noiseSuppression = false;
+    bool listDevices = false;
     bool help = false;
 };
 

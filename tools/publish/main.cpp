@@ -78,6 +78,49 @@ bool SelectMicrophone(IRtmpPublishManager& engine, const std::string& mic) {
     return false;
 }
 
+int ListDevices(IRtmpPublishManager& engine) {
+    const char16_t** names = nullptr;
+    int32_t count = 0;
+    engine.GetVideoDevices(&names, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::printf("camera %d: %s\n", i, ToUtf8(names[i]).c_str());
+    }
+    engine.GetAudioDevices(&names, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::printf("microphone %d: %s\n", i, ToUtf8(names[i]).c_str());
+    }
+    return 0;
+}
+
+// As the main window does: the camera or file goes on once the broadcast is live, and a
+// file starts again each time it ends.
+void SetSourceReactions(CConsoleNotify& notify, IRtmpPublishManager& engine,
+                        const PublishOptions& o) {
+    const int32_t keyInterval = o.keyInterval > 0 ? o.keyInterval : o.fps * 3;
+    auto playFile = [&engine, &o, keyInterval] {
+        if (!engine.PlayFile(o.file.c_str(), o.fps, keyInterval)) {
+            std::printf("rtmpcastrel-publish: cannot play %s\n", o.file.c_str());
+            std::fflush(stdout);
+        }
+    };
+    notify.SetReactions(
+        [&engine, &o, keyInterval, playFile](const std::string& status) {
+            if (status != "NetStream.Publish.Start") {
+                return;
+            }
+            if (o.camera >= 0) {
+                engine.SwitchToCamera(o.camera, o.fps, keyInterval);
+            } else if (!o.file.empty()) {
+                playFile();
+            }
+        },
+        [&o, playFile](const std::string& event) {
+            if (!o.file.empty() && event.find("OnMtvCapturePlayComplete") != std::string::npos) {
+                playFile();
+            }
+        });
+}
+
 void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     char buffer[1024] = {};
     char* reply = buffer;
@@ -98,6 +141,11 @@ void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     engine.SetVideoParams(outWidth, outHeight, o.fps, o.bitRate, 0, o.keyInterval);
     engine.SetVideoRate(o.bitRate, o.bitRate > 0 ? 0 : o.quality);
     engine.SetPublishUrl(o.host.c_str(), o.application.c_str(), o.stream.c_str());
+    if (o.window) {
+        engine.SetCaptureWindow(o.window);
+    }
+    engine.EnableAudioMix(o.mix);
+    engine.EnableNoiseSuppression(o.noiseSuppression);
 }
 
 void PrintSummary(IRtmpPublishManager& engine, bool published) {
@@ -137,11 +185,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rtmpcastrel-publish: the engine could not be created\n");
         return 2;
     }
+    if (options->listDevices) {
+        const int status = ListDevices(*engine);
+        engine->Release();
+        return status;
+    }
     if (!SelectMicrophone(*engine, options->mic)) {
         engine->Release();
         return 2;
     }
     Configure(*engine, *options);
+    SetSourceReactions(notify, *engine, *options);
     if (!options->record.empty()) {
         engine->SetRecordFile(options->record.c_str());
         if (!engine->EnableRecord(true)) {

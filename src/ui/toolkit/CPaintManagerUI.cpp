@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr UINT kMouseLeave = 0x02A3; // WM_MOUSELEAVE
-
 struct SkinSource {
     HINSTANCE instance = nullptr;
     HINSTANCE resourceDll = nullptr;
@@ -137,8 +135,9 @@ void CPaintManagerUI::SendNotify(CControlUI* control, const std::u16string& type
     msg.pSender = control;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    GetCursorPos(&msg.ptMouse);
-    ScreenToClient(m_hWndPaint, &msg.ptMouse);
+    if (m_hWndPaint != nullptr && GetCursorPos(&msg.ptMouse)) {
+        ScreenToClient(m_hWndPaint, &msg.ptMouse);
+    }
     SendNotify(msg);
 }
 
@@ -342,7 +341,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM /*wParam*/, LPARAM lParam,
         }
         return false;
     }
-    case kMouseLeave:
+    case WM_MOUSELEAVE:
         if (m_pEventClick == nullptr) {
             SetHover(nullptr, POINT{});
         }

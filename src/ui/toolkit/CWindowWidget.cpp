@@ -106,8 +106,7 @@ void CWindowWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CWindowWidget::leaveEvent(QEvent* /*event*/) {
-    constexpr UINT kMouseLeave = 0x02A3; // WM_MOUSELEAVE
-    Send(kMouseLeave, 0, 0);
+    Send(WM_MOUSELEAVE, 0, 0);
 }
 
 void CWindowWidget::closeEvent(QCloseEvent* event) {

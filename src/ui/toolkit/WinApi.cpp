@@ -290,7 +290,7 @@ bool ReleaseCapture() {
 }
 
 bool GetCursorPos(POINT* point) {
-    if (point == nullptr) {
+    if (point == nullptr || !CUiThread::Instance().HasApplication()) {
         return false;
     }
     const QPoint pos = QCursor::pos();

@@ -88,7 +88,7 @@ public:
     virtual bool Start() = 0;
     virtual bool Stop() = 0;
     // Frame rate and key-frame interval of the screen source; switches back to the screen
-    // (rectangle or window) when a camera is live.
+    // (rectangle or window) from a camera or a media file.
     virtual bool SetDesktopRate(int32_t fps, int32_t keyFrameInterval) = 0;
     // Screen rectangle in screen pixels (reserved: 0). Clipped to the screen; width or height
     // <= 0 captures the whole screen. Movable and resizable while live: the picture is scaled
@@ -97,19 +97,35 @@ public:
                                 int32_t top) = 0;
     virtual bool SetFullScreen(bool fullScreen) = 0;
     virtual bool IsFullScreen() = 0;
+    // Back to the capture rectangle.
     virtual bool ClearCaptureWindow() = 0;
+    // Captures only this X11 window (its inside), following its size and position. A window
+    // that goes away falls back to the rectangle; the broadcast goes on. False for a value
+    // that is not an X11 window id.
     virtual bool SetCaptureWindow(uintptr_t window) = 0;
-    // Opens the file before returning: false (and IsFilePlaying false) when it cannot.
+    // Broadcasts a media file (anything libavformat reads) in real time, paced by its
+    // timestamps, scaled into the output size; its sound is mixed with the microphone. Opens
+    // the file before returning: false (and IsFilePlaying false) when it cannot, or when
+    // nothing is running (no broadcast, no recording); the broadcast goes on either way. At
+    // the end of the file, {"cmd":"OnMtvCapturePlayComplete"} once; the last picture stays.
     virtual bool PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) = 0;
+    // True while the file of the last PlayFile is on air and not at its end.
     virtual bool IsFilePlaying() = 0;
+    // Back to the screen.
     virtual bool StopFile() = 0;
+    // Switches the live stream to a camera (index into GetVideoDevices) without a reconnect.
+    // A camera that cannot be opened (or fails later): "Video.Capture.Error", false, and the
+    // stream keeps its picture. Needs a running broadcast or recording.
     virtual bool SwitchToCamera(int32_t index, int32_t fps, int32_t keyFrameInterval) = 0;
+    // speexdsp's noise suppression (-30 dB) on the microphone; switchable while live.
     virtual bool EnableNoiseSuppression(bool enable) = 0;
     virtual bool SetVolumeMagnify(int32_t gain, int32_t maxFactor) = 0;
     // (bit rate, 0) constant rate, (0, quality) variable rate; see above.
     virtual bool SetVideoRate(int32_t bitRate, int32_t quality) = 0;
     // Device names as UTF-16, NUL-terminated. *names points to an engine-owned array of
-    // *count names, valid until the next call of the same operation or Release.
+    // *count names, valid until the next call of the same operation or Release. Cameras:
+    // Video4Linux2 devices, then the built-in test pattern "Zel Test Pattern Camera" when
+    // ZEL_ENGINE_TEST_CAMERA=1. Microphones: PulseAudio sources, monitors of outputs left out.
     virtual bool GetVideoDevices(const char16_t*** names, int32_t* count) = 0;
     virtual bool GetAudioDevices(const char16_t*** names, int32_t* count) = 0;
     // Index into the last list returned; -1 = no device. An index that does not name a device
@@ -119,13 +135,17 @@ public:
     virtual bool SelectAudioDevice(int32_t index) = 0;
     virtual bool SetAudioParams(int32_t sampleRate, int32_t channels, int32_t bitsPerSample,
                                 int32_t bitRate, int32_t volume, bool flag) = 0;
-    // previewWindow: X11 window id the outgoing picture is drawn into (0 = no preview).
+    // previewWindow: X11 window id the outgoing picture is drawn into, scaled to fit, at most
+    // 15 times a second (0 = no preview).
     virtual bool SetVideoParams(int32_t width, int32_t height, int32_t fps, int32_t bitRate,
                                 uintptr_t previewWindow, int32_t keyFrameInterval) = 0;
     // url "rtmp://host[:port]" (1935 when absent), application and stream name.
     virtual bool SetPublishUrl(const char* url, const char* application,
                                const char* stream) = 0;
+    // Volume and gain apply to the sound sent: the microphone with what is mixed into it.
     virtual bool SetVolume(int32_t volume, bool mute) = 0;
+    // Mixes the computer's own sound (PulseAudio's monitor of the default output) with the
+    // microphone; switchable while live. False when the monitor cannot be opened.
     virtual bool EnableAudioMix(bool enable) = 0;
     // Accepted and kept; no visible effect.
     virtual bool SetTextOption(const char* text) = 0;

@@ -2,52 +2,15 @@
 // with a null-sink microphone. Most cases drive it through rtmpcastrel-publish, as users
 // and the benchmark do; the last ones load the library into the test itself.
 
-#include "EngineTestPeers.h"
-#include "publish/IRtmpPublishManager.h"
+#include "EngineTestFixture.h"
+#include "RecordingNotify.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
-#include <dirent.h>
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 using namespace enginetest;
 using namespace std::chrono_literals;
-
-namespace {
-
-const std::vector<std::string> kLive = {"NetConnection.Connect.Success", "NetStream.Publish.Start",
-                                        "NetConnection.Connect.Closed"};
-
-bool LogHas(zeltest::ChildProcess& process, const std::string& text) {
-    return process.Log().find(text) != std::string::npos;
-}
-
-long FileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
-}
-
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_peers = std::make_unique<EnginePeers>();
-        ASSERT_TRUE(m_peers->Ready());
-    }
-    EnginePeers& Peers() { return *m_peers; }
-    bool WaitPublishing(const std::string& stream) {
-        return zeltest::WaitUntil([&] { return Peers().Rtmp().IsPublishing(stream); }, 20s);
-    }
-
-private:
-    std::unique_ptr<EnginePeers> m_peers;
-};
-
-} // namespace
 
 TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
     const std::string recording = Peers().Dir().File("local.flv");
@@ -193,65 +156,10 @@ TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
     EXPECT_EQ(probe.width, 320);
 }
 
-namespace {
-
-// Records what the engine reports, for the cases that load the library here.
-class RecordingNotify final : public IRtmpPublishManagerNotify {
-public:
-    bool OnEngineEvent(const char* json) override {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(json);
-        return true;
-    }
-    bool OnStatus(int32_t, const char* status) override {
-        std::lock_guard lock(m_mutex);
-        m_statuses.push_back(status);
-        return true;
-    }
-    bool OnAudioLevel(int32_t) override { return true; }
-    bool OnSendRate(int32_t) override { return true; }
-    bool OnDroppedFrames(int32_t) override { return true; }
-
-    std::vector<std::string> Statuses() {
-        std::lock_guard lock(m_mutex);
-        return m_statuses;
-    }
-    size_t CountStatus(const std::string& status) {
-        const auto all = Statuses();
-        return size_t(std::count(all.begin(), all.end(), status));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_statuses;
-    std::vector<std::string> m_events;
-};
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        }
-        closedir(dir);
-    }
-    return count;
-}
-
-CreateRtmpPublishManagerFn LoadFactory() {
-    const std::string path = std::string(ZEL_BINARY_DIR) + "/lib/libRtmpCastrel.so";
-    void* library = dlopen(path.c_str(), RTLD_NOW);
-    return library ? reinterpret_cast<CreateRtmpPublishManagerFn>(
-                         dlsym(library, kCreateRtmpPublishManagerSymbol))
-                   : nullptr;
-}
-
-} // namespace
-
 TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     Peers().ExportEnvironment();
-    const CreateRtmpPublishManagerFn create = LoadFactory();
-    ASSERT_NE(create, nullptr) << dlerror();
+    const CreateRtmpPublishManagerFn create = LoadEngineFactory();
+    ASSERT_NE(create, nullptr);
     const int threadsBefore = ThreadCount();
     RecordingNotify notify;
     IRtmpPublishManager* engine = create(&notify);
@@ -298,7 +206,7 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
 
 TEST_F(EngineTest, ListsTheTestMicrophoneByItsDescription) {
     Peers().ExportEnvironment();
-    const CreateRtmpPublishManagerFn create = LoadFactory();
+    const CreateRtmpPublishManagerFn create = LoadEngineFactory();
     ASSERT_NE(create, nullptr);
     IRtmpPublishManager* engine = create(nullptr);
     const char16_t** names = nullptr;

@@ -79,6 +79,58 @@ Json::Value Summary(const std::string& log) {
     return ParseJson(log.substr(brace, end == std::string::npos ? end : end - brace));
 }
 
+bool RunFfmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return zeltest::ChildProcess::Run(argv, std::chrono::seconds(60)).exitCode == 0;
+}
+
+Loudness MeasureLoudness(const std::string& path, double fromSeconds) {
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffmpeg", "-nostdin", "-v", "info", "-ss", std::to_string(fromSeconds), "-i", path,
+         "-vn", "-af", "volumedetect", "-f", "null", "-"},
+        std::chrono::seconds(60));
+    Loudness loudness;
+    const auto value = [&run](const std::string& key) {
+        const size_t at = run.output.find(key);
+        return at == std::string::npos ? -1000.0
+                                       : std::atof(run.output.c_str() + at + key.size());
+    };
+    loudness.mean = value("mean_volume: ");
+    loudness.max = value("max_volume: ");
+    return loudness;
+}
+
+Colour AverageColour(const std::string& path, double seconds) {
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffmpeg", "-nostdin", "-v", "quiet", "-ss", std::to_string(seconds), "-i", path,
+         "-frames:v", "1", "-vf", "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24",
+         "-"},
+        std::chrono::seconds(60));
+    Colour colour;
+    if (run.exitCode == 0 && run.output.size() == 3) {
+        colour.r = static_cast<unsigned char>(run.output[0]);
+        colour.g = static_cast<unsigned char>(run.output[1]);
+        colour.b = static_cast<unsigned char>(run.output[2]);
+    }
+    return colour;
+}
+
+std::vector<double> VideoPacketTimes(const std::string& path) {
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffprobe", "-v", "quiet", "-select_streams", "v", "-show_entries", "packet=dts_time",
+         "-of", "csv=p=0", path},
+        std::chrono::seconds(60));
+    std::vector<double> times;
+    std::istringstream stream(run.output);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            times.push_back(std::atof(line.c_str()));
+        }
+    }
+    return times;
+}
+
 EnginePeers::EnginePeers(bool withPattern) {
     m_xvfb = zeltest::XvfbServer::Start(1280, 720);
     m_pulse = zeltest::PulseServer::Start();

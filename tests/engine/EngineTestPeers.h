@@ -32,6 +32,22 @@ std::vector<std::string> StatusLines(const std::string& log);
 // The JSON of the tool's summary line (null when there is none).
 Json::Value Summary(const std::string& log);
 std::string ToolPath();
+// Runs ffmpeg with these arguments (after -nostdin -v error -y); true when it succeeded.
+bool RunFfmpeg(const std::vector<std::string>& args);
+// volumedetect over the sound from `fromSeconds` on: mean and maximum in dB (-1000 when
+// there is no sound stream).
+struct Loudness {
+    double mean = -1000;
+    double max = -1000;
+};
+Loudness MeasureLoudness(const std::string& path, double fromSeconds);
+// The average colour of the picture at `seconds` (r, g, b; all -1 when none).
+struct Colour {
+    int r = -1, g = -1, b = -1;
+};
+Colour AverageColour(const std::string& path, double seconds);
+// Decode times of the video packets, in seconds.
+std::vector<double> VideoPacketTimes(const std::string& path);
 
 class EnginePeers {
 public:
@@ -44,6 +60,8 @@ public:
     // Also sets DISPLAY and PULSE_SERVER in this process, for the engine loaded here.
     void ExportEnvironment() const;
     zeltest::RtmpServer& Rtmp() { return *m_rtmp; }
+    zeltest::PulseServer& Pulse() { return *m_pulse; }
+    const std::string& Display() const { return m_xvfb->Display(); }
     zeltest::TempDir& Dir() { return m_dir; }
     std::string AppUrl() const { return m_rtmp->Url() + "/live"; }
 

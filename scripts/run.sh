@@ -23,6 +23,7 @@ env_file=$run_dir/peers.env
 peer_args=(--rtmp "$rtmp_port" --mqtt "$mqtt_port" --room "$room_port"
            --records "$run_dir/zel-records.jsonl" --env-file "$env_file")
 
+under_xvfb=0
 has_microphone() {
     command -v pactl >/dev/null && pactl info >/dev/null 2>&1 &&
         pactl list short sources 2>/dev/null | awk '{print $2}' | grep -qv '\.monitor$'
@@ -38,12 +39,16 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo "run: using display $DISPLAY"
 else
     peer_args+=(--xvfb 1920x1080)
+    under_xvfb=1
     echo "run: no display; running under Xvfb (1920x1080, not visible; watch the stream instead)"
 fi
 
 "$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2>&1 &
 peers=$!
+program=
 cleanup() {
+    [ -z "$program" ] || kill "$program" 2>/dev/null || true
+    [ -z "$program" ] || wait "$program" 2>/dev/null || true
     kill "$peers" 2>/dev/null || true
     wait "$peers" 2>/dev/null || true
 }
@@ -77,7 +82,13 @@ mkdir -p "$ZEL_FILES_DIR"
 digest=$(printf '%s' "$password" | md5sum | cut -d' ' -f1)
 login_arg="zelcast://login?$(printf 'id=%s&pwd=%s' "$account" "$digest" | base64 -w0)"
 
-echo "run: logged in as \"$account\"; click the start button to go live"
+echo "run: logging in as \"$account\" through the launch link; then click the start button to go live"
 echo "run: watch the stream with:  ffplay rtmp://127.0.0.1:$rtmp_port/live/$account"
 echo "run: usage records arrive in $run_dir/zel-records.jsonl"
-"$build"/bin/zelcast "$login_arg"
+if [ "$under_xvfb" = 1 ]; then
+    echo "run: the windows are on display $DISPLAY (see them: DISPLAY=$DISPLAY import -window root shot.png)"
+fi
+# In the background, so that Ctrl+C or a TERM reaches the clean-up at once.
+"$build"/bin/zelcast "$login_arg" &
+program=$!
+wait "$program"

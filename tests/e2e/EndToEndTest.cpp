@@ -192,7 +192,11 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     EXPECT_EQ(frame->right - frame->left, 646);
     EXPECT_EQ(frame->bottom - frame->top, 397);
     ASSERT_TRUE(desktop->Drag({frame->left + 100, frame->top + 15}, {20 + 100, 40 + 15}));
-    ASSERT_TRUE(WaitUntil([&] { return desktop->Geometry(*frameId)->left == 20; }, 3s))
+    const auto frameAt = [&](POINT topLeft) {
+        const auto now = desktop->Geometry(*frameId);
+        return now && now->left == topLeft.x && now->top == topLeft.y;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return frameAt({20, 40}); }, 3s))
         << "the frame did not follow the drag";
 
     // Go live.
@@ -235,7 +239,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
 
     // Dragging the frame onto the bottom colour changes the picture.
     ASSERT_TRUE(desktop->Drag({20 + 100, 40 + 15}, {20 + 100, 600 + 15}));
-    ASSERT_TRUE(WaitUntil([&] { return desktop->Geometry(*frameId)->top == 600; }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return frameAt({20, 600}); }, 3s));
     std::this_thread::sleep_for(1000ms);
     picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
     ASSERT_FALSE(picture.Empty());

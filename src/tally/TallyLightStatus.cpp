@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <json/json.h>
 
 namespace {
@@ -27,7 +28,13 @@ TallyLight EvaluateTallyLights(const TallyLightStatus& status) {
 
 std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payload) {
     Json::Value document;
-    if (!Json::Reader().parse(payload, document, false) || !document.isObject()) {
+    try {
+        // The reader raises rather than fails on some input (nesting past its depth limit);
+        // the payload comes from any publisher on the topic and must not end the program.
+        if (!Json::Reader().parse(payload, document, false) || !document.isObject()) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
         return std::nullopt;
     }
     const Json::Value& cmd = document["Cmd"];

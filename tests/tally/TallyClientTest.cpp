@@ -193,9 +193,10 @@ TEST_F(TallyClientTest, MalformedMessagesAreDropped) {
         R"({"Cmd":"KOVA_TALLY","Data":{"PvwVideoStatus":"ON","PvwAudioStatus":"ON",)"
         R"("PgmVideoStatus":"ON","PgmAudioStatus":"ON"}})",
         "",
+        std::string(5000, '['), // deeper than the JSON reader goes: it raises
     };
     for (const auto& payload : malformed) {
-        ASSERT_TRUE(Publish(kTopic, payload)) << payload;
+        ASSERT_TRUE(Publish(kTopic, payload)) << payload.substr(0, 80);
     }
     // The text ends at its first NUL: what follows does not spoil the message.
     ASSERT_TRUE(Publish(kTopic, LightMessage("OFF", "OFF", "ON", "OFF") + std::string(1, '\0') +

@@ -7,7 +7,7 @@
 
 TEST(TallyLightStatus, OnlyWellFormedLightMessagesCount) {
     const struct {
-        const char* payload;
+        std::string payload;
         bool accepted;
     } cases[] = {
         {R"({"Cmd":"KOVA_LIGHT_STATUS","Data":{"PvwVideoStatus":"ON","PvwAudioStatus":"OFF",)"
@@ -35,9 +35,13 @@ TEST(TallyLightStatus, OnlyWellFormedLightMessagesCount) {
         {R"({"Cmd":7,"Data":{"PvwVideoStatus":"ON","PvwAudioStatus":"ON","PgmVideoStatus":"ON",)"
          R"("PgmAudioStatus":"ON"}})",
          false},
+        // Nested deeper than the JSON reader allows: it raises instead of failing.
+        {std::string(5000, '['), false},
+        {R"({"Cmd":"KOVA_LIGHT_STATUS","Data":)" + std::string(2000, '['), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseTallyLightMessage(c.payload).has_value(), c.accepted) << c.payload;
+        EXPECT_EQ(ParseTallyLightMessage(c.payload).has_value(), c.accepted)
+            << c.payload.substr(0, 80);
     }
     const auto status = ParseTallyLightMessage(cases[0].payload);
     ASSERT_TRUE(status);

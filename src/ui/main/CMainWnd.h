@@ -78,6 +78,8 @@ public:
     bool IsTopmost() const { return m_topmost; }
     SourceKind CurrentSource() const { return m_source; }
     int Seconds() const { return m_seconds; }
+    // The account's largest output size, remembered at login for the settings dialog.
+    SIZE MaxVideoSize() const { return SIZE{m_maxVideoWidth, m_maxVideoHeight}; }
     CCaptureDlg* CaptureDlg() const { return m_captureDlg.get(); }
     CGuidanceDlg* GuidanceDlg() const { return m_guidanceDlg.get(); }
     CLoginWnd* LoginWnd() const { return m_loginWnd.get(); }

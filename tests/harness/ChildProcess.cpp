@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -248,6 +249,20 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     std::lock_guard lock(m_mutex);
     WaitUntil([this] { return ReapLocked(false); }, timeout);
     return m_status;
+}
+
+bool ChildProcess::AwaitListening(const std::vector<int>& ports,
+                                  std::chrono::milliseconds timeout) {
+    auto listening = [&] {
+        return std::all_of(ports.begin(), ports.end(),
+                           [this](int port) { return ProcessListensOn(m_pid, port); });
+    };
+    const bool ready = WaitUntil([&] { return !Running() || listening(); }, timeout);
+    if (ready && Running()) {
+        return true;
+    }
+    Stop();
+    return false;
 }
 
 int ChildProcess::Stop(std::chrono::milliseconds grace) {

@@ -57,6 +57,10 @@ public:
     bool Signal(int signal);
     // Waits up to `timeout` for the process to end by itself; its exit status when it did.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    // Readiness of a server: waits until the process itself listens on every port of
+    // `ports`. When it ends first or the wait runs out, it is stopped and the result is false.
+    bool AwaitListening(const std::vector<int>& ports,
+                        std::chrono::milliseconds timeout = kReadyTimeout);
     // SIGTERM (with SIGCONT, in case it is stopped), SIGKILL after `grace`, then reaps.
     // Returns the exit status as RunResult::exitCode; calling it again returns the same.
     int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));

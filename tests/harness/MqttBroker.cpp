@@ -91,17 +91,7 @@ bool MqttBroker::WriteConfig(bool anonymous) const {
 bool MqttBroker::Launch() {
     m_process = ChildProcess::Start({"mosquitto", "-c", m_dir.File("mosquitto.conf")}, {},
                                     m_dir.File("mosquitto.log"));
-    if (!m_process) {
-        return false;
-    }
-    const bool ready = WaitUntil(
-        [this] { return !m_process->Running() || ProcessListensOn(m_process->Pid(), m_port); },
-        kReadyTimeout);
-    if (ready && m_process->Running()) {
-        return true;
-    }
-    m_process->Stop();
-    return false;
+    return m_process && m_process->AwaitListening({m_port});
 }
 
 std::string MqttBroker::Url() const {

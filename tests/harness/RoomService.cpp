@@ -52,17 +52,7 @@ bool RoomService::Launch(const std::string& program, const std::string& accounts
         ChildProcess::Start({program, "--port", std::to_string(m_port), "--accounts", accountsFile,
                              "--records", m_recordsFile, "--requests", RequestsFile()},
                             {}, m_dir.File("roomservice.log"));
-    if (!m_process) {
-        return false;
-    }
-    const bool ready = WaitUntil(
-        [this] { return !m_process->Running() || ProcessListensOn(m_process->Pid(), m_port); },
-        kReadyTimeout);
-    if (ready && m_process->Running()) {
-        return true;
-    }
-    m_process->Stop();
-    return false;
+    return m_process && m_process->AwaitListening({m_port});
 }
 
 std::string RoomService::BaseUrl() const {

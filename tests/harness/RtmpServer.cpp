@@ -62,20 +62,7 @@ bool RtmpServer::Launch() {
     m_process = ChildProcess::Start(
         {"nginx", "-p", prefix, "-c", m_dir.File("nginx.conf"), "-e", m_dir.File("error.log")}, {},
         m_dir.File("console.log"));
-    if (!m_process) {
-        return false;
-    }
-    const bool ready = WaitUntil(
-        [this] {
-            return !m_process->Running() || (ProcessListensOn(m_process->Pid(), m_port) &&
-                                             ProcessListensOn(m_process->Pid(), m_statPort));
-        },
-        kReadyTimeout);
-    if (ready && m_process->Running()) {
-        return true;
-    }
-    m_process->Stop();
-    return false;
+    return m_process && m_process->AwaitListening({m_port, m_statPort});
 }
 
 std::string RtmpServer::Url() const {

@@ -160,3 +160,54 @@ TEST(PeerUtil, ProcessListensOnNamesOnlyTheProcessHoldingTheListener) {
     close(held);
     EXPECT_FALSE(zeltest::ProcessListensOn(getpid(), port));
 }
+
+namespace {
+
+// A listening socket on a kernel-chosen loopback port; -1 on failure.
+int ListeningSocket(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd, 1) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length)) {
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+TEST(ChildProcess, AwaitListeningIsReadyOnlyWhenTheChildHoldsEveryPort) {
+    int held = 0;
+    int other = 0;
+    const int heldFd = ListeningSocket(held);
+    const int otherFd = ListeningSocket(other); // listens, but in this process only
+    ASSERT_GE(heldFd, 0);
+    ASSERT_GE(otherFd, 0);
+    struct Case {
+        const char* name;
+        const char* program; // given the held listener as descriptor 3
+        std::vector<int> ports;
+        bool ready;
+    } cases[] = {
+        {"holds the port", "sleep 30", {held}, true},
+        {"one of two ports", "sleep 30", {held, other}, false},
+        {"ends before listening", "exit 0", {held}, false},
+    };
+    for (const Case& c : cases) {
+        ChildProcess::Options options;
+        options.argv = {"sh", "-c", c.program};
+        options.passFds = {heldFd};
+        auto child = ChildProcess::Start(options);
+        ASSERT_NE(child, nullptr) << c.name;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(child->AwaitListening(c.ports, 1500ms), c.ready) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name << ": bounded";
+        EXPECT_EQ(child->Running(), c.ready) << c.name << ": stopped when not ready";
+    }
+    close(heldFd);
+    close(otherFd);
+}

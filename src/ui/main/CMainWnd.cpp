@@ -75,8 +75,6 @@ const IDesktopMetrics& DisplayDesktop() {
 } // namespace
 
 CMainWnd::CMainWnd() : m_desktop(&DisplayDesktop()) {
-    m_broadcasting = false;
-    m_source = SourceKind::Desktop;
     InstallCrashHandler();
     TheUserSettings().LoadSettings(UserConfigPath());
 }

@@ -3,6 +3,7 @@
 #include "config/AppSettings.h"
 #include "tally/CTallyClient.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr char kUser[] = "zeltally";
 constexpr char kPassword[] = "tally-secret";
+constexpr char kMarkerPrefix[] = "ready-";
 
 std::string LightMessage(const std::string& pvwVideo, const std::string& pvwAudio,
                          const std::string& pgmVideo, const std::string& pgmAudio) {
@@ -26,7 +28,9 @@ bool SameStatus(const TallyLightStatus& a, const TallyLightStatus& b) {
            a.PgmVideoStatus == b.PgmVideoStatus && a.PgmAudioStatus == b.PgmAudioStatus;
 }
 
-// The main window's side: records what the client reports, from any thread.
+// The main window's side: records what the client reports, from any thread. Readiness
+// markers (a preview video state "ready-N") are kept apart from the lights, so that a marker
+// delivered late never counts as a light.
 class RecordingNotify : public ITallyNotify {
 public:
     void OnTallyStatusText(const std::u16string& text, uint32_t argb) override {
@@ -36,7 +40,11 @@ public:
     }
     void OnTallyLightStatus(const TallyLightStatus& status) override {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_lights.push_back(status);
+        if (status.PvwVideoStatus.rfind(kMarkerPrefix, 0) == 0) {
+            m_markers.push_back(status.PvwVideoStatus);
+        } else {
+            m_lights.push_back(status);
+        }
     }
     void OnTallyCreateFailed(const std::u16string& text) override {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -63,6 +71,10 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_lights.clear();
     }
+    bool HasMarker(const std::string& marker) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::find(m_markers.begin(), m_markers.end(), marker) != m_markers.end();
+    }
     bool HasLight(const TallyLightStatus& wanted) const {
         std::lock_guard<std::mutex> guard(m_lock);
         for (const auto& light : m_lights) {
@@ -76,6 +88,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<TallyLightStatus> m_lights;
+    std::vector<std::string> m_markers;
     std::vector<std::u16string> m_statusTexts;
     uint32_t m_statusColour = 0;
     std::vector<std::u16string> m_createFailures;
@@ -127,15 +140,16 @@ protected:
         return result.exitCode == 0;
     }
 
-    // Publishes a marker message until the client reports it (the subscription is in place),
-    // then forgets what was recorded.
+    // Publishes a marker message of its own until the client reports it (the subscription is
+    // in place), then forgets the lights recorded so far. Repeats of the marker may still
+    // arrive later; they are not lights.
     bool WaitUntilSubscribed(RecordingNotify& notify, const std::string& topic,
                              std::chrono::milliseconds timeout = 15s) {
-        const TallyLightStatus marker{"ready", "", "", ""};
+        const std::string marker = kMarkerPrefix + std::to_string(++m_markerCount);
         const bool ready = zeltest::WaitUntil(
             [&] {
-                Publish(topic, LightMessage("ready", "", "", ""));
-                return zeltest::WaitUntil([&] { return notify.HasLight(marker); }, 300ms);
+                Publish(topic, LightMessage(marker, "", "", ""));
+                return zeltest::WaitUntil([&] { return notify.HasMarker(marker); }, 300ms);
             },
             timeout);
         notify.Clear();
@@ -144,6 +158,7 @@ protected:
 
     static constexpr char kTopic[] = "kovapubzelexampleliveroom1";
     std::unique_ptr<zeltest::MqttBroker> m_broker;
+    int m_markerCount = 0;
     zeltest::TempDir m_files{"zeltally"};
     RecordingNotify m_notify;
 };

@@ -98,7 +98,8 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 
 TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
     ASSERT_TRUE(std::filesystem::exists(MINIDUMP_STACKWALK))
-        << "the minidump reader was not installed at configure time (npm install minidump)";
+        << MINIDUMP_STACKWALK
+        << " is missing: the configure installs it with npm (see its warning)";
     const CrashCase cases[] = {
         {"segv", SIGSEGV, "SIGSEGV"},
         {"abort", SIGABRT, "SIGABRT"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/reader.h>
+#include <map>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -153,6 +154,40 @@ TEST_F(RoomServiceTest, AppendsEachUsagePostAsOneCompactLine) {
     const pid_t pid = m_service->Pid();
     m_service.reset();
     EXPECT_TRUE(zeltest::ProcessGone(pid));
+}
+
+TEST_F(RoomServiceTest, RecordsCrashUploadsByTheirPartsWithoutTheDumpBytes) {
+    const std::string path = "/vexor/media/bengkui.php";
+    const std::string dump("MDMP\x93\xa7\0\0binary", 14);
+    httplib::Client client("127.0.0.1", m_service->Port());
+    const httplib::MultipartFormDataItems form = {
+        {"file", dump, "zelcast.dmp", "application/octet-stream"},
+        {"Account", "zeldemo", "", ""},
+    };
+    auto reply = client.Post(path + "?pid=42", form);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    reply = client.Post(path, dump, "application/octet-stream");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(Get(*m_service, path), "404 ") << "only the upload is taken";
+
+    const auto records = ReadRecords(m_service->RecordsFile());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["path"].asString(), path);
+    const Json::Value& upload = records[0]["upload"];
+    EXPECT_EQ(upload["query"]["pid"].asString(), "42");
+    std::map<std::string, Json::Value> parts;
+    for (const Json::Value& part : upload["parts"]) {
+        parts[part["name"].asString()] = part;
+    }
+    ASSERT_EQ(parts.size(), 2u) << upload.toStyledString();
+    EXPECT_EQ(parts["file"]["filename"].asString(), "zelcast.dmp");
+    EXPECT_EQ(parts["file"]["size"].asUInt64(), dump.size());
+    EXPECT_FALSE(parts["file"].isMember("value")) << "the dump's bytes stay out of the record";
+    EXPECT_EQ(parts["Account"]["value"].asString(), "zeldemo");
+    EXPECT_EQ(records[1]["upload"]["size"].asUInt64(), dump.size());
+    EXPECT_EQ(records[1]["upload"]["contentType"].asString(), "application/octet-stream");
 }
 
 TEST(RoomServiceDemo, DemoAccountPublishesToTheLocalRtmpServer) {

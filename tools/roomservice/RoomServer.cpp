@@ -9,6 +9,7 @@ namespace {
 const char* const kLoginPath = "/dev_wx/wpd/index.php";
 const char* const kRecordPaths[] = {"/v1/collect/zel_login_collect",
                                     "/v1/collect/zel_publish_collect"};
+const char* const kCrashUploadPath = "/vexor/media/bengkui.php";
 const char* const kJson = "application/json";
 
 // A login request: a=getStream with id and pwd, whatever path the base URL names (the
@@ -16,6 +17,42 @@ const char* const kJson = "application/json";
 bool IsLoginRequest(const httplib::Request& request) {
     return request.get_param_value("a") == "getStream" && request.has_param("id") &&
            request.has_param("pwd");
+}
+
+// Form fields up to this size are kept in the record as text; larger parts by size only.
+constexpr std::size_t kMaxKeptFieldBytes = 4096;
+
+Json::Value QueryOf(const httplib::Request& request) {
+    Json::Value query(Json::objectValue);
+    for (const auto& [key, value] : request.params) {
+        query[key] = value;
+    }
+    return query;
+}
+
+// A crash upload carries a minidump: the record names its parts and their sizes instead of
+// holding the bytes.
+Json::Value DescribeUpload(const httplib::Request& request) {
+    Json::Value upload(Json::objectValue);
+    upload["query"] = QueryOf(request);
+    if (!request.is_multipart_form_data()) {
+        upload["contentType"] = request.get_header_value("Content-Type");
+        upload["size"] = static_cast<Json::UInt64>(request.body.size());
+        return upload;
+    }
+    upload["parts"] = Json::Value(Json::arrayValue);
+    for (const auto& [name, part] : request.files) {
+        Json::Value entry;
+        entry["name"] = name;
+        entry["size"] = static_cast<Json::UInt64>(part.content.size());
+        if (!part.filename.empty()) {
+            entry["filename"] = part.filename;
+        } else if (part.content.size() <= kMaxKeptFieldBytes) {
+            entry["value"] = part.content;
+        }
+        upload["parts"].append(entry);
+    }
+    return upload;
 }
 
 } // namespace
@@ -44,6 +81,10 @@ bool RoomServer::Open(std::string& error) {
             TakeRecord(request, response);
         });
     }
+    m_server->Post(kCrashUploadPath,
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       TakeCrashUpload(request, response);
+                   });
     m_port = m_options.port == 0
                  ? m_server->bind_to_any_port(m_options.bind)
                  : (m_server->bind_to_port(m_options.bind, m_options.port) ? m_options.port : -1);
@@ -70,13 +111,26 @@ void RoomServer::AnswerLogin(const httplib::Request& request, httplib::Response&
     if (m_requests) {
         Json::Value line;
         line["path"] = request.path;
-        for (const auto& [key, value] : request.params) {
-            line["query"][key] = value;
-        }
+        line["query"] = QueryOf(request);
         m_requests->Append(line);
     }
     response.set_content(
         m_accounts.Answer(request.get_param_value("id"), request.get_param_value("pwd")), kJson);
+}
+
+void RoomServer::TakeCrashUpload(const httplib::Request& request, httplib::Response& response) {
+    Json::Value line;
+    line["path"] = request.path;
+    line["upload"] = DescribeUpload(request);
+    AppendRecord(line, response);
+}
+
+void RoomServer::AppendRecord(const Json::Value& line, httplib::Response& response) {
+    if (!m_records.Append(line)) {
+        std::cerr << "zel-roomservice: cannot append to " << m_records.Path() << "\n";
+        response.status = 500;
+    }
+    response.set_content("{}", kJson);
 }
 
 void RoomServer::TakeRecord(const httplib::Request& request, httplib::Response& response) {
@@ -91,9 +145,5 @@ void RoomServer::TakeRecord(const httplib::Request& request, httplib::Response& 
         line["bodyText"] = request.body;
         response.status = 400;
     }
-    if (!m_records.Append(line)) {
-        std::cerr << "zel-roomservice: cannot append to " << m_records.Path() << "\n";
-        response.status = 500;
-    }
-    response.set_content("{}", kJson);
+    AppendRecord(line, response);
 }

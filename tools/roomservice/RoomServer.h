@@ -12,7 +12,8 @@ class Request;
 class Response;
 } // namespace httplib
 
-// The HTTP side of the room service: the login GET and the two usage-record POSTs.
+// The HTTP side of the room service: the login GET, the two usage-record POSTs and the
+// crash reporter's upload.
 class RoomServer {
 public:
     explicit RoomServer(const ServiceOptions& options);
@@ -31,6 +32,9 @@ public:
 private:
     void AnswerLogin(const httplib::Request& request, httplib::Response& response);
     void TakeRecord(const httplib::Request& request, httplib::Response& response);
+    void TakeCrashUpload(const httplib::Request& request, httplib::Response& response);
+    // Appends one line to the records file and answers "{}" (500 when it cannot be written).
+    void AppendRecord(const Json::Value& line, httplib::Response& response);
 
     ServiceOptions m_options;
     AccountBook m_accounts;

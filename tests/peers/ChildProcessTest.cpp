@@ -75,14 +75,19 @@ TEST(ChildProcess, StopEndsStubbornStoppedAndFinishedChildrenAndReapsThem) {
         int exitCode;
     } cases[] = {
         {"plain", {"sleep", "30"}, 0, 128 + SIGTERM},
-        // Ignores SIGTERM: SIGKILL after the grace period.
-        {"stubborn", {"sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, 0, 128 + SIGKILL},
+        // Ignores SIGTERM (it says "ready" once the trap is set): SIGKILL after the grace period.
+        {"stubborn",
+         {"sh", "-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"},
+         0,
+         128 + SIGKILL},
         // Stopped with SIGSTOP: Stop must wake it, or SIGTERM waits for ever.
         {"paused", {"sleep", "30"}, SIGSTOP, 128 + SIGTERM},
         {"finished", {"true"}, 0, 0},
     };
+    zeltest::TempDir dir;
     for (const Case& c : cases) {
-        auto child = ChildProcess::Start(c.argv);
+        const std::string log = dir.File(std::string(c.name) + ".log");
+        auto child = ChildProcess::Start(c.argv, {}, log);
         ASSERT_NE(child, nullptr) << c.name;
         const pid_t pid = child->Pid();
         if (c.signalFirst) {
@@ -92,8 +97,11 @@ TEST(ChildProcess, StopEndsStubbornStoppedAndFinishedChildrenAndReapsThem) {
             ASSERT_TRUE(child->WaitExit(5000ms).has_value()) << c.name;
             EXPECT_FALSE(child->Running()) << c.name;
         } else {
-            // Give the shell time to install its trap, so the case tests what it says.
-            std::this_thread::sleep_for(100ms);
+            // The stubborn shell must have set its trap, or the case does not test what it says.
+            const bool trapSet =
+                c.argv[0] != "sh" ||
+                zeltest::WaitUntil([&] { return zeltest::ReadTextFile(log) == "ready\n"; }, 5000ms);
+            ASSERT_TRUE(trapSet) << c.name;
             EXPECT_TRUE(child->Running()) << c.name;
         }
         EXPECT_EQ(child->Stop(500ms), c.exitCode) << c.name;

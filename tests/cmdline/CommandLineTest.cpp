@@ -43,7 +43,7 @@ TEST(CommandLineTest, CredentialsComeFromTheBase64QueryAfterTheFirstQuestionMark
 }
 
 TEST(CommandLineTest, DecodedBytesArePassedOnAsTheyAre) {
-    // "id=\xe7\x94\xa8&pwd=a\0b" in base64: a NUL and non-ASCII bytes survive.
+    // "id=\xe6\x94\xa8&pwd=a\0b" in base64: a NUL and non-ASCII bytes survive.
     CommandLineCredentials credentials = ParseCommandLineCredentials("?aWQ95pSoJnB3ZD1hAGI=");
     EXPECT_TRUE(credentials.found);
     EXPECT_EQ(credentials.account, "\xe6\x94\xa8");

@@ -2,6 +2,7 @@
 
 #include "CVideoScaler.h"
 
+#include <libyuv.h>
 #include <vector>
 
 extern "C" {
@@ -126,31 +127,52 @@ bool CDecodedSource::WaitFor(int64_t streamMs) {
 }
 
 AVFrame* CDecodedSource::ScaleFrame(const AVFrame* decoded) {
+    const bool planar420 = decoded->format == AV_PIX_FMT_YUV420P ||
+                           decoded->format == AV_PIX_FMT_YUVJ420P;
+    if (planar420 && decoded->width == m_options.outWidth &&
+        decoded->height == m_options.outHeight) {
+        return av_frame_clone(decoded); // already what goes out: a reference, no copy
+    }
     const FitRect fit =
         FitInto(decoded->width, decoded->height, m_options.outWidth, m_options.outHeight);
-    m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
-                                 static_cast<AVPixelFormat>(decoded->format), fit.width,
-                                 fit.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
     AVFrame* frame = av_frame_alloc();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = m_options.outWidth;
     frame->height = m_options.outHeight;
-    if (!m_sws || av_frame_get_buffer(frame, 0) < 0) {
+    if (av_frame_get_buffer(frame, 0) < 0) {
         av_frame_free(&frame);
         return nullptr;
     }
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? frame->height : frame->height / 2;
-        for (int y = 0; y < rows; ++y) {
-            std::fill_n(frame->data[plane] + y * frame->linesize[plane], frame->linesize[plane],
-                        uint8_t(plane == 0 ? 16 : 128));
+    if (fit.width != frame->width || fit.height != frame->height) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : frame->height / 2;
+            for (int y = 0; y < rows; ++y) {
+                std::fill_n(frame->data[plane] + y * frame->linesize[plane],
+                            frame->linesize[plane], uint8_t(plane == 0 ? 16 : 128));
+            }
         }
     }
     uint8_t* dst[4] = {
         frame->data[0] + fit.top * frame->linesize[0] + fit.left,
         frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2,
         frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2, nullptr};
+    if (planar420) {
+        // The common case (H.264 files): libyuv's scaler, cheaper than libswscale.
+        libyuv::I420Scale(decoded->data[0], decoded->linesize[0], decoded->data[1],
+                          decoded->linesize[1], decoded->data[2], decoded->linesize[2],
+                          decoded->width, decoded->height, dst[0], frame->linesize[0], dst[1],
+                          frame->linesize[1], dst[2], frame->linesize[2], fit.width, fit.height,
+                          libyuv::kFilterBilinear);
+        return frame;
+    }
+    m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
+                                 static_cast<AVPixelFormat>(decoded->format), fit.width,
+                                 fit.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                 nullptr);
+    if (!m_sws) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
     sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, dst, frame->linesize);
     return frame;
 }

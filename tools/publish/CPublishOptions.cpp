@@ -71,6 +71,7 @@ const char* PublishUsage() {
            "  --camera INDEX       broadcast a camera (index as --list-devices lists it)\n"
            "  --window XID         capture one X11 window (decimal or 0x hexadecimal)\n"
            "  --file PATH          broadcast a media file, started again when it ends\n"
+           "  --preview XID        draw the outgoing picture into this X11 window\n"
            "  --mix                mix the computer's own sound with the microphone\n"
            "  --ns                 noise suppression on the microphone\n"
            "  --list-devices       print the cameras and microphones and exit\n"
@@ -146,11 +147,11 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             ok = *end == '\0' && o.seconds > 0;
         } else if (name == "--camera") {
             ok = ParseInt(value, &o.camera);
-        } else if (name == "--window") {
+        } else if (name == "--window" || name == "--preview") {
             char* end = nullptr;
             const unsigned long id = std::strtoul(value.c_str(), &end, 0);
             ok = !value.empty() && *end == '\0' && id > 0 && id <= 0x1FFFFFFFul;
-            o.window = static_cast<uint32_t>(id);
+            (name == "--window" ? o.window : o.preview) = static_cast<uint32_t>(id);
         } else if (name == "--file") {
             o.file = value;
             ok = !value.empty();

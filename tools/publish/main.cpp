@@ -138,7 +138,7 @@ void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     const int32_t outHeight = o.outHeight ? o.outHeight : o.height;
     engine.SetAudioParams(44100, 2, 16, o.audioBitRate, 100, false);
     engine.SetVolumeMagnify(20, 3);
-    engine.SetVideoParams(outWidth, outHeight, o.fps, o.bitRate, 0, o.keyInterval);
+    engine.SetVideoParams(outWidth, outHeight, o.fps, o.bitRate, o.preview, o.keyInterval);
     engine.SetVideoRate(o.bitRate, o.bitRate > 0 ? 0 : o.quality);
     engine.SetPublishUrl(o.host.c_str(), o.application.c_str(), o.stream.c_str());
     if (o.window) {

@@ -30,7 +30,9 @@ struct HXBAsync_client {
     std::condition_variable idle;
     int running = 0; // callbacks in progress
     bool closing = false;
-    bool lost = false; // the next connection is an automatic reconnection
+    bool lost = false;      // the next connection is an automatic reconnection
+    bool connected = false; // the first connection succeeded
+    bool abandoned = false; // the first connection failed: no connection is wanted any more
     std::vector<std::string> topics;
 
     void* context = nullptr;
@@ -97,6 +99,15 @@ int SubscribeOnLibrary(MQTTAsync paho, const char* topic, MQTTAsync_responseOpti
     return MQTTAsync_subscribe(paho, topic, kQualityOfService, &options);
 }
 
+// Ends the library's automatic reconnection. It also retries a first connection that failed,
+// which this layer does not do: the failure was reported, and a later success would neither
+// be reported nor subscribe.
+void StopReconnecting(MQTTAsync paho) {
+    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+    options.timeout = 0;
+    MQTTAsync_disconnect(paho, &options);
+}
+
 void OnConnectionLost(void* context, char* cause) {
     CallbackClaim client(context);
     if (!client) {
@@ -136,13 +147,19 @@ void OnConnected(void* context, char*) {
         return;
     }
     std::vector<std::string> topics;
+    bool abandoned = false;
     {
         std::lock_guard<std::mutex> guard(client->lock);
-        if (!client->lost) {
+        abandoned = client->abandoned;
+        if (!abandoned && !client->lost) {
             return;
         }
         client->lost = false;
         topics = client->topics;
+    }
+    if (abandoned) {
+        StopReconnecting(client->paho); // a retry that got through regardless
+        return;
     }
     for (const std::string& topic : topics) {
         MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
@@ -152,14 +169,32 @@ void OnConnected(void* context, char*) {
 
 void OnConnectSuccess(void* context, MQTTAsync_successData* response) {
     CallbackClaim client(context);
-    if (client && client->onSuccess != nullptr) {
+    if (!client) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(client->lock);
+        client->connected = true;
+    }
+    if (client->onSuccess != nullptr) {
         client->onSuccess(client->connectContext, response);
     }
 }
 
 void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
     CallbackClaim client(context);
-    if (client && client->onFailure != nullptr) {
+    if (!client) {
+        return;
+    }
+    bool abandon = false;
+    {
+        std::lock_guard<std::mutex> guard(client->lock);
+        abandon = client->abandoned = !client->connected;
+    }
+    if (abandon) {
+        StopReconnecting(client->paho);
+    }
+    if (client->onFailure != nullptr) {
         client->onFailure(client->connectContext, response);
     }
 }

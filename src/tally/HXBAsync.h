@@ -10,7 +10,8 @@
 //   - automatic reconnection after a lost connection, first after 1 s, doubling up to 16 s;
 //   - subscriptions with quality of service 1, made again after every automatic reconnection
 //     (a clean session forgets them).
-// The initial connection is not retried: its failure goes to the on-failure callback.
+// The initial connection is not retried: its failure goes to the on-failure callback, and the
+// client then stays unconnected until it is destroyed.
 //
 // Callbacks run on the library's threads. HXBAsync_destroy waits until no callback of the
 // client is running and none starts afterwards, so it must not be called from a callback.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -277,6 +278,29 @@ TEST_F(TallyClientTest, WrongPasswordGivesNoLightsAndNoMessage) {
     EXPECT_TRUE(m_notify.Lights().empty());
     EXPECT_TRUE(m_notify.StatusTexts().empty());
     EXPECT_TRUE(m_notify.CreateFailures().empty());
+}
+
+// How often the broker has refused a connection for its keys.
+int RefusalCount(const std::string& log) {
+    int count = 0;
+    for (std::size_t at = log.find("not authorised"); at != std::string::npos;
+         at = log.find("not authorised", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(TallyClientTest, RefusedFirstConnectionIsNotRetried) {
+    UseSettings(m_broker->Url(), "not-the-password");
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return RefusalCount(m_broker->Log()) > 0; }, 10s));
+
+    // The library's automatic reconnection would try again within a few seconds, and go on
+    // every 16 s with keys that cannot work. No later attempt means none came in this time.
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(RefusalCount(m_broker->Log()), 1) << m_broker->Log();
+    EXPECT_TRUE(m_notify.StatusTexts().empty());
 }
 
 TEST_F(TallyClientTest, LightsComeBackAfterTheBrokerRestarts) {

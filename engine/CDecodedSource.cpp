@@ -55,7 +55,14 @@ bool CDecodedSource::Open(const Options& options) {
     m_input = avformat_alloc_context();
     m_input->interrupt_callback.callback = &Interrupted;
     m_input->interrupt_callback.opaque = &m_stop;
-    if (avformat_open_input(&m_input, options.url.c_str(), format, nullptr) < 0) {
+    // A file is a local file: no network protocol, nothing a crafted name could reach.
+    AVDictionary* inputOptions = nullptr;
+    if (!options.camera) {
+        av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
+    }
+    const int opened = avformat_open_input(&m_input, options.url.c_str(), format, &inputOptions);
+    av_dict_free(&inputOptions);
+    if (opened < 0) {
         return false; // avformat_open_input frees the context on failure
     }
     if (avformat_find_stream_info(m_input, nullptr) < 0) {

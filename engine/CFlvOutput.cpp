@@ -29,7 +29,8 @@ int CFlvOutput::Interrupted(void* opaque) {
 
 int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
                      const AVCodecParameters* audio, int32_t frameRate,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, const std::string& application,
+                     const std::string& stream) {
     Close(false);
     m_cancel = cancel;
     m_isFile = target.rfind("rtmp://", 0) != 0;
@@ -41,15 +42,15 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
     m_context->interrupt_callback.opaque = this;
     m_closeDeadline = 0;
     for (const AVCodecParameters* parameters : {video, audio}) {
-        AVStream* stream = avformat_new_stream(m_context, nullptr);
-        if (!stream) {
+        AVStream* output = avformat_new_stream(m_context, nullptr);
+        if (!output) {
             Close(false);
             return AVERROR(ENOMEM);
         }
-        avcodec_parameters_copy(stream->codecpar, parameters);
-        stream->time_base = AVRational{1, 1000};
+        avcodec_parameters_copy(output->codecpar, parameters);
+        output->time_base = AVRational{1, 1000};
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && frameRate > 0) {
-            stream->avg_frame_rate = AVRational{frameRate, 1}; // the header's "framerate"
+            output->avg_frame_rate = AVRational{frameRate, 1}; // the header's "framerate"
         }
     }
     AVDictionary* options = nullptr;
@@ -61,6 +62,10 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
         // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
         // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
         av_dict_set(&options, "send_buffer_size", "262144", 0);
+        if (!application.empty()) {
+            av_dict_set(&options, "rtmp_app", application.c_str(), 0);
+            av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
+        }
     }
     result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
                         &m_context->interrupt_callback, &options);

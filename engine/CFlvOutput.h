@@ -25,8 +25,11 @@ public:
 
     // Returns 0 or an AVERROR code. cancel (may be null) aborts a blocked connect or write
     // when it becomes true.
+    // For RTMP, application and stream are passed as they are: a "/" or "?" in them cannot
+    // move the split between application and stream that libavformat makes of the URL.
     int Open(const std::string& target, const AVCodecParameters* video,
-             const AVCodecParameters* audio, int32_t frameRate, const std::atomic<bool>* cancel);
+             const AVCodecParameters* audio, int32_t frameRate, const std::atomic<bool>* cancel,
+             const std::string& application = {}, const std::string& stream = {});
     // 1 written, 0 skipped (before the first key frame, or not after the last timestamp),
     // or an AVERROR code.
     int Write(const MediaPacket& packet);

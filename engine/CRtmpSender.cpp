@@ -62,7 +62,9 @@ bool CRtmpSender::Stop() {
 }
 
 std::string CRtmpSender::Url() const {
-    return "rtmp://" + m_settings.host + ":" + std::to_string(m_settings.port) + "/" +
+    const bool ipv6 = m_settings.host.find(':') != std::string::npos;
+    const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
+    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" +
            m_settings.application + "/" + m_settings.stream;
 }
 
@@ -87,7 +89,8 @@ bool CRtmpSender::Connect(bool first) {
     const auto started = Clock::now();
     const std::string address = Resolve(m_settings.host);
     const int64_t dnsMs = MsSince(started);
-    const int result = m_output.Open(Url(), m_video, m_audio, m_settings.frameRate, &m_cancel);
+    const int result = m_output.Open(Url(), m_video, m_audio, m_settings.frameRate, &m_cancel,
+                                     m_settings.application, m_settings.stream);
     if (result < 0) {
         if (first && !m_cancel) {
             // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns

@@ -3,6 +3,7 @@
 #include "CTestPatternCamera.h"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -61,22 +62,23 @@ void CVideoSourceSelector::SetWindow(uint32_t window) {
     m_window = window;
 }
 
-void CVideoSourceSelector::UseScreen() {
-    std::lock_guard lock(m_mutex);
-    m_kind = Kind::Screen;
-    m_decoded.reset();
+void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
+    std::shared_ptr<CDecodedSource> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        m_kind = kind;
+        previous = std::exchange(m_decoded, std::move(source));
+    }
+    // Closing a source waits for its thread: not while the video thread may want the lock.
+    previous.reset();
 }
 
-void CVideoSourceSelector::UseTestPattern() {
-    std::lock_guard lock(m_mutex);
-    m_kind = Kind::TestPattern;
-    m_decoded.reset();
-}
+void CVideoSourceSelector::UseScreen() { Select(Kind::Screen, nullptr); }
+
+void CVideoSourceSelector::UseTestPattern() { Select(Kind::TestPattern, nullptr); }
 
 void CVideoSourceSelector::UseDecoded(std::shared_ptr<CDecodedSource> source) {
-    std::lock_guard lock(m_mutex);
-    m_kind = Kind::Decoded;
-    m_decoded = std::move(source);
+    Select(Kind::Decoded, std::move(source));
 }
 
 std::shared_ptr<CDecodedSource> CVideoSourceSelector::CurrentDecoded() {

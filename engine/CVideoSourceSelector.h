@@ -42,6 +42,7 @@ public:
 
 private:
     enum class Kind { Screen, TestPattern, Decoded };
+    void Select(Kind kind, std::shared_ptr<CDecodedSource> source);
     AVFrame* ScreenPicture(const ScreenRect& rect, uint32_t window);
 
     const int32_t m_outWidth;

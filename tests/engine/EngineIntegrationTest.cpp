@@ -204,6 +204,32 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
+TEST_F(EngineTest, RecordsWithoutABroadcast) {
+    Peers().ExportEnvironment();
+    const CreateRtmpPublishManagerFn create = LoadEngineFactory();
+    ASSERT_NE(create, nullptr);
+    RecordingNotify notify;
+    IRtmpPublishManager* engine = create(&notify);
+    const std::string recording = Peers().Dir().File("alone.flv");
+    engine->SetVideoParams(320, 180, 10, 300000, 0, 10);
+    EXPECT_FALSE(engine->EnableRecord(true)); // no file given yet
+    ASSERT_TRUE(engine->SetRecordFile(recording.c_str()));
+    ASSERT_TRUE(engine->EnableRecord(true));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(recording) > 10000; }, 20s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(engine->EnableRecord(false));
+    const long size = FileSize(recording);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(FileSize(recording), size); // closed: nothing more is written
+    engine->Release();
+    EXPECT_TRUE(notify.Statuses().empty()); // no broadcast, so no status string
+
+    const Probe probe = ProbeMedia(recording);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_GT(probe.duration, 1.5);
+}
+
 TEST_F(EngineTest, ListsTheTestMicrophoneByItsDescription) {
     Peers().ExportEnvironment();
     const CreateRtmpPublishManagerFn create = LoadEngineFactory();

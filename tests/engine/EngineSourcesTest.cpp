@@ -122,6 +122,8 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     EXPECT_EQ(engine.Notify().CountEvent(ended), 1u);
 
     EXPECT_FALSE(engine->PlayFile(garbage.c_str(), 25, 25));
+    // Names are files, never other libavformat protocols (this one would open the clip).
+    EXPECT_FALSE(engine->PlayFile(("concat:" + clip).c_str(), 25, 25));
     EXPECT_FALSE(engine->PlayFile(Peers().Dir().File("missing.flv").c_str(), 25, 25));
     EXPECT_FALSE(engine->IsFilePlaying());
     std::this_thread::sleep_for(500ms);

@@ -2,6 +2,7 @@
 // letterbox fit, the RTMP address parser and the gain stage.
 
 #include "CAudioGain.h"
+#include "CAudioRing.h"
 #include "CSendQueue.h"
 #include "CVideoScaler.h"
 #include "ParameterScales.h"
@@ -213,4 +214,20 @@ TEST(AudioGain, ScalesClipsAndMeasuresThePeak) {
     gain.SetVolume(VolumeFactor(50, true));
     EXPECT_EQ(gain.Process(samples, 2, 2, planes), 0);
     EXPECT_FLOAT_EQ(left[1], 0.0f);
+}
+
+TEST(AudioRing, MixesWhatIsBufferedSaturatingAndKeepsAtMostOneSecond) {
+    CAudioRing ring(1, 4); // one channel, a "second" of 4 samples
+    const int16_t first[] = {30000, -30000, 100};
+    ring.Write(first, 3);
+    int16_t block[] = {10000, -10000, 1, 7, 7};
+    ring.MixInto(block, 5); // 3 buffered: the rest adds nothing
+    EXPECT_EQ(std::vector<int16_t>(block, block + 5),
+              (std::vector<int16_t>{32767, -32768, 101, 7, 7}));
+    const int16_t many[] = {1, 2, 3, 4, 5, 6};
+    ring.Write(many, 6); // the oldest go: 3, 4, 5, 6 stay
+    int16_t silence[6] = {};
+    ring.MixInto(silence, 6);
+    EXPECT_EQ(std::vector<int16_t>(silence, silence + 6),
+              (std::vector<int16_t>{3, 4, 5, 6, 0, 0}));
 }

@@ -67,8 +67,7 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height) {
     }
     close(fds[0]);
     if (number.empty()) {
-        std::cerr << "zeltest: Xvfb did not become ready:\n"
-                  << server->Log() << "\n";
+        std::cerr << "zeltest: Xvfb did not become ready:\n" << server->Log() << "\n";
         return nullptr;
     }
     server->m_display = ":" + number;

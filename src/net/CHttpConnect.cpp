@@ -82,6 +82,7 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
 
     std::string reply;
     CurlTransfer transfer;
+    transfer.cancelled = &m_cancelled;
     transfer.onBody = [&reply](const char* data, std::size_t size) {
         reply.append(data, size);
         return true;
@@ -126,6 +127,7 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
     unsigned long long expected = 0;
     unsigned long long total = 0;
     CurlTransfer transfer;
+    transfer.cancelled = &m_cancelled;
     transfer.onHead = [&](const HttpReplyHead& head) {
         if (head.RawSize(1) > kRawHeaderBuffer) {
             Fail(u"查询HTTP返回头失败");
@@ -171,6 +173,11 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
         Fail(u"发送HTTP请求失败");
         return false;
     case CurlTransfer::Result::Stopped:
+        if (!file && m_cancelled) {
+            Fail(u"发送HTTP请求失败"); // cancelled before a reply head came
+            return false;
+        }
+        break;
     case CurlTransfer::Result::CutShort:
     case CurlTransfer::Result::Done:
         break;

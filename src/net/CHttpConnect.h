@@ -3,6 +3,7 @@
 #include "net/HttpTimeouts.h"
 #include "net/IHttpInterface.h"
 
+#include <atomic>
 #include <string>
 
 struct HttpCall;
@@ -31,6 +32,10 @@ public:
     std::u16string Utf8ToUnicode(const std::string& utf8) override;
     void FreeInstance() override { delete this; }
 
+    // Any thread: the call in progress, and every later one, ends soon (within about a
+    // second) as a failed call. For an owner that goes away while its worker waits for a peer.
+    void Cancel() { m_cancelled = true; }
+
 private:
     // The two text requests differ only in these.
     struct TextForm {
@@ -47,6 +52,7 @@ private:
     void Fail(const char16_t* text) { m_errorText = text; }
 
     HttpTimeouts m_timeouts;
+    std::atomic<bool> m_cancelled{false};
     IHttpNotifyWindow* m_notifyWindow = nullptr;
     unsigned m_notifyMessage = 0;
     std::u16string m_errorText;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -154,6 +155,17 @@ std::size_t CurlTransfer::OnBodyPiece(char* data, std::size_t size, std::size_t 
     return bytes;
 }
 
+static_assert(std::is_same_v<curl_off_t, std::int64_t>, "the progress callback's counts");
+
+int CurlTransfer::OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (transfer->cancelled != nullptr && transfer->cancelled->load()) {
+        transfer->m_stopped = true;
+        return 1;
+    }
+    return 0;
+}
+
 CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     m_head = HttpReplyHead();
     m_stopped = false;
@@ -192,6 +204,14 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBodyPiece);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    if (cancelled != nullptr) {
+        if (cancelled->load()) {
+            return Result::Stopped;
+        }
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(h);
     m_code = code;

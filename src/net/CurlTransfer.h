@@ -4,7 +4,9 @@
 #include "net/HttpTimeouts.h"
 #include "net/HttpUrl.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +42,9 @@ public:
     std::function<bool(const HttpReplyHead&)> onHead;
     // Called for every piece of the body, at most 4096 bytes each; false stops the transfer.
     std::function<bool(const char*, std::size_t)> onBody;
+    // When set and true, the transfer stops as if a callback had asked (libcurl looks at it
+    // about once a second while it waits, more often while data flows).
+    const std::atomic<bool>* cancelled = nullptr;
 
     Result Perform(const HttpCall& call);
     const HttpReplyHead& Head() const { return m_head; }
@@ -49,6 +54,7 @@ public:
 private:
     static std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBodyPiece(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 
     HttpReplyHead m_head;
     bool m_stopped = false;

@@ -273,6 +273,30 @@ TEST_F(HttpRequestTest, TotalTimeOutEndsAStalledReply) {
     EXPECT_EQ(impatient.GetErrorString(), kSendFailed); // from the first, silent stall
 }
 
+// Cancel, from another thread, ends a call that waits for a silent peer long before its
+// time-outs, as a failure, and fails the calls after it at once.
+TEST_F(HttpRequestTest, CancelEndsTheCallInProgressAndTheOnesAfterIt) {
+    server->SetReply({"", 0}); // accepts, reads, never answers
+    CHttpConnect patient(HttpTimeouts{20000, 60000});
+    std::thread canceller([&] {
+        if (server->WaitForRequests(1, 5s)) {
+            patient.Cancel();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(patient.Request(server->BaseUrl() + "/slow", 1, "", ""), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    canceller.join();
+    EXPECT_EQ(patient.GetErrorString(), kSendFailed);
+
+    server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "fine"));
+    EXPECT_EQ(patient.RequestW(u"http://127.0.0.1:" +
+                                   patient.AnsiToUnicode(std::to_string(server->Port())),
+                               1, u"", u""),
+              "");
+    EXPECT_EQ(server->Requests().size(), 1u);
+}
+
 // A listener whose accept queue is full drops new connection attempts, so the connection
 // never stands: the connect time-out, not the total one, ends the call.
 TEST_F(HttpRequestTest, ConnectTimeOutEndsAConnectionThatNeverStands) {

@@ -20,7 +20,7 @@ constexpr int kLoginClosedExitCode = 2;
 CLoginWnd::CLoginWnd(ILoginOwner& owner) : m_owner(owner), m_session(*this) {}
 
 CLoginWnd::~CLoginWnd() {
-    m_session.Wait();
+    m_session.Close();
 }
 
 void CLoginWnd::InitWindow() {

@@ -17,7 +17,8 @@ class CEditUI;
 class CLoginWnd : public WindowImplBase, private ILoginSessionOwner {
 public:
     explicit CLoginWnd(ILoginOwner& owner);
-    // Waits for a request in flight: its reply handling calls back into this window.
+    // Ends a request in flight first, as its reply handling calls back into this window; it
+    // waits neither for the peer nor for a message box of the handling (the program is ending).
     ~CLoginWnd() override;
 
     // Interactive entry (what a login click does): the password's digest is sent.

@@ -6,7 +6,6 @@
 #include "config/UserSettings.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/LoginRecord.h"
-#include "ui/toolkit/MessageBox.h"
 
 #include <algorithm>
 #include <json/reader.h>
@@ -16,8 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr const char16_t* kCaption = u"提示";
 
 // What a Flag-100 reply carries, read completely before anything is stored, so that a member
 // of the wrong type leaves the records as they were.
@@ -160,6 +157,9 @@ bool FlagIs(const Json::Value& flag, int code) {
 
 } // namespace
 
+LoginReplyHandler::LoginReplyHandler(ShowMessageFn showMessage)
+    : m_showMessage(std::move(showMessage)) {}
+
 LoginReplyHandler::Outcome
 LoginReplyHandler::OnResponse(const std::string& reply, const std::string& account,
                               const std::string& rememberedPassword) const {
@@ -172,17 +172,23 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         const Json::Value root = ParseReply(reply);
         const Json::Value& flag = root["Flag"]; // a root that is no object raises here
         if (FlagIs(flag, 104)) {
-            MessageBox(nullptr, u"当前用户已经被冻结！", kCaption, MB_OK);
+            if (!m_showMessage(u"当前用户已经被冻结！")) {
+                return Outcome::Abandoned;
+            }
             DeleteRoomCache(account);
             return Outcome::Failed;
         }
         if (FlagIs(flag, 103) || FlagIs(flag, 102)) {
-            MessageBox(nullptr, u"用户名或者密码错误！", kCaption, MB_OK);
+            if (!m_showMessage(u"用户名或者密码错误！")) {
+                return Outcome::Abandoned;
+            }
             DeleteRoomCache(account);
             return Outcome::Failed;
         }
         if (!FlagIs(flag, 100)) {
-            MessageBox(nullptr, u"请求数据失败！", kCaption, MB_OK);
+            if (!m_showMessage(u"请求数据失败！")) {
+                return Outcome::Abandoned;
+            }
             PostFailedLogin();
             return Outcome::Failed;
         }
@@ -192,7 +198,9 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         SaveRoomCache(account);
     } catch (...) {
         // The login completes with whatever the records already held.
-        MessageBox(nullptr, u"请求数据解析异常,请检查设置参数！", kCaption, MB_OK);
+        if (!m_showMessage(u"请求数据解析异常,请检查设置参数！")) {
+            return Outcome::Abandoned;
+        }
     }
     return Outcome::Completed;
 }

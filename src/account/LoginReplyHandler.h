@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The handling of the login service's reply: the outcome's message box (caption "提示",
@@ -12,10 +13,20 @@ public:
     enum class Outcome {
         Failed,    // the login window stays for another try
         Completed, // the caller finishes the login (record with AuthRes 1, hand-over)
+        Abandoned, // the login window went away while a box was up: nothing more was done
     };
 
+    // Shows an outcome's text in a modal box with the caption "提示"; false when the login has
+    // been abandoned meanwhile, and the handling then returns at once.
+    using ShowMessageFn = std::function<bool(const std::u16string& text)>;
+
+    explicit LoginReplyHandler(ShowMessageFn showMessage);
+
     // `account` as typed; `rememberedPassword` is stored as USERPWD on success ("" after a
-    // command-line login).
+    // command-line login). Neither is used once the login has been abandoned.
     Outcome OnResponse(const std::string& reply, const std::string& account,
                        const std::string& rememberedPassword) const;
+
+private:
+    ShowMessageFn m_showMessage;
 };

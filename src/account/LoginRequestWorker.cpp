@@ -1,10 +1,13 @@
 #include "account/LoginRequestWorker.h"
 
 #include "net/CHttpConnect.h"
+#include "ui/toolkit/MessageBox.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -18,24 +21,44 @@ std::uint32_t TickCount() {
 
 } // namespace
 
+struct LoginRequestWorker::Shared {
+    explicit Shared(HttpTimeouts timeouts) : http(timeouts) {}
+
+    CHttpConnect http; // used by one request at a time
+    std::atomic<bool> inFlight{false};
+    std::mutex lock;
+    bool closed = false; // guarded by lock
+    bool boxUp = false;  // guarded by lock: the thread waits in a message box
+};
+
 LoginRequestWorker::LoginRequestWorker(HttpTimeouts timeouts)
-    : m_http(std::make_unique<CHttpConnect>(timeouts)) {}
+    : m_shared(std::make_shared<Shared>(timeouts)) {}
 
 LoginRequestWorker::~LoginRequestWorker() {
-    Wait();
+    Close();
+}
+
+bool LoginRequestWorker::InFlight() const {
+    return m_shared->inFlight;
 }
 
 bool LoginRequestWorker::Start(const std::string& url) {
-    if (m_inFlight) {
+    if (m_shared->inFlight) {
         return false;
     }
     Wait(); // the previous thread has handled its reply and is ending
-    m_inFlight = true;
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        if (m_shared->closed) {
+            return false;
+        }
+    }
+    m_shared->inFlight = true;
     try {
-        m_thread = std::thread(&LoginRequestWorker::Run, this, url);
+        m_thread = std::thread(&LoginRequestWorker::Run, m_shared, m_sink, url);
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "login request not started: %s\n", error.what());
-        m_inFlight = false;
+        m_shared->inFlight = false;
         return false;
     }
     return true;
@@ -47,13 +70,54 @@ void LoginRequestWorker::Wait() {
     }
 }
 
-void LoginRequestWorker::Run(std::string url) {
-    const std::uint32_t before = TickCount();
-    std::string reply = m_http->Request(url, 1, "", "");
-    const std::uint32_t after = TickCount();
-    if (m_sink != nullptr) {
-        m_sink->OnRequestTime(static_cast<int>(after - before));
-        m_sink->NotifyResponse(std::move(reply));
+void LoginRequestWorker::Close() {
+    bool boxUp = false;
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        m_shared->closed = true;
+        boxUp = m_shared->boxUp;
     }
-    m_inFlight = false;
+    m_shared->http.Cancel();
+    if (!m_thread.joinable()) {
+        return;
+    }
+    // A box waits for the user interface thread, which is here and will not come back for it.
+    if (boxUp) {
+        m_thread.detach();
+    } else {
+        m_thread.join();
+    }
+}
+
+bool LoginRequestWorker::ShowMessage(const std::u16string& text) {
+    // This object is alive here (Close joins while no box is up); the box may outlive it.
+    const std::shared_ptr<Shared> shared = m_shared;
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (shared->closed) {
+            return false;
+        }
+        shared->boxUp = true;
+    }
+    MessageBox(nullptr, text, u"提示", MB_OK);
+    std::lock_guard<std::mutex> hold(shared->lock);
+    shared->boxUp = false;
+    return !shared->closed;
+}
+
+void LoginRequestWorker::Run(std::shared_ptr<Shared> shared, CNetProcNotifySink* sink,
+                             std::string url) {
+    const std::uint32_t before = TickCount();
+    std::string reply = shared->http.Request(url, 1, "", "");
+    const std::uint32_t after = TickCount();
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        closed = shared->closed;
+    }
+    if (sink != nullptr && !closed) {
+        sink->OnRequestTime(static_cast<int>(after - before));
+        sink->NotifyResponse(std::move(reply));
+    }
+    shared->inFlight = false;
 }

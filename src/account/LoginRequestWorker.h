@@ -2,9 +2,7 @@
 
 #include "account/CNetProcNotifySink.h"
 #include "net/HttpTimeouts.h"
-#include "net/IHttpInterface.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,10 +10,14 @@
 // Runs one login request at a time on a thread of its own: a GET with the worker's own HTTP
 // client and its default headers, then the sink's OnRequestTime and NotifyResponse on that
 // thread. A request counts as in flight until NotifyResponse has returned.
+//
+// Close (the owner going away, at the latest in the destructor) never waits for a peer or for
+// the presenter: the request in flight is cancelled and its reply is not handled; a message
+// box of the reply handling that is waiting for the user interface thread is abandoned with
+// the thread, which from then on touches nothing of its owner.
 class LoginRequestWorker {
 public:
     explicit LoginRequestWorker(HttpTimeouts timeouts);
-    // Waits for a request in flight.
     ~LoginRequestWorker();
 
     LoginRequestWorker(const LoginRequestWorker&) = delete;
@@ -23,18 +25,26 @@ public:
 
     // Set before the first request; the sink must outlive every request.
     void SetSink(CNetProcNotifySink* sink) { m_sink = sink; }
-    // False, and nothing starts, while a request is in flight or when no thread can start.
-    // Called on one thread (the UI thread).
+    // False, and nothing starts, while a request is in flight, after Close, or when no thread
+    // can start. Called on one thread (the UI thread).
     bool Start(const std::string& url);
-    bool InFlight() const { return m_inFlight; }
-    // Waits until the request in flight (if any) has been handled.
+    bool InFlight() const;
+    // Waits until the request in flight (if any) has been handled, however long that takes.
     void Wait();
+    // UI thread: ends the worker as described above; returns within about a second.
+    void Close();
+
+    // Worker thread, for the reply handling: a modal box with the caption "提示". False when
+    // the worker was closed before or while it was up: the handling must then return at once,
+    // touching nothing of its owner, which may be gone.
+    bool ShowMessage(const std::u16string& text);
 
 private:
-    void Run(std::string url);
+    struct Shared; // what the thread keeps alive for itself
 
-    std::unique_ptr<IHttpInterface> m_http; // used by one request at a time
+    static void Run(std::shared_ptr<Shared> shared, CNetProcNotifySink* sink, std::string url);
+
+    std::shared_ptr<Shared> m_shared;
     CNetProcNotifySink* m_sink = nullptr;
-    std::atomic<bool> m_inFlight{false};
     std::thread m_thread;
 };

@@ -21,7 +21,9 @@ HttpTimeouts SettingsTimeouts() {
 } // namespace
 
 LoginSession::LoginSession(ILoginSessionOwner& owner)
-    : m_owner(owner), m_worker(SettingsTimeouts()) {
+    : m_owner(owner),
+      m_handler([this](const std::u16string& text) { return m_worker.ShowMessage(text); }),
+      m_worker(SettingsTimeouts()) {
     m_worker.SetSink(this);
 }
 
@@ -61,6 +63,7 @@ void LoginSession::NotifyResponse(std::string reply) {
 }
 
 void LoginSession::OnResponse(std::string reply) {
+    // Nothing of this object may be touched after an abandoned outcome: it may be gone.
     if (m_handler.OnResponse(reply, m_account, m_password) ==
         LoginReplyHandler::Outcome::Completed) {
         OnLoginSucceeded();

@@ -28,9 +28,11 @@ public:
     // Command-line entry: sends the value as it is; the remembered password becomes "".
     bool LoginWithDigest(const std::string& account, const std::string& passwordValue);
     bool InFlight() const { return m_worker.InFlight(); }
-    // Waits until the request in flight, if any, has been handled. The owner calls it before
-    // it goes away, as the worker calls back into it.
+    // Waits until the request in flight, if any, has been handled.
     void Wait() { m_worker.Wait(); }
+    // Ends the session without waiting for a peer or a message box (see LoginRequestWorker).
+    // The owner calls it before it goes away, as the worker calls back into it.
+    void Close() { m_worker.Close(); }
 
     void OnResponse(std::string reply) override;
     void NotifyResponse(std::string reply) override;

@@ -62,6 +62,10 @@ void LoginTestEnvironment::StopLoginService() {
     m_login->Stop();
 }
 
+std::vector<CMessageBoxRecorder::Box> LoginTestEnvironment::MessageBoxes() const {
+    return m_boxes ? m_boxes->Boxes() : std::vector<CMessageBoxRecorder::Box>();
+}
+
 std::string LoginTestEnvironment::LoginBaseUrl() const {
     return AppSettings::Instance().LoadLoginUrl();
 }

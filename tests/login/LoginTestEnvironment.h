@@ -10,6 +10,7 @@
 #include <atomic>
 #include <json/value.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ public:
     // [VideoParam] stream of the account's file; "<no file>" without one.
     std::string AccountFileStream(const std::string& account) const;
 
-    std::vector<CMessageBoxRecorder::Box> MessageBoxes() const { return m_boxes.Boxes(); }
+    std::vector<CMessageBoxRecorder::Box> MessageBoxes() const;
+    // From now on message boxes are shown for real, by the user interface thread.
+    void StopRecordingMessageBoxes() { m_boxes.reset(); }
     // The bodies of the login records the collection service received, once every post has
     // ended and at least `expected` have arrived (bounded waits).
     std::vector<Json::Value> ReceivedLoginRecords(std::size_t expected) const;
@@ -59,7 +62,7 @@ private:
     TempDir m_peerDir{"zellogin"};
     std::unique_ptr<RoomService> m_login;
     std::unique_ptr<RoomService> m_collection;
-    CMessageBoxRecorder m_boxes;
+    std::optional<CMessageBoxRecorder> m_boxes{std::in_place};
     CUsageReporter m_reporter;
 
 public:

@@ -1,6 +1,8 @@
 #include "LoginTestEnvironment.h"
+#include "PeerUtil.h"
 #include "ScriptedHttpServer.h"
 #include "account/CLoginWnd.h"
+#include "account/LoginRequestWorker.h"
 #include "app/CommandLine.h"
 #include "config/UserSettings.h"
 #include "ui/toolkit/CEditUI.h"
@@ -8,8 +10,11 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QThread>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -41,17 +46,40 @@ public:
     bool loginHiddenFirst = false;
 };
 
+// Runs this (the user interface) thread's events while it waits.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return zeltest::WaitUntil(
+        [&done] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
+        },
+        limit);
 }
+
+QMessageBox* ShownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// Shows the reply handling's box through the worker, as the login session does, and notes
+// what the worker answered once the box is gone.
+class BoxShowingSink : public CNetProcNotifySink {
+public:
+    void OnResponse(std::string /*reply*/) override {
+        carryOn = worker->ShowMessage(u"用户名或者密码错误！");
+        handled = true;
+    }
+    void NotifyResponse(std::string reply) override { OnResponse(reply); }
+    void OnRequestTime(int /*milliseconds*/) override {}
+
+    LoginRequestWorker* worker = nullptr;
+    std::atomic<bool> carryOn{true};
+    std::atomic<bool> handled{false};
+};
 
 // The login window on the Qt offscreen platform with the program's own skin; this thread is
 // the user interface thread.
@@ -188,6 +216,58 @@ TEST_F(LoginWindowTest, CommandLineHandOffLogsInWithTheDigest) {
     window.reset();
     OpenWindow();
     EXPECT_EQ(Edit(u"editUser")->GetText(), u"");
+}
+
+// The program takes the login window down after its message loop: a request still waiting
+// for a silent peer (time-outs of a minute by default) must not hold that up, and its reply
+// is not handled any more.
+TEST_F(LoginWindowTest, TakingTheWindowDownDoesNotWaitForAPeerThatSaysNothing) {
+    auto silent = zeltest::ScriptedHttpServer::Start();
+    ASSERT_NE(silent, nullptr);
+    silent->SetReply({"", 0});
+    env.Files().Rewrite("[Endpoints]\nLoginHost=127.0.0.1:" + std::to_string(silent->Port()) +
+                        "\n");
+    OpenWindow();
+    Click(u"login");
+    ASSERT_TRUE(silent->WaitForRequests(1, 5s));
+
+    const auto start = std::chrono::steady_clock::now();
+    window.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(env.MessageBoxes().empty());
+    EXPECT_EQ(owner.successes, 0);
+}
+
+// A box of the reply handling waits for the user interface thread; when that thread takes the
+// login window down instead (the program is ending), closing does not wait for the box, and
+// the worker, once its box is answered after all, is told to touch nothing of its owner.
+TEST_F(LoginWindowTest, ClosingTheWorkerAbandonsAMessageBoxThatIsUp) {
+    OpenWindow(); // the application and its user interface thread, as in the program
+    env.StopRecordingMessageBoxes();
+    BoxShowingSink sink; // outlives the worker's thread
+    auto worker = std::make_unique<LoginRequestWorker>(HttpTimeouts{1000, 2000});
+    sink.worker = worker.get();
+    worker->SetSink(&sink);
+
+    std::chrono::steady_clock::duration closing{};
+    QTimer whileTheBoxIsUp;
+    QObject::connect(&whileTheBoxIsUp, &QTimer::timeout, [&] {
+        QMessageBox* box = ShownBox();
+        if (box == nullptr) {
+            return;
+        }
+        whileTheBoxIsUp.stop();
+        const auto start = std::chrono::steady_clock::now();
+        worker.reset();
+        closing = std::chrono::steady_clock::now() - start;
+        box->buttons().front()->click();
+    });
+    whileTheBoxIsUp.start(20);
+    ASSERT_TRUE(worker->Start("")); // an empty URL: the empty reply comes at once
+    ASSERT_TRUE(PumpUntil([&] { return sink.handled.load(); }));
+    EXPECT_EQ(worker, nullptr);
+    EXPECT_LT(closing, 1s);
+    EXPECT_FALSE(sink.carryOn);
 }
 
 // Closing the window, by its close button or otherwise, ends the message loop with code 2.

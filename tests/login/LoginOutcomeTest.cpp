@@ -8,7 +8,6 @@
 #include "telemetry/LoginRecord.h"
 #include "telemetry/PublishRecord.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -40,6 +39,53 @@ constexpr const char* kAccounts = R"({
   "notjson": {"password": "pw", "replyText": "<html>busy</html>"}
 })";
 
+// The members of the room record that a Flag-100 reply maps, and the user id it leaves.
+struct MappedRoom {
+    std::string chatUrl, chatTabName /* UTF-8 */, pubUrlPub, domain, publishRoomInfo, strKey,
+        pubWay, stream;
+    int adSampleRate, adBitperSample, adBitRate, vdFps, vfFps, vcFps, vdBitRate, vfBitRate,
+        vcBitRate, vdIntervalSecond, bFrameCount, maxWidth, maxHeight;
+    bool vbr;
+    int quality, fQuality, cQuality;
+    std::string uin;
+};
+
+void CheckRoom(const VideoParam& room, const MappedRoom& e) {
+    EXPECT_EQ(room.strChatUrl, e.chatUrl);
+    EXPECT_EQ(room.strChatTabName, Utf8ToAnsi(e.chatTabName));
+    EXPECT_EQ(room.strmqPubUrlPub, e.pubUrlPub);
+    EXPECT_EQ(room.strDomain, e.domain);
+    EXPECT_EQ(room.PublishRoomInfo, e.publishRoomInfo);
+    EXPECT_EQ(room.StrKey, e.strKey);
+    EXPECT_EQ(room.PubWay, e.pubWay);
+    EXPECT_EQ(room.stream, e.stream);
+    EXPECT_EQ(room.ADSampleRate, e.adSampleRate);
+    EXPECT_EQ(room.ADBitperSample, e.adBitperSample);
+    EXPECT_EQ(room.ADBitRate, e.adBitRate);
+    EXPECT_EQ(room.VDFPS, e.vdFps);
+    EXPECT_EQ(room.VFFPS, e.vfFps);
+    EXPECT_EQ(room.VCFPS, e.vcFps);
+    EXPECT_EQ(room.VDBitRate, e.vdBitRate);
+    EXPECT_EQ(room.VFBitRate, e.vfBitRate);
+    EXPECT_EQ(room.VCBitRate, e.vcBitRate);
+    EXPECT_EQ(room.VDIntervalSencond, e.vdIntervalSecond);
+    EXPECT_EQ(room.BFrameCount, e.bFrameCount);
+    EXPECT_EQ(room.MaxVDWidth, e.maxWidth);
+    EXPECT_EQ(room.MaxVDHeight, e.maxHeight);
+    EXPECT_EQ(room.bVBR, e.vbr);
+    EXPECT_EQ(room.Quality, e.quality);
+    EXPECT_EQ(room.FQuality, e.fQuality);
+    EXPECT_EQ(room.CQuality, e.cQuality);
+    EXPECT_EQ(TheUserSettings().Uin, e.uin);
+    // Whatever the reply: the key-frame count restarts, the rest is never the reply's.
+    EXPECT_EQ(room.VDInterval, 0);
+    EXPECT_EQ(room.ADChannels, 2); // ADChannels and ADVolum are read, not applied
+    EXPECT_EQ(room.ADVolume, 0);
+    EXPECT_EQ(room.VDWidth, 640);
+    EXPECT_EQ(room.VD_QMin, 30);
+    EXPECT_EQ(TheUserSettings().ROOMID, "");
+}
+
 enum class FileAfter { Written, Deleted, Kept };
 enum class RecordSent { None, Failed, Completed };
 
@@ -51,7 +97,7 @@ struct OutcomeCase {
     bool completes;
     FileAfter accountFile;
     RecordSent record;
-    std::function<void(const VideoParam&)> checkRoom; // after the reply, when given
+    std::optional<MappedRoom> room; // after the reply, when given
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out) {
@@ -102,8 +148,8 @@ TEST_P(LoginOutcome, StoresShowsAndReportsAsTheReplySays) {
         EXPECT_EQ(TheUserSettings().Uin, "old-uin");
         break;
     }
-    if (c.checkRoom) {
-        c.checkRoom(TheVideoParam());
+    if (c.room) {
+        CheckRoom(TheVideoParam(), *c.room);
     }
 
     const auto records = env.ReceivedLoginRecords(c.record == RecordSent::None ? 0 : 1);
@@ -118,85 +164,87 @@ TEST_P(LoginOutcome, StoresShowsAndReportsAsTheReplySays) {
     }
 }
 
-void CheckFullMapping(const VideoParam& room) {
-    EXPECT_EQ(room.strChatUrl, "http://chat.zel.test/r?id=1"); // backslashes removed
-    EXPECT_EQ(room.strChatTabName, "Room chat");
-    EXPECT_EQ(room.strmqPubUrlPub, "pub");
-    EXPECT_EQ(room.strDomain, ".zel.test");
-    EXPECT_EQ(room.PublishRoomInfo, "live");
-    EXPECT_EQ(room.StrKey, "key-1");
-    EXPECT_EQ(room.PubWay, "rtmp");
-    EXPECT_EQ(room.stream, "s-full");
-    EXPECT_EQ(room.ADSampleRate, 48000);
-    EXPECT_EQ(room.ADBitperSample, 24);
-    EXPECT_EQ(room.ADBitRate, 64000);
-    EXPECT_EQ(room.ADChannels, 2); // read, not applied
-    EXPECT_EQ(room.ADVolume, 0);
-    EXPECT_EQ(room.VDFPS, 12);
-    EXPECT_EQ(room.VFFPS, 24);
-    EXPECT_EQ(room.VCFPS, 20);
-    EXPECT_EQ(room.VDBitRate, 800000);
-    EXPECT_EQ(room.VFBitRate, 900000);
-    EXPECT_EQ(room.VCBitRate, 700000);
-    EXPECT_EQ(room.VDIntervalSencond, 4);
-    EXPECT_EQ(room.VDInterval, 0);
-    EXPECT_EQ(room.BFrameCount, 2);
-    EXPECT_EQ(room.MaxVDWidth, 1280);
-    EXPECT_EQ(room.MaxVDHeight, 720);
-    EXPECT_TRUE(room.bVBR);
-    EXPECT_EQ(room.Quality, 3);
-    EXPECT_EQ(room.FQuality, 6);
-    EXPECT_EQ(room.CQuality, 7);
-    EXPECT_EQ(room.VDWidth, 640); // never from the reply
-    EXPECT_EQ(room.VD_QMin, 30);
-    EXPECT_EQ(TheUserSettings().Uin, "u-100");
-    EXPECT_EQ(TheUserSettings().ROOMID, "");
-}
-
-void CheckBareDefaults(const VideoParam& room) {
-    EXPECT_EQ(room.PublishRoomInfo, "");
-    EXPECT_EQ(room.stream, "");
-    EXPECT_EQ(room.strmqPubUrlPub, "");
-    EXPECT_EQ(room.strDomain, ".");
-    EXPECT_EQ(room.ADBitRate, 32000);
-    EXPECT_EQ(room.VDFPS, 10);
-    EXPECT_EQ(room.VDBitRate, 500000);
-    EXPECT_EQ(room.VFBitRate, 500000);
-    EXPECT_EQ(room.VCBitRate, 500000);
-    EXPECT_EQ(room.MaxVDWidth, 0);
-    EXPECT_EQ(room.MaxVDHeight, 0);
-    EXPECT_EQ(room.VDInterval, 0);
-    EXPECT_EQ(room.strChatTabName, Utf8ToAnsi("聊天")); // kept: the reply has none
-    EXPECT_FALSE(room.bVBR);
-    EXPECT_EQ(room.Quality, 0);
-    EXPECT_EQ(TheUserSettings().Uin, "old-uin"); // an empty Uin does not replace it
-}
+// The chat URL loses its backslashes.
+const MappedRoom kFullRoom{.chatUrl = "http://chat.zel.test/r?id=1",
+                           .chatTabName = "Room chat",
+                           .pubUrlPub = "pub",
+                           .domain = ".zel.test",
+                           .publishRoomInfo = "live",
+                           .strKey = "key-1",
+                           .pubWay = "rtmp",
+                           .stream = "s-full",
+                           .adSampleRate = 48000,
+                           .adBitperSample = 24,
+                           .adBitRate = 64000,
+                           .vdFps = 12,
+                           .vfFps = 24,
+                           .vcFps = 20,
+                           .vdBitRate = 800000,
+                           .vfBitRate = 900000,
+                           .vcBitRate = 700000,
+                           .vdIntervalSecond = 4,
+                           .bFrameCount = 2,
+                           .maxWidth = 1280,
+                           .maxHeight = 720,
+                           .vbr = true,
+                           .quality = 3,
+                           .fQuality = 6,
+                           .cQuality = 7,
+                           .uin = "u-100"};
+// Absent members give their defaults; the chat tab name, the qualities and the Uin (an empty
+// one does not replace it) keep what they were.
+const MappedRoom kBareRoom{.chatUrl = "",
+                           .chatTabName = "聊天",
+                           .pubUrlPub = "",
+                           .domain = ".",
+                           .publishRoomInfo = "",
+                           .strKey = "",
+                           .pubWay = "",
+                           .stream = "",
+                           .adSampleRate = 44100,
+                           .adBitperSample = 16,
+                           .adBitRate = 32000,
+                           .vdFps = 10,
+                           .vfFps = 25,
+                           .vcFps = 15,
+                           .vdBitRate = 500000,
+                           .vfBitRate = 500000,
+                           .vcBitRate = 500000,
+                           .vdIntervalSecond = 3,
+                           .bFrameCount = 0,
+                           .maxWidth = 0,
+                           .maxHeight = 0,
+                           .vbr = false,
+                           .quality = 0,
+                           .fQuality = 0,
+                           .cQuality = 0,
+                           .uin = "old-uin"};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginOutcome,
     testing::Values(OutcomeCase{"Flag100", "full", "pw-full", std::nullopt, true,
-                                FileAfter::Written, RecordSent::Completed, CheckFullMapping},
+                                FileAfter::Written, RecordSent::Completed, kFullRoom},
                     OutcomeCase{"Flag100Alone", "bare", "pw", std::nullopt, true,
-                                FileAfter::Written, RecordSent::Completed, CheckBareDefaults},
+                                FileAfter::Written, RecordSent::Completed, kBareRoom},
                     OutcomeCase{"Flag104", "frozen", "pw", u"当前用户已经被冻结！", false,
-                                FileAfter::Deleted, RecordSent::None, nullptr},
+                                FileAfter::Deleted, RecordSent::None, std::nullopt},
                     OutcomeCase{"Flag103", "locked", "pw", u"用户名或者密码错误！", false,
-                                FileAfter::Deleted, RecordSent::None, nullptr},
+                                FileAfter::Deleted, RecordSent::None, std::nullopt},
                     OutcomeCase{"Flag102WrongPassword", "full", "not-it", u"用户名或者密码错误！",
-                                false, FileAfter::Deleted, RecordSent::None, nullptr},
+                                false, FileAfter::Deleted, RecordSent::None, std::nullopt},
                     OutcomeCase{"FlagAsText", "textflag", "pw", u"请求数据失败！", false,
-                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                                FileAfter::Kept, RecordSent::Failed, std::nullopt},
                     OutcomeCase{"FlagAsRealNumber", "realflag", "pw", u"请求数据失败！", false,
-                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                                FileAfter::Kept, RecordSent::Failed, std::nullopt},
                     OutcomeCase{"NotJson", "notjson", "pw", u"请求数据失败！", false,
-                                FileAfter::Kept, RecordSent::Failed, nullptr},
+                                FileAfter::Kept, RecordSent::Failed, std::nullopt},
                     // A member of the wrong type stores nothing, and the login still completes.
                     OutcomeCase{"WrongMemberType", "badtype", "pw",
                                 u"请求数据解析异常,请检查设置参数！", true, FileAfter::Kept,
-                                RecordSent::Completed, nullptr},
+                                RecordSent::Completed, std::nullopt},
                     OutcomeCase{"JsonButNoObject", "notobject", "pw",
                                 u"请求数据解析异常,请检查设置参数！", true, FileAfter::Kept,
-                                RecordSent::Completed, nullptr}),
+                                RecordSent::Completed, std::nullopt}),
     [](const testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.name); });
 
 // With the login service down the reply is empty: no message, the room comes back from the

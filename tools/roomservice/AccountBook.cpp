@@ -1,12 +1,12 @@
 #include "AccountBook.h"
 
+#include "CompactJson.h"
 #include "Md5.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <json/reader.h>
-#include <json/writer.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -28,13 +28,6 @@ long long FileStamp(const std::string& path) {
     }
     return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec +
            static_cast<long long>(info.st_size) * 7919;
-}
-
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, value);
 }
 
 std::string ExpectedDigest(const Json::Value& entry) {
@@ -103,5 +96,5 @@ std::string AccountBook::Answer(const std::string& account, const std::string& d
     if (entry["replyText"].isString()) {
         return entry["replyText"].asString();
     }
-    return Compact(entry.isMember("reply") ? entry["reply"] : Json::Value(Json::objectValue));
+    return CompactJson(entry.isMember("reply") ? entry["reply"] : Json::Value(Json::objectValue));
 }

@@ -1,16 +1,14 @@
 #include "RecordLog.h"
 
+#include "CompactJson.h"
+
 #include <fcntl.h>
-#include <json/writer.h>
 #include <unistd.h>
 
 RecordLog::RecordLog(std::string path) : m_path(std::move(path)) {}
 
 bool RecordLog::Append(const Json::Value& record) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    const std::string line = Json::writeString(writer, record) + "\n";
+    const std::string line = CompactJson(record) + "\n";
     std::lock_guard lock(m_mutex);
     const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -54,8 +54,6 @@ public:
     void SetToolTip(const std::u16string& tip) { m_sToolTip = tip; }
     const std::u16string& GetUserData() const { return m_sUserData; }
     void SetUserData(const std::u16string& data) { m_sUserData = data; }
-    UINT_PTR GetTag() const { return m_tag; }
-    void SetTag(UINT_PTR tag) { m_tag = tag; }
 
     // Placement, in the window's client coordinates.
     const RECT& GetPos() const { return m_rcItem; }
@@ -140,7 +138,6 @@ protected:
     std::u16string m_sText;
     std::u16string m_sToolTip;
     std::u16string m_sUserData;
-    UINT_PTR m_tag = 0;
     RECT m_rcItem;
     RECT m_rcPadding;
     RECT m_rcFloat;

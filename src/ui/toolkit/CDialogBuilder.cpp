@@ -69,8 +69,6 @@ void ApplyWindowAttributes(const tinyxml2::XMLElement* window, CPaintManagerUI* 
             manager->SetMinInfo(size.cx, size.cy);
         } else if (name == u"bkcolor") {
             manager->SetBkColor(UIAttr::ParseColor(value));
-        } else if (name == u"roundcorner") {
-            manager->SetRoundCorner(UIAttr::ParseInt(value));
         }
     }
     for (const tinyxml2::XMLElement* font = window->FirstChildElement("Font"); font != nullptr;

@@ -74,8 +74,6 @@ public:
     void SetMinInfo(int cx, int cy);
     DWORD GetBkColor() const { return m_bkColor; }
     void SetBkColor(DWORD argb) { m_bkColor = argb; }
-    int GetRoundCorner() const { return m_roundCorner; }
-    void SetRoundCorner(int radius) { m_roundCorner = radius; }
 
     void AddFont(int id, const UIFont& font, bool isDefault);
     // The font of the id, else the default font.
@@ -135,7 +133,6 @@ private:
     RECT m_sizeBox;
     SIZE m_minInfo;
     DWORD m_bkColor = 0;
-    int m_roundCorner = 0;
     std::map<int, UIFont> m_fonts;
     int m_defaultFont = -1;
     std::map<std::u16string, std::vector<CControlUI*>> m_optionGroups;

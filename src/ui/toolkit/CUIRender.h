@@ -23,8 +23,6 @@ public:
     void Clip(const RECT& rc);
     void Restore();
 
-    QPainter& Painter() { return m_painter; }
-
 private:
     QPainter& m_painter;
     CPaintManagerUI& m_manager;

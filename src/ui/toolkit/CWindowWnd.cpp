@@ -194,8 +194,6 @@ void CWindowWnd::ResizeClient(int cx, int cy) {
         m_widget->pos(), QSize(cx < 0 ? m_widget->width() : cx, cy < 0 ? m_widget->height() : cy)));
 }
 
-void CWindowWnd::SetIcon(UINT /*resourceId*/) {}
-
 LRESULT CWindowWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::SendMessage(m_hWnd, msg, wParam, lParam);
 }

@@ -48,7 +48,6 @@ public:
     // Over the owner when it is visible, else on the screen.
     void CenterWindow();
     void ResizeClient(int cx = -1, int cy = -1);
-    void SetIcon(UINT resourceId);
 
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

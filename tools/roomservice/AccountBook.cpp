@@ -45,6 +45,13 @@ std::string ExpectedDigest(const Json::Value& entry) {
 AccountBook::AccountBook(std::string path) : m_path(std::move(path)) {}
 
 bool AccountBook::Load(std::string& error) {
+    std::lock_guard lock(m_mutex);
+    return ReadLocked(error);
+}
+
+bool AccountBook::ReadLocked(std::string& error) {
+    // Stamped before reading: an edit made while the file is read shows as a change next time.
+    const long long stamp = FileStamp(m_path);
     std::ifstream in(m_path, std::ios::binary);
     if (!in) {
         error = "cannot read " + m_path;
@@ -57,9 +64,8 @@ bool AccountBook::Load(std::string& error) {
         error = m_path + " is not a JSON object of accounts: " + parseError;
         return false;
     }
-    std::lock_guard lock(m_mutex);
     m_accounts = std::move(accounts);
-    m_loadedStamp = FileStamp(m_path);
+    m_loadedStamp = stamp;
     return true;
 }
 
@@ -67,18 +73,12 @@ bool AccountBook::ReloadIfChangedLocked() {
     if (FileStamp(m_path) == m_loadedStamp) {
         return true;
     }
-    std::ifstream in(m_path, std::ios::binary);
-    Json::CharReaderBuilder reader;
-    Json::Value accounts;
-    std::string parseError;
-    if (!in || !Json::parseFromStream(reader, in, &accounts, &parseError) || !accounts.isObject()) {
+    std::string error;
+    if (!ReadLocked(error)) {
         // A half-written file while someone edits it: keep answering from the last good one.
-        std::cerr << "zel-roomservice: keeping the previous accounts; " << m_path
-                  << " is unreadable: " << parseError << "\n";
+        std::cerr << "zel-roomservice: keeping the previous accounts; " << error << "\n";
         return false;
     }
-    m_accounts = std::move(accounts);
-    m_loadedStamp = FileStamp(m_path);
     return true;
 }
 

@@ -21,6 +21,9 @@ public:
     std::string Answer(const std::string& account, const std::string& digest);
 
 private:
+    // Reads the file into m_accounts; false (with `error`, the accounts kept) when it is
+    // missing or not a JSON object.
+    bool ReadLocked(std::string& error);
     bool ReloadIfChangedLocked();
 
     std::string m_path;

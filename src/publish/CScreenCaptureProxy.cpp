@@ -320,15 +320,21 @@ bool CScreenCaptureProxy::OnStatus(int32_t /*code*/, const char* status) {
     if (status == nullptr || *status == '\0') {
         return false;
     }
+    const std::string text = status;
+    const bool success = text == "NetConnection.Connect.Success";
+    // The receiver answers "Success" by re-applying a camera or file source, on its own
+    // thread and at a moment of its choosing; a source switch only moves the engine while
+    // connected, so the flag must already hold when the status goes on.
+    if (success) {
+        m_connected = true;
+    }
     if (m_notify != nullptr) {
         m_notify->OnPublishStatus(status);
     }
-    const std::string text = status;
     if (text == "NetConnection.Connect.Closed") {
         PostEngineEvent(kEventClosed, 0);
         m_connected = false;
-    } else if (text == "NetConnection.Connect.Success") {
-        m_connected = true;
+    } else if (success) {
         ApplyCaptureRect();
     } else if (text == "Audio.Capture.Error") {
         PostEngineEvent(kEventAudioError, 0);

@@ -58,7 +58,13 @@ protected:
 class RecordingNotify final : public CScreenCaptureProxy::ScreenCaptureProxyNotify {
 public:
     std::vector<std::string> statuses;
-    void OnPublishStatus(const char* status) override { statuses.emplace_back(status); }
+    // Whether the proxy counted as connected when each status reached the receiver.
+    std::vector<bool> connectedAtCall;
+    const CScreenCaptureProxy* proxy = nullptr;
+    void OnPublishStatus(const char* status) override {
+        statuses.emplace_back(status);
+        connectedAtCall.push_back(proxy != nullptr && proxy->IsConnected());
+    }
 };
 
 class ProxyTest : public ::testing::Test {
@@ -395,6 +401,18 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ProxyStatusTest,
                              }
                              return name + "_" + std::to_string(testInfo.index);
                          });
+
+TEST_F(ProxyTest, ReceiverOfSuccessAlreadySeesTheProxyConnected) {
+    // The main window handles "Success" later, on its own thread, by re-applying a camera or
+    // file source; that switch reaches the engine only once the proxy counts as connected.
+    CScreenCaptureProxy& p = MakeProxy();
+    notify.proxy = &p;
+    p.OnStatus(0, "NetConnection.Connect.Success");
+    p.OnStatus(0, "NetConnection.Connect.Closed");
+    // "Closed" is forwarded first and counts once the window's closing notice is posted.
+    EXPECT_THAT(notify.connectedAtCall, ElementsAre(true, true));
+    EXPECT_FALSE(p.IsConnected());
+}
 
 TEST_F(ProxyTest, EmptyStatusOrEventIsRefused) {
     CScreenCaptureProxy& p = MakeProxy();

@@ -1,15 +1,19 @@
 // Installs the crash handler, starts a second thread that waits, then dies as argv[1] says:
 // "segv" dereferences a null pointer, "abort" calls abort(), "overflow" recurses until the
 // main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
-// pointer while the main thread waits.
+// pointer while the main thread waits, "chain-segv" installs a SIGSEGV handler of its own
+// before the crash handler and then dereferences a null pointer: that earlier handler ends the
+// process with exit code 7.
 
 #include "crash/CrashHandler.h"
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,12 @@ volatile int g_depthLimit = 1 << 30;
     return depth < g_depthLimit ? OverflowStack(depth + 1) + frame[0] : frame[0];
 }
 
+constexpr int kEarlierHandlerExitCode = 7;
+
+void EarlierHandler(int) {
+    _exit(kEarlierHandlerExitCode);
+}
+
 void Worker() {
     std::unique_lock<std::mutex> lock(g_lock);
     g_waiting = true;
@@ -50,13 +60,17 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
+    const bool chained = std::strcmp(argv[1], "chain-segv") == 0;
+    if (chained) {
+        std::signal(SIGSEGV, EarlierHandler);
+    }
     InstallCrashHandler();
     std::thread worker(Worker);
     {
         std::unique_lock<std::mutex> lock(g_lock);
         g_changed.wait(lock, [] { return g_waiting; });
     }
-    if (std::strcmp(argv[1], "segv") == 0) {
+    if (std::strcmp(argv[1], "segv") == 0 || chained) {
         CrashWithNullPointer();
     } else if (std::strcmp(argv[1], "abort") == 0) {
         std::abort();

@@ -80,6 +80,7 @@ struct CrashCase {
     const char* mode;
     int signal;
     const char* reason; // as the reader names the signal
+    int exitCode;       // as ChildProcess gives it: 128 + signal for a death by signal
 };
 
 // The lines of the reader's machine-readable output that start with `prefix`.
@@ -101,10 +102,11 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
         << MINIDUMP_STACKWALK
         << " is missing: the configure installs it with npm (see its warning)";
     const CrashCase cases[] = {
-        {"segv", SIGSEGV, "SIGSEGV"},
-        {"abort", SIGABRT, "SIGABRT"},
-        {"overflow", SIGSEGV, "SIGSEGV"}, // the handler runs on its alternate stack
-        {"thread-segv", SIGSEGV, "SIGSEGV"},
+        {"segv", SIGSEGV, "SIGSEGV", 128 + SIGSEGV},
+        {"abort", SIGABRT, "SIGABRT", 128 + SIGABRT},
+        {"overflow", SIGSEGV, "SIGSEGV", 128 + SIGSEGV}, // the handler runs on its alternate stack
+        {"thread-segv", SIGSEGV, "SIGSEGV", 128 + SIGSEGV},
+        {"chain-segv", SIGSEGV, "SIGSEGV", 7}, // the handler installed before ends the process
     };
     for (const CrashCase& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -112,9 +114,8 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
         std::filesystem::remove(ReporterLog());
         pid_t pid = 0;
 
-        // The default action ends the process with the signal after the handler.
-        ASSERT_EQ(Crash(c.mode, pid), 128 + c.signal)
-            << zeltest::ReadTextFile(m_dir.File("child.log"));
+        // After the crash handler, the earlier handler or the default action ends the process.
+        ASSERT_EQ(Crash(c.mode, pid), c.exitCode) << zeltest::ReadTextFile(m_dir.File("child.log"));
 
         // The reporter runs on its own after the crash; wait for its record.
         ASSERT_TRUE(

@@ -145,6 +145,14 @@ TEST_F(CaptureFrame, CaptureAreaIsCutOutOfTheWindowButTheBorderStays) {
     EXPECT_FALSE(shape.contains(QPoint(3, 34))) << "first pixel inside the border";
     EXPECT_FALSE(shape.contains(QPoint(323, 214))) << "middle of the capture area";
     EXPECT_FALSE(shape.contains(QPoint(642, 393))) << "last pixel inside the border";
+
+    // The hole follows a resize, or the frame's old edges would show in the broadcast.
+    ::MoveWindow(frame->GetHWND(), 100, 100, 806, 487, true);
+    Pump();
+    const QRegion resized = frame->GetWidget()->mask();
+    EXPECT_TRUE(resized.contains(QPoint(804, 485))) << "new bottom right border";
+    EXPECT_FALSE(resized.contains(QPoint(644, 395))) << "old border, now inside the area";
+    EXPECT_FALSE(resized.contains(QPoint(802, 483))) << "new last pixel inside the border";
 }
 
 TEST_F(CaptureFrame, FrameWindowHasOnlyItsSizingBorderAndNoTaskbarEntry) {

@@ -3,7 +3,6 @@
 #include "config/IDesktopMetrics.h"
 #include "platform/CXcbDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
-#include "ui/dialogs/WindowShape.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
@@ -85,24 +84,15 @@ void CCaptureDlg::ReportCaptureRect(bool updateLabels) {
     ::ClientToScreen(GetHWND(), &topLeft);
     const int width = m_capture->GetWidth();
     const int height = m_capture->GetHeight();
-    if (updateLabels) {
-        CutOutCaptureArea();
-        if (m_widthLabel != nullptr && m_heightLabel != nullptr) {
-            m_widthLabel->SetText(DecimalText(width - 2 * kBorder));
-            m_heightLabel->SetText(DecimalText(height - 2 * kBorder));
-        }
+    if (updateLabels && m_widthLabel != nullptr && m_heightLabel != nullptr) {
+        m_widthLabel->SetText(DecimalText(width - 2 * kBorder));
+        m_heightLabel->SetText(DecimalText(height - 2 * kBorder));
     }
     std::lock_guard lock(m_lock);
     m_lastRect = RECT{topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + height};
     if (m_notify != nullptr) {
         m_notify->OnCaptureRectChanged(&m_lastRect);
     }
-}
-
-void CCaptureDlg::CutOutCaptureArea() {
-    const RECT& area = m_capture->GetPos();
-    CutWindowShape(*this, RECT{area.left + kBorder, area.top + kBorder, area.right - kBorder,
-                               area.bottom - kBorder});
 }
 
 LRESULT CCaptureDlg::HandleCustomMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/,

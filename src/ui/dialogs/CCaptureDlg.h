@@ -10,7 +10,8 @@ class CScreenCaptureProxy;
 class IDesktopMetrics;
 
 // The capture frame: a frameless, always-on-top window over the desktop that marks the region
-// to broadcast. Its "capture" area is cut out of the window's shape, so the presenter sees
+// to broadcast. Its "capture" area is cut out of the window's shape (the skin marks it
+// clear="true" and the toolkit shapes the window after each layout), so the presenter sees
 // through it what the engine captures, on any X server, with or without a compositor; only the
 // border and the caption with the "widthLabel" / "heightLabel" sizes belong to the window.
 // Every move, resize and ShowAndNotify reports the capture area's screen rectangle to the
@@ -53,7 +54,6 @@ protected:
 private:
     static const CNotifyMap* NotifyMap();
     void ReportCaptureRect(bool updateLabels);
-    void CutOutCaptureArea();
     bool InCaption(POINT client) const;
     void ResizeByRatio(int x, int y);
     LRESULT HandleRatioMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);

@@ -16,14 +16,14 @@ TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
     const std::string recording = Peers().Dir().File("local.flv");
     auto tool = Peers().StartTool("s1", {"--rect", "100,50,640,360", "--size", "320x180",
                                          "--fps", "15", "--keyint", "15", "--bitrate", "400000",
-                                         "--seconds", "6", "--record", recording});
+                                         "--seconds", "60", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s1")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
     auto reader = Peers().StartReader("s1", 2, received);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->WaitExit(30s).has_value());
-    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
     for (const std::string& path : {received, recording}) {
         const Probe probe = ProbeMedia(path);
@@ -35,7 +35,7 @@ TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
         EXPECT_EQ(probe.audioCodec, "aac") << path;
         EXPECT_EQ(DecodeErrors(path), "") << path;
     }
-    EXPECT_NEAR(ProbeMedia(recording).duration, 6.0, 1.0);
+    EXPECT_GT(ProbeMedia(recording).duration, 2.0);
     const std::string log = tool->Log();
     EXPECT_EQ(StatusLines(log), kLive) << log;
     EXPECT_NE(log.find("{\"RtmpSerIP\":\"127.0.0.1\"}"), std::string::npos) << log;
@@ -71,7 +71,7 @@ TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
     EXPECT_EQ(DecodeErrors(recording), "");
 }
 
-TEST_F(EngineTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
+TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
     // A high rate, so the stall overflows the socket buffers and the engine's queue.
     auto tool = Peers().StartTool("s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30",
                                          "--seconds", "9"});
@@ -138,7 +138,7 @@ TEST_F(EngineTest, UnreachableServerGivesFailedOnly) {
 
 TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
     auto tool = Peers().StartTool("s7", {"--size", "320x180", "--fps", "10", "--keyint", "10",
-                                         "--seconds", "6"},
+                                         "--seconds", "60"},
                                   {"PULSE_SERVER=unix:" + Peers().Dir().File("no-such-socket")});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s7")) << tool->Log();
@@ -146,7 +146,7 @@ TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
     auto reader = Peers().StartReader("s7", 2, received);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->WaitExit(30s).has_value());
-    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
     const std::vector<std::string> statuses = StatusLines(tool->Log());
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Audio.Capture.Error"), statuses.end())

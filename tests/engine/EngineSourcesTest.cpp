@@ -75,14 +75,25 @@ TEST_F(EngineTest, MediaFileIsBroadcastAtTheOutputSizeAndStartsAgainAtItsEnd) {
                            "-c:a", "aac", "-shortest", clip}));
     const std::string recording = Peers().Dir().File("local.flv");
     auto tool = Peers().StartTool("m1", {"--size", "320x180", "--fps", "25", "--keyint", "25",
-                                         "--file", clip, "--seconds", "6", "--record", recording});
+                                         "--file", clip, "--seconds", "60", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("m1")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
     auto reader = Peers().StartReader("m1", 2, received);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->WaitExit(30s).has_value());
-    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    // A 2 s file: it ended and was started again at least twice.
+    const std::string ended = "{\"cmd\":\"OnMtvCapturePlayComplete\"}";
+    const auto ends = [&] {
+        const std::string log = tool->Log();
+        size_t count = 0;
+        for (size_t at = 0; (at = log.find(ended, at)) != std::string::npos; ++at) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return ends() >= 2; }, 30s)) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
     const Probe probe = ProbeMedia(received);
     EXPECT_EQ(probe.videoCodec, "h264");
@@ -91,16 +102,7 @@ TEST_F(EngineTest, MediaFileIsBroadcastAtTheOutputSizeAndStartsAgainAtItsEnd) {
     EXPECT_EQ(probe.audioCodec, "aac");
     // The file's own tone is in the sound sent (the microphone is silent).
     EXPECT_GT(MeasureLoudness(recording, 0.5).max, -30.0);
-    const std::string log = tool->Log();
-    EXPECT_EQ(StatusLines(log), kLive) << log;
-    // A 2 s file in 6 s: it ended and was started again at least twice.
-    size_t ends = 0;
-    for (size_t at = 0; (at = log.find("{\"cmd\":\"OnMtvCapturePlayComplete\"}", at)) !=
-                        std::string::npos;
-         ++at) {
-        ++ends;
-    }
-    EXPECT_GE(ends, 2u) << log;
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
 }
 
 TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
@@ -142,6 +144,8 @@ TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {
     ASSERT_NE(window, nullptr);
     const uint32_t id = FindWindow(Peers(), "zelwindow");
     ASSERT_NE(id, 0u);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] { return IsRed(ScreenColour(Peers().Display(), 500, 300, 320, 240)); }, 20s));
     const std::string recording = Peers().Dir().File("local.flv");
     auto tool = Peers().StartTool("w1", {"--window", std::to_string(id), "--size", "320x240",
                                          "--fps", "10", "--seconds", "7", "--record", recording});
@@ -180,8 +184,11 @@ TEST_F(EngineTest, TestCameraSwitchesInLiveWithoutAGapOrAReconnection) {
     std::this_thread::sleep_for(1500ms);
     // No such camera (this machine has none): an error, and the picture goes on.
     EXPECT_FALSE(engine->SwitchToCamera(count + 3, 15, 15));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return engine.Notify().CountStatus("Video.Capture.Error") == 1; }, 10s));
     EXPECT_TRUE(engine->SetDesktopRate(15, 15)); // back to the screen
     EXPECT_TRUE(reader->WaitExit(30s).has_value());
+    unsetenv("ZEL_ENGINE_TEST_CAMERA");
 
     EXPECT_EQ(engine.Notify().Statuses(),
               (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
@@ -286,8 +293,9 @@ TEST_F(EngineTest, PreviewDrawsTheOutgoingPictureIntoTheGivenWindow) {
 TEST_F(EngineTest, ListsTheTestCameraOnlyWhenEnabled) {
     const std::vector<std::string> list = {ToolPath(), "--list-devices"};
     std::vector<std::string> env = Peers().Environment();
+    env.push_back("ZEL_ENGINE_TEST_CAMERA=0");
     const std::string plain = zeltest::ChildProcess::Run(list, 30s, env).output;
-    env.push_back("ZEL_ENGINE_TEST_CAMERA=1");
+    env.back() = "ZEL_ENGINE_TEST_CAMERA=1";
     const std::string enabled = zeltest::ChildProcess::Run(list, 30s, env).output;
     EXPECT_NE(plain.find("microphone 0: Zel Test Microphone"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("Zel Test Pattern Camera"), std::string::npos) << plain;

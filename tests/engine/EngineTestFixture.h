@@ -5,6 +5,8 @@
 #include "EngineTestPeers.h"
 
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -31,8 +33,15 @@ inline long FileSize(const std::string& path) {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_peers = std::make_unique<EnginePeers>();
+        m_peers = std::make_unique<EnginePeers>(PatternRate());
         ASSERT_TRUE(m_peers->Ready());
+    }
+    virtual int PatternRate() const { return 10; }
+    // Stops a tool that was started for longer than the case needs (it exits as at the end
+    // of its time) and returns its exit status.
+    static std::optional<int> StopTool(zeltest::ChildProcess& tool) {
+        tool.Signal(SIGINT);
+        return tool.WaitExit(30s);
     }
     EnginePeers& Peers() { return *m_peers; }
     bool WaitPublishing(const std::string& stream) {
@@ -41,6 +50,12 @@ protected:
 
 private:
     std::unique_ptr<EnginePeers> m_peers;
+};
+
+// For the cases that need a screen that changes at every frame (a full bit rate).
+class EngineBusyScreenTest : public EngineTest {
+protected:
+    int PatternRate() const override { return 30; }
 };
 
 } // namespace enginetest

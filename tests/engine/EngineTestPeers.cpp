@@ -131,22 +131,35 @@ std::vector<double> VideoPacketTimes(const std::string& path) {
     return times;
 }
 
-EnginePeers::EnginePeers(bool withPattern) {
+Colour ScreenColour(const std::string& display, int x, int y, int width, int height) {
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {"ffmpeg", "-nostdin", "-v", "quiet", "-f", "x11grab", "-video_size",
+         std::to_string(width) + "x" + std::to_string(height), "-i",
+         display + "+" + std::to_string(x) + "," + std::to_string(y), "-frames:v", "1", "-vf",
+         "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+        std::chrono::seconds(30));
+    Colour colour;
+    if (run.exitCode == 0 && run.output.size() == 3) {
+        colour.r = static_cast<unsigned char>(run.output[0]);
+        colour.g = static_cast<unsigned char>(run.output[1]);
+        colour.b = static_cast<unsigned char>(run.output[2]);
+    }
+    return colour;
+}
+
+EnginePeers::EnginePeers(int patternRate) {
     m_xvfb = zeltest::XvfbServer::Start(1280, 720);
     m_pulse = zeltest::PulseServer::Start();
     m_rtmp = zeltest::RtmpServer::Start();
     if (!m_xvfb || !m_pulse || !m_rtmp) {
         return;
     }
-    if (withPattern) {
-        // A moving picture, so the encoder has real work and the stream real size.
-        m_pattern = zeltest::ChildProcess::Start(
-            {"ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0", "-top", "0",
-             "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30"},
-            {m_xvfb->Environment(), "SDL_AUDIODRIVER=dummy"}, m_dir.File("pattern.log"));
-        if (!m_pattern) {
-            return;
-        }
+    m_pattern = zeltest::ChildProcess::Start(
+        {"ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0", "-top", "0", "-f",
+         "lavfi", "-i", "testsrc2=size=1280x720:rate=" + std::to_string(patternRate)},
+        {m_xvfb->Environment(), "SDL_AUDIODRIVER=dummy"}, m_dir.File("pattern.log"));
+    if (!m_pattern) {
+        return;
     }
     m_ready = true;
 }

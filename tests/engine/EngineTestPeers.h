@@ -46,13 +46,17 @@ struct Colour {
     int r = -1, g = -1, b = -1;
 };
 Colour AverageColour(const std::string& path, double seconds);
+// The average colour of a screen area right now.
+Colour ScreenColour(const std::string& display, int x, int y, int width, int height);
 // Decode times of the video packets, in seconds.
 std::vector<double> VideoPacketTimes(const std::string& path);
 
 class EnginePeers {
 public:
     // Starts every peer; Ready() false (with the reason on stderr) when one did not come up.
-    explicit EnginePeers(bool withPattern = true);
+    // The screen shows a test pattern moving at patternRate pictures a second: enough to
+    // give the encoder work, light enough for a busy 2-core machine.
+    explicit EnginePeers(int patternRate = 10);
     bool Ready() const { return m_ready; }
 
     // The environment the tool and the engine run in (DISPLAY, PULSE_SERVER, ...).

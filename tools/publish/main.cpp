@@ -4,7 +4,10 @@
 #include "CConsoleNotify.h"
 #include "CPublishOptions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
@@ -12,6 +15,24 @@
 #include <vector>
 
 namespace {
+
+// SIGINT or SIGTERM: stop early, as when the time is up.
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+// Waits until the broadcast ends by itself, the time is up or the user interrupts; true
+// when it ended by itself.
+bool WaitForEndOrTime(CConsoleNotify& notify, std::chrono::steady_clock::time_point until) {
+    while (!g_interrupted && std::chrono::steady_clock::now() < until) {
+        const auto slice = std::min(until, std::chrono::steady_clock::now() +
+                                               std::chrono::milliseconds(100));
+        if (notify.WaitForEnd(slice)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // ../lib beside the program first, then the system's library path.
 void* LoadEngine() {
@@ -179,6 +200,8 @@ int main(int argc, char** argv) {
                      dlerror());
         return 2;
     }
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     CConsoleNotify notify;
     IRtmpPublishManager* engine = create(&notify);
     if (!engine) {
@@ -206,7 +229,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     engine->Start();
     const auto until = start + std::chrono::milliseconds(int64_t(options->seconds * 1000));
-    const bool endedByItself = notify.WaitForEnd(until);
+    const bool endedByItself = WaitForEndOrTime(notify, until);
     if (!endedByItself) {
         engine->Stop();
         notify.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));

@@ -7,7 +7,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -295,6 +297,43 @@ bool GetCursorPos(POINT* point) {
     }
     const QPoint pos = QCursor::pos();
     *point = POINT{pos.x(), pos.y()};
+    return true;
+}
+
+bool GetMonitorRectFromWindow(HWND hWnd, RECT* monitor) {
+    QWidget* widget = Widget(hWnd);
+    if (widget == nullptr || monitor == nullptr) {
+        return false;
+    }
+    const QRect window = widget->geometry();
+    const auto distance = [&window](const QRect& screen) {
+        const int dx =
+            std::max({0, screen.left() - window.right(), window.left() - screen.right()});
+        const int dy =
+            std::max({0, screen.top() - window.bottom(), window.top() - screen.bottom()});
+        return static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy;
+    };
+    const auto overlap = [&window](const QRect& screen) {
+        const QRect common = screen.intersected(window);
+        return static_cast<long long>(common.width()) * common.height();
+    };
+    const QScreen* best = nullptr;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (best == nullptr) {
+            best = screen;
+            continue;
+        }
+        const QRect a = screen->geometry();
+        const QRect b = best->geometry();
+        if (overlap(a) > overlap(b) || (overlap(a) == overlap(b) && distance(a) < distance(b))) {
+            best = screen;
+        }
+    }
+    if (best == nullptr) {
+        return false;
+    }
+    const QRect g = best->geometry();
+    *monitor = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     return true;
 }
 

@@ -57,6 +57,10 @@ std::u16string GetWindowText(HWND hWnd);
 HWND SetCapture(HWND hWnd);
 bool ReleaseCapture();
 bool GetCursorPos(POINT* point);
+// The rectangle (screen pixels) of the monitor nearest the window, as MonitorFromWindow with
+// MONITOR_DEFAULTTONEAREST and GetMonitorInfoW's rcMonitor give it: the monitor holding most
+// of the window, else the one closest to it. False without a window or a monitor.
+bool GetMonitorRectFromWindow(HWND hWnd, RECT* monitor);
 
 // A plain window without skin: top-level, or with WS_CHILD a native surface inside `parent`
 // (for example a video preview). The class name is kept for GetClassName only.

@@ -38,9 +38,16 @@ std::string g_filesDir;
 } // namespace
 
 void MainWndTest::SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char pattern[] = "/tmp/zel-mainwnd-XXXXXX";
     g_filesDir = mkdtemp(pattern);
+    // Two monitors side by side: a full HD one and, right of it, a 1280 x 720 one.
+    const std::string screens = g_filesDir + "/screens.json";
+    std::ofstream(screens)
+        << R"({"screens": [)"
+        << R"({"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080},)"
+        << R"({"name": "right", "x": 1920, "y": 0, "width": 1280, "height": 720})"
+        << "]}";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     setenv("ZEL_FILES_DIR", g_filesDir.c_str(), 1);
     // Usage records go nowhere: nothing listens on the discard port.
     std::ofstream(g_filesDir + "/zelcast.ini")

@@ -452,6 +452,12 @@ TEST_F(MainWindow, CaptureResolutionSizesTheFrameOrTakesTheWholeScreen) {
     main->SetCaptureResolution(u"bogus"); // not a size: nothing changes
     ::GetWindowRect(frame, &after);
     EXPECT_EQ(after.right - after.left, 646);
+
+    // "全屏" takes the monitor that holds most of the frame, not the whole desktop.
+    ::MoveWindow(frame, 1700, 100, 646, 397, true); // 220 pixels left, 426 right
+    engine.ClearCalls();
+    main->SetCaptureResolution(u"全屏");
+    EXPECT_THAT(engine.CallsOf("SetCaptureRect"), ElementsAre("SetCaptureRect(0,1274,714,1923,3)"));
 }
 
 TEST_F(MainWindow, CrashContextFollowsLoginAndBroadcast) {

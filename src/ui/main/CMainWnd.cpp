@@ -448,9 +448,11 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
         if (m_proxy == nullptr) {
             return;
         }
-        // X11 puts every monitor into one root window starting at (0, 0).
-        const DesktopSize desktop = m_desktop->VirtualDesktopSize();
-        m_proxy->UpdateCaptureRect(0, 0, desktop.width, desktop.height);
+        RECT monitor;
+        if (!::GetMonitorRectFromWindow(m_captureDlg->GetHWND(), &monitor)) {
+            return;
+        }
+        m_proxy->UpdateCaptureRect(monitor.left, monitor.top, monitor.right, monitor.bottom);
         m_captureDlg->ShowWindow(false, false);
         m_wholeScreen = true;
         return;

@@ -83,7 +83,7 @@ public:
     CCaptureDlg* CaptureDlg() const { return m_captureDlg.get(); }
     CGuidanceDlg* GuidanceDlg() const { return m_guidanceDlg.get(); }
     CLoginWnd* LoginWnd() const { return m_loginWnd.get(); }
-    // Tests give a fixed desktop for "全屏"; by default the display's.
+    // Tests give a fixed desktop for the capture frame's ratio drag; by default the display's.
     void SetDesktopMetrics(const IDesktopMetrics* desktop);
 
     void Notify(TNotifyUI& msg) override;

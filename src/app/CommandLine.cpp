@@ -34,3 +34,7 @@ CommandLineCredentials ParseCommandLineCredentials(const std::string& firstArgum
     }
     return credentials;
 }
+
+CommandLineCredentials ParseProgramArguments(int argc, const char* const argv[]) {
+    return argc > 1 ? ParseCommandLineCredentials(argv[1]) : CommandLineCredentials{};
+}

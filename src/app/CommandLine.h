@@ -12,3 +12,8 @@ struct CommandLineCredentials {
 };
 
 CommandLineCredentials ParseCommandLineCredentials(const std::string& firstArgument);
+
+// The program's arguments as main() gets them: the credentials of the first argument (argv[1]).
+// Without one nothing is found; the program's own path (argv[0]) is never parsed, since a
+// folder name may hold a "?".
+CommandLineCredentials ParseProgramArguments(int argc, const char* const argv[]);

@@ -13,11 +13,8 @@
 
 namespace {
 
-// The first element of the command line; without arguments that is the program's own path,
-// which holds no "?".
 void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
-    const std::string first = argc > 1 ? argv[1] : (argc > 0 ? argv[0] : "");
-    const CommandLineCredentials credentials = ParseCommandLineCredentials(first);
+    const CommandLineCredentials credentials = ParseProgramArguments(argc, argv);
     if (credentials.found) {
         mainWnd.LoginFromCommandLine(credentials.account, credentials.password);
     }

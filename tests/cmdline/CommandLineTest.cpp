@@ -50,4 +50,16 @@ TEST(CommandLineTest, DecodedBytesArePassedOnAsTheyAre) {
     EXPECT_EQ(credentials.password, std::string("a\0b", 3));
 }
 
+TEST(CommandLineTest, OnlyTheFirstArgumentIsParsed) {
+    // "id=a" in base64 after a "?", in the program's own path and in its arguments.
+    const char* alone[] = {"/opt/zel?aWQ9YQ==/zelcast"};
+    EXPECT_FALSE(ParseProgramArguments(1, alone).found) << "the program path is not a launch link";
+    EXPECT_FALSE(ParseProgramArguments(0, nullptr).found);
+
+    const char* withLink[] = {"/opt/zel?aWQ9Yg==/zelcast", "zelcast://x?aWQ9YQ==", "?aWQ9Yw=="};
+    const CommandLineCredentials credentials = ParseProgramArguments(3, withLink);
+    EXPECT_TRUE(credentials.found);
+    EXPECT_EQ(credentials.account, "a");
+}
+
 } // namespace

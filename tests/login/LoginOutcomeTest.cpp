@@ -8,9 +8,12 @@
 #include "telemetry/LoginRecord.h"
 #include "telemetry/PublishRecord.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -39,51 +42,71 @@ constexpr const char* kAccounts = R"({
   "notjson": {"password": "pw", "replyText": "<html>busy</html>"}
 })";
 
-// The members of the room record that a Flag-100 reply maps, and the user id it leaves.
-struct MappedRoom {
-    std::string chatUrl, chatTabName /* UTF-8 */, pubUrlPub, domain, publishRoomInfo, strKey,
-        pubWay, stream;
-    int adSampleRate, adBitperSample, adBitRate, vdFps, vfFps, vcFps, vdBitRate, vfBitRate,
-        vcBitRate, vdIntervalSecond, bFrameCount, maxWidth, maxHeight;
-    bool vbr;
-    int quality, fQuality, cQuality;
-    std::string uin;
+// What a Flag-100 reply leaves in the records, one row per member: after the reply of "full"
+// (every member given) and after that of "bare" (Flag alone: absent members give their
+// defaults; the chat tab name, the qualities and a non-empty Uin keep what they were).
+enum class MappedReply { Full, Bare };
+
+struct MappedMember {
+    const char* name;
+    std::function<std::string()> read;
+    std::string afterFull;
+    std::string afterBare;
 };
 
-void CheckRoom(const VideoParam& room, const MappedRoom& e) {
-    EXPECT_EQ(room.strChatUrl, e.chatUrl);
-    EXPECT_EQ(room.strChatTabName, Utf8ToAnsi(e.chatTabName));
-    EXPECT_EQ(room.strmqPubUrlPub, e.pubUrlPub);
-    EXPECT_EQ(room.strDomain, e.domain);
-    EXPECT_EQ(room.PublishRoomInfo, e.publishRoomInfo);
-    EXPECT_EQ(room.StrKey, e.strKey);
-    EXPECT_EQ(room.PubWay, e.pubWay);
-    EXPECT_EQ(room.stream, e.stream);
-    EXPECT_EQ(room.ADSampleRate, e.adSampleRate);
-    EXPECT_EQ(room.ADBitperSample, e.adBitperSample);
-    EXPECT_EQ(room.ADBitRate, e.adBitRate);
-    EXPECT_EQ(room.VDFPS, e.vdFps);
-    EXPECT_EQ(room.VFFPS, e.vfFps);
-    EXPECT_EQ(room.VCFPS, e.vcFps);
-    EXPECT_EQ(room.VDBitRate, e.vdBitRate);
-    EXPECT_EQ(room.VFBitRate, e.vfBitRate);
-    EXPECT_EQ(room.VCBitRate, e.vcBitRate);
-    EXPECT_EQ(room.VDIntervalSencond, e.vdIntervalSecond);
-    EXPECT_EQ(room.BFrameCount, e.bFrameCount);
-    EXPECT_EQ(room.MaxVDWidth, e.maxWidth);
-    EXPECT_EQ(room.MaxVDHeight, e.maxHeight);
-    EXPECT_EQ(room.bVBR, e.vbr);
-    EXPECT_EQ(room.Quality, e.quality);
-    EXPECT_EQ(room.FQuality, e.fQuality);
-    EXPECT_EQ(room.CQuality, e.cQuality);
-    EXPECT_EQ(TheUserSettings().Uin, e.uin);
-    // Whatever the reply: the key-frame count restarts, the rest is never the reply's.
-    EXPECT_EQ(room.VDInterval, 0);
-    EXPECT_EQ(room.ADChannels, 2); // ADChannels and ADVolum are read, not applied
-    EXPECT_EQ(room.ADVolume, 0);
-    EXPECT_EQ(room.VDWidth, 640);
-    EXPECT_EQ(room.VD_QMin, 30);
-    EXPECT_EQ(TheUserSettings().ROOMID, "");
+template <typename T> std::function<std::string()> Room(T VideoParam::*field) {
+    return [field] {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return TheVideoParam().*field;
+        } else {
+            return std::to_string(TheVideoParam().*field);
+        }
+    };
+}
+
+const std::vector<MappedMember>& MappedMembers() {
+    static const std::vector<MappedMember> rows = {
+        {"strChatUrl", Room(&VideoParam::strChatUrl), "http://chat.zel.test/r?id=1", ""},
+        {"strChatTabName", Room(&VideoParam::strChatTabName), "Room chat", Utf8ToAnsi("聊天")},
+        {"strmqPubUrlPub", Room(&VideoParam::strmqPubUrlPub), "pub", ""},
+        {"strDomain", Room(&VideoParam::strDomain), ".zel.test", "."},
+        {"PublishRoomInfo", Room(&VideoParam::PublishRoomInfo), "live", ""},
+        {"StrKey", Room(&VideoParam::StrKey), "key-1", ""},
+        {"PubWay", Room(&VideoParam::PubWay), "rtmp", ""},
+        {"stream", Room(&VideoParam::stream), "s-full", ""},
+        {"ADSampleRate", Room(&VideoParam::ADSampleRate), "48000", "44100"},
+        {"ADBitperSample", Room(&VideoParam::ADBitperSample), "24", "16"},
+        {"ADBitRate", Room(&VideoParam::ADBitRate), "64000", "32000"},
+        {"ADChannels", Room(&VideoParam::ADChannels), "2", "2"}, // read, not applied
+        {"ADVolume", Room(&VideoParam::ADVolume), "0", "0"},
+        {"VDFPS", Room(&VideoParam::VDFPS), "12", "10"},
+        {"VFFPS", Room(&VideoParam::VFFPS), "24", "25"},
+        {"VCFPS", Room(&VideoParam::VCFPS), "20", "15"},
+        {"VDBitRate", Room(&VideoParam::VDBitRate), "800000", "500000"},
+        {"VFBitRate", Room(&VideoParam::VFBitRate), "900000", "500000"},
+        {"VCBitRate", Room(&VideoParam::VCBitRate), "700000", "500000"},
+        {"VDIntervalSencond", Room(&VideoParam::VDIntervalSencond), "4", "3"},
+        {"VDInterval", Room(&VideoParam::VDInterval), "0", "0"},
+        {"BFrameCount", Room(&VideoParam::BFrameCount), "2", "0"},
+        {"MaxVDWidth", Room(&VideoParam::MaxVDWidth), "1280", "0"},
+        {"MaxVDHeight", Room(&VideoParam::MaxVDHeight), "720", "0"},
+        {"bVBR", Room(&VideoParam::bVBR), "1", "0"},
+        {"Quality", Room(&VideoParam::Quality), "3", "0"},
+        {"FQuality", Room(&VideoParam::FQuality), "6", "0"},
+        {"CQuality", Room(&VideoParam::CQuality), "7", "0"},
+        {"VDWidth", Room(&VideoParam::VDWidth), "640", "640"}, // never from the reply
+        {"VD_QMin", Room(&VideoParam::VD_QMin), "30", "30"},
+        {"Uin", [] { return TheUserSettings().Uin; }, "u-100", "old-uin"},
+        {"ROOMID", [] { return TheUserSettings().ROOMID; }, "", ""},
+    };
+    return rows;
+}
+
+void CheckMappedMembers(MappedReply reply) {
+    for (const MappedMember& member : MappedMembers()) {
+        EXPECT_EQ(member.read(), reply == MappedReply::Full ? member.afterFull : member.afterBare)
+            << member.name;
+    }
 }
 
 enum class FileAfter { Written, Deleted, Kept };
@@ -97,7 +120,7 @@ struct OutcomeCase {
     bool completes;
     FileAfter accountFile;
     RecordSent record;
-    std::optional<MappedRoom> room; // after the reply, when given
+    std::optional<MappedReply> mapped; // the records after a Flag-100 reply, when given
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out) {
@@ -148,8 +171,8 @@ TEST_P(LoginOutcome, StoresShowsAndReportsAsTheReplySays) {
         EXPECT_EQ(TheUserSettings().Uin, "old-uin");
         break;
     }
-    if (c.room) {
-        CheckRoom(TheVideoParam(), *c.room);
+    if (c.mapped) {
+        CheckMappedMembers(*c.mapped);
     }
 
     const auto records = env.ReceivedLoginRecords(c.record == RecordSent::None ? 0 : 1);
@@ -164,68 +187,12 @@ TEST_P(LoginOutcome, StoresShowsAndReportsAsTheReplySays) {
     }
 }
 
-// The chat URL loses its backslashes.
-const MappedRoom kFullRoom{.chatUrl = "http://chat.zel.test/r?id=1",
-                           .chatTabName = "Room chat",
-                           .pubUrlPub = "pub",
-                           .domain = ".zel.test",
-                           .publishRoomInfo = "live",
-                           .strKey = "key-1",
-                           .pubWay = "rtmp",
-                           .stream = "s-full",
-                           .adSampleRate = 48000,
-                           .adBitperSample = 24,
-                           .adBitRate = 64000,
-                           .vdFps = 12,
-                           .vfFps = 24,
-                           .vcFps = 20,
-                           .vdBitRate = 800000,
-                           .vfBitRate = 900000,
-                           .vcBitRate = 700000,
-                           .vdIntervalSecond = 4,
-                           .bFrameCount = 2,
-                           .maxWidth = 1280,
-                           .maxHeight = 720,
-                           .vbr = true,
-                           .quality = 3,
-                           .fQuality = 6,
-                           .cQuality = 7,
-                           .uin = "u-100"};
-// Absent members give their defaults; the chat tab name, the qualities and the Uin (an empty
-// one does not replace it) keep what they were.
-const MappedRoom kBareRoom{.chatUrl = "",
-                           .chatTabName = "聊天",
-                           .pubUrlPub = "",
-                           .domain = ".",
-                           .publishRoomInfo = "",
-                           .strKey = "",
-                           .pubWay = "",
-                           .stream = "",
-                           .adSampleRate = 44100,
-                           .adBitperSample = 16,
-                           .adBitRate = 32000,
-                           .vdFps = 10,
-                           .vfFps = 25,
-                           .vcFps = 15,
-                           .vdBitRate = 500000,
-                           .vfBitRate = 500000,
-                           .vcBitRate = 500000,
-                           .vdIntervalSecond = 3,
-                           .bFrameCount = 0,
-                           .maxWidth = 0,
-                           .maxHeight = 0,
-                           .vbr = false,
-                           .quality = 0,
-                           .fQuality = 0,
-                           .cQuality = 0,
-                           .uin = "old-uin"};
-
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginOutcome,
     testing::Values(OutcomeCase{"Flag100", "full", "pw-full", std::nullopt, true,
-                                FileAfter::Written, RecordSent::Completed, kFullRoom},
+                                FileAfter::Written, RecordSent::Completed, MappedReply::Full},
                     OutcomeCase{"Flag100Alone", "bare", "pw", std::nullopt, true,
-                                FileAfter::Written, RecordSent::Completed, kBareRoom},
+                                FileAfter::Written, RecordSent::Completed, MappedReply::Bare},
                     OutcomeCase{"Flag104", "frozen", "pw", u"当前用户已经被冻结！", false,
                                 FileAfter::Deleted, RecordSent::None, std::nullopt},
                     OutcomeCase{"Flag103", "locked", "pw", u"用户名或者密码错误！", false,

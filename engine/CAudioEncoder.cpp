@@ -38,7 +38,9 @@ bool CAudioEncoder::Open(const AudioEncoderSettings& s) {
     return true;
 }
 
-int32_t CAudioEncoder::FrameSize() const { return m_context ? m_context->frame_size : 1024; }
+int32_t CAudioEncoder::FrameSize() const {
+    return m_context ? m_context->frame_size : 1024;
+}
 
 std::vector<MediaPacket> CAudioEncoder::Encode(const int16_t* interleaved, int64_t ptsMs,
                                                const CAudioGain& gain, int32_t* peak) {

@@ -41,7 +41,9 @@ AVCodecContext* OpenDecoder(AVFormatContext* input, int index) {
 
 } // namespace
 
-CDecodedSource::~CDecodedSource() { Close(); }
+CDecodedSource::~CDecodedSource() {
+    Close();
+}
 
 bool CDecodedSource::Open(const Options& options) {
     Close();
@@ -70,9 +72,8 @@ bool CDecodedSource::Open(const Options& options) {
         return false;
     }
     m_videoIndex = av_find_best_stream(m_input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    m_audioIndex = options.sound
-                       ? av_find_best_stream(m_input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
-                       : -1;
+    m_audioIndex =
+        options.sound ? av_find_best_stream(m_input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
     m_video = m_videoIndex >= 0 ? OpenDecoder(m_input, m_videoIndex) : nullptr;
     m_audio = m_audioIndex >= 0 ? OpenDecoder(m_input, m_audioIndex) : nullptr;
     if (!m_video && !m_audio) {
@@ -83,8 +84,8 @@ bool CDecodedSource::Open(const Options& options) {
         AVChannelLayout layout;
         av_channel_layout_default(&layout, options.channels);
         if (swr_alloc_set_opts2(&m_swr, &layout, AV_SAMPLE_FMT_S16, options.sampleRate,
-                                &m_audio->ch_layout, m_audio->sample_fmt, m_audio->sample_rate,
-                                0, nullptr) < 0 ||
+                                &m_audio->ch_layout, m_audio->sample_fmt, m_audio->sample_rate, 0,
+                                nullptr) < 0 ||
             swr_init(m_swr) < 0) {
             swr_free(&m_swr);
             avcodec_free_context(&m_audio);
@@ -134,8 +135,8 @@ bool CDecodedSource::WaitFor(int64_t streamMs) {
 }
 
 AVFrame* CDecodedSource::ScaleFrame(const AVFrame* decoded) {
-    const bool planar420 = decoded->format == AV_PIX_FMT_YUV420P ||
-                           decoded->format == AV_PIX_FMT_YUVJ420P;
+    const bool planar420 =
+        decoded->format == AV_PIX_FMT_YUV420P || decoded->format == AV_PIX_FMT_YUVJ420P;
     if (planar420 && decoded->width == m_options.outWidth &&
         decoded->height == m_options.outHeight) {
         return av_frame_clone(decoded); // already what goes out: a reference, no copy
@@ -154,15 +155,14 @@ AVFrame* CDecodedSource::ScaleFrame(const AVFrame* decoded) {
         for (int plane = 0; plane < 3; ++plane) {
             const int rows = plane == 0 ? frame->height : frame->height / 2;
             for (int y = 0; y < rows; ++y) {
-                std::fill_n(frame->data[plane] + y * frame->linesize[plane],
-                            frame->linesize[plane], uint8_t(plane == 0 ? 16 : 128));
+                std::fill_n(frame->data[plane] + y * frame->linesize[plane], frame->linesize[plane],
+                            uint8_t(plane == 0 ? 16 : 128));
             }
         }
     }
-    uint8_t* dst[4] = {
-        frame->data[0] + fit.top * frame->linesize[0] + fit.left,
-        frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2,
-        frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2, nullptr};
+    uint8_t* dst[4] = {frame->data[0] + fit.top * frame->linesize[0] + fit.left,
+                       frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2,
+                       frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2, nullptr};
     if (planar420) {
         // The common case (H.264 files): libyuv's scaler, cheaper than libswscale.
         libyuv::I420Scale(decoded->data[0], decoded->linesize[0], decoded->data[1],
@@ -173,9 +173,8 @@ AVFrame* CDecodedSource::ScaleFrame(const AVFrame* decoded) {
         return frame;
     }
     m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
-                                 static_cast<AVPixelFormat>(decoded->format), fit.width,
-                                 fit.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
+                                 static_cast<AVPixelFormat>(decoded->format), fit.width, fit.height,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) {
         av_frame_free(&frame);
         return nullptr;
@@ -205,8 +204,7 @@ void CDecodedSource::DecodeAudio() {
         const AVRational base = m_input->streams[m_audioIndex]->time_base;
         const int64_t ts = m_decoded->best_effort_timestamp;
         // Sound goes into the ring a little ahead of its time; the ring bounds the rest.
-        if (ts != AV_NOPTS_VALUE &&
-            !WaitFor(av_rescale_q(ts, base, AVRational{1, 1000}) - 100)) {
+        if (ts != AV_NOPTS_VALUE && !WaitFor(av_rescale_q(ts, base, AVRational{1, 1000}) - 100)) {
             av_frame_unref(m_decoded);
             return;
         }

@@ -24,8 +24,8 @@ namespace rtmpcastrel {
 class CDecodedSource {
 public:
     struct Options {
-        std::string url;         // file path or /dev/videoN
-        bool camera = false;     // opened with the video4linux2 input, not paced
+        std::string url;     // file path or /dev/videoN
+        bool camera = false; // opened with the video4linux2 input, not paced
         int32_t outWidth = 0;
         int32_t outHeight = 0;
         CAudioRing* sound = nullptr; // where a file's sound goes (null: ignored)
@@ -61,7 +61,7 @@ private:
     SwsContext* m_sws = nullptr;
     SwrContext* m_swr = nullptr;
     AVFrame* m_decoded = nullptr;
-    int64_t m_startUs = 0;    // wall clock of stream time 0 (files)
+    int64_t m_startUs = 0; // wall clock of stream time 0 (files)
     int64_t m_firstMs = INT64_MIN;
     CFrameSlot m_pictures;
     std::atomic<bool> m_stop{false};

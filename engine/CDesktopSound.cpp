@@ -18,7 +18,9 @@ constexpr int32_t kBlockFrames = 441; // 10 ms at 44.1 kHz: small steps keep the
 CDesktopSound::CDesktopSound(CAudioRing& ring, int32_t sampleRate, int32_t channels)
     : m_ring(ring), m_sampleRate(sampleRate), m_channels(channels) {}
 
-CDesktopSound::~CDesktopSound() { Enable(false); }
+CDesktopSound::~CDesktopSound() {
+    Enable(false);
+}
 
 bool CDesktopSound::Enable(bool on) {
     if (!on || m_thread.joinable()) {

@@ -71,7 +71,9 @@ bool CEventNotifier::OnNotifyThread() const {
     return std::this_thread::get_id() == m_thread.get_id();
 }
 
-void CEventNotifier::Task(std::function<void()> work) { Enqueue(std::move(work)); }
+void CEventNotifier::Task(std::function<void()> work) {
+    Enqueue(std::move(work));
+}
 
 void CEventNotifier::Post(std::function<void(IRtmpPublishManagerNotify&)> call) {
     if (m_notify) {

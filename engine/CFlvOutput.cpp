@@ -16,7 +16,9 @@ constexpr int kAudioStream = 1;
 
 } // namespace
 
-CFlvOutput::~CFlvOutput() { Close(false); }
+CFlvOutput::~CFlvOutput() {
+    Close(false);
+}
 
 int CFlvOutput::Interrupted(void* opaque) {
     const auto* self = static_cast<const CFlvOutput*>(opaque);

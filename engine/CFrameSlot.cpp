@@ -6,7 +6,9 @@ extern "C" {
 
 namespace rtmpcastrel {
 
-CFrameSlot::~CFrameSlot() { av_frame_free(&m_frame); }
+CFrameSlot::~CFrameSlot() {
+    av_frame_free(&m_frame);
+}
 
 void CFrameSlot::Put(AVFrame* frame) {
     std::lock_guard lock(m_mutex);

@@ -27,16 +27,18 @@ CMediaPipeline::CMediaPipeline(CPacketRouter& router, std::function<void(const c
                                std::function<void(int32_t)> onLevel)
     : m_router(router), m_onError(std::move(onError)), m_onLevel(std::move(onLevel)) {}
 
-CMediaPipeline::~CMediaPipeline() { Stop(); }
+CMediaPipeline::~CMediaPipeline() {
+    Stop();
+}
 
 bool CMediaPipeline::Start(const PipelineSettings& requested) {
     PipelineSettings settings = requested;
     CScreenGrabber probe;
     const bool screen = probe.Open();
     if (settings.video.width <= 0 || settings.video.height <= 0) {
-        const ScreenRect area =
-            screen ? probe.Clip(settings.fullScreen ? ScreenRect{} : settings.rect)
-                   : ScreenRect{0, 0, 1280, 720};
+        const ScreenRect area = screen
+                                    ? probe.Clip(settings.fullScreen ? ScreenRect{} : settings.rect)
+                                    : ScreenRect{0, 0, 1280, 720};
         settings.video.width = EvenSize(area.width, 1280);
         settings.video.height = EvenSize(area.height, 720);
     }

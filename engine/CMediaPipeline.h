@@ -28,10 +28,10 @@ namespace rtmpcastrel {
 struct PipelineSettings {
     VideoEncoderSettings video;
     AudioEncoderSettings audio;
-    bool microphone = true;     // false: no microphone (silence)
-    std::string source;         // PulseAudio source name; empty = the default source
-    bool sourceExists = true;   // false: the selected microphone does not exist
-    ScreenRect rect;            // empty = whole screen
+    bool microphone = true;   // false: no microphone (silence)
+    std::string source;       // PulseAudio source name; empty = the default source
+    bool sourceExists = true; // false: the selected microphone does not exist
+    ScreenRect rect;          // empty = whole screen
     bool fullScreen = false;
     uint32_t window = 0;        // capture this window instead of the rectangle
     uint32_t previewWindow = 0; // draw the outgoing picture here

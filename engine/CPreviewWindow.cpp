@@ -73,21 +73,21 @@ void CPreviewWindow::Draw(const AVFrame* frame) {
     uint8_t* u = y + luma;
     uint8_t* v = u + chroma;
     libyuv::I420Scale(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                      frame->data[2], frame->linesize[2], frame->width, frame->height, y,
-                      fit.width, u, fit.width / 2, v, fit.width / 2, fit.width, fit.height,
+                      frame->data[2], frame->linesize[2], frame->width, frame->height, y, fit.width,
+                      u, fit.width / 2, v, fit.width / 2, fit.width, fit.height,
                       libyuv::kFilterBilinear);
     m_pixels.resize(luma * 4);
     libyuv::I420ToARGB(y, fit.width, u, fit.width / 2, v, fit.width / 2, m_pixels.data(),
                        fit.width * 4, fit.width, fit.height);
     // Requests are limited in size: send the picture in bands that fit.
-    const uint32_t maxBytes = std::max<uint32_t>(xcb_get_maximum_request_length(m_connection) * 4,
-                                                 65536) - 64;
+    const uint32_t maxBytes =
+        std::max<uint32_t>(xcb_get_maximum_request_length(m_connection) * 4, 65536) - 64;
     const int32_t rowsPerBand = std::max<int32_t>(1, int32_t(maxBytes / uint32_t(fit.width * 4)));
     for (int32_t row = 0; row < fit.height; row += rowsPerBand) {
         const int32_t rows = std::min(rowsPerBand, fit.height - row);
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc,
-                      uint16_t(fit.width), uint16_t(rows), int16_t(fit.left),
-                      int16_t(fit.top + row), 0, m_depth, uint32_t(rows * fit.width * 4),
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, uint16_t(fit.width),
+                      uint16_t(rows), int16_t(fit.left), int16_t(fit.top + row), 0, m_depth,
+                      uint32_t(rows * fit.width * 4),
                       m_pixels.data() + size_t(row) * size_t(fit.width) * 4);
     }
     xcb_flush(m_connection);

@@ -33,7 +33,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const int length = c < 0x80         ? 1
+                           : (c >> 5) == 6  ? 2
+                           : (c >> 4) == 14 ? 3
+                           : (c >> 3) == 30 ? 4
+                                            : 0;
         if (length == 0 || i + size_t(length) > text.size()) {
             out += u'\uFFFD';
             ++i;
@@ -66,8 +70,7 @@ void WriteReply(char** reply, const std::string& text) {
 
 } // namespace
 
-CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify)
-    : m_notifier(notify) {
+CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify) : m_notifier(notify) {
     // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
     if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
         av_log_set_level(AV_LOG_ERROR);
@@ -132,8 +135,7 @@ void CRtmpPublishManager::StopPipelineIfUnusedLocked() {
 void CRtmpPublishManager::ApplyGainLocked() {
     if (m_pipeline) {
         m_pipeline->Gain().SetVolume(VolumeFactor(m_settings.volume, m_settings.mute));
-        m_pipeline->Gain().SetMagnify(
-            MagnifyFactor(m_settings.magnifyGain, m_settings.magnifyMax));
+        m_pipeline->Gain().SetMagnify(MagnifyFactor(m_settings.magnifyGain, m_settings.magnifyMax));
     }
 }
 
@@ -236,8 +238,7 @@ std::string CRtmpPublishManager::StatisticsLocked() const {
     value["captured"] = Json::Int64(captured);
     value["sent"] = Json::Int64(live ? live->sentVideoFrames.load() : m_lastSent);
     value["dropped"] = Json::Int64(m_queue ? m_queue->DroppedVideoFrames() : 0);
-    value["reconnections"] =
-        Json::Int64(live ? live->reconnections.load() : m_lastReconnections);
+    value["reconnections"] = Json::Int64(live ? live->reconnections.load() : m_lastReconnections);
     value["publishStartMs"] =
         Json::Int64(live ? live->publishStartMs.load() : m_lastPublishStartMs);
     Json::StreamWriterBuilder builder;
@@ -336,7 +337,9 @@ bool CRtmpPublishManager::IsFullScreen() {
     return m_settings.fullScreen;
 }
 
-bool CRtmpPublishManager::ClearCaptureWindow() { return SetCaptureWindow(0); }
+bool CRtmpPublishManager::ClearCaptureWindow() {
+    return SetCaptureWindow(0);
+}
 
 bool CRtmpPublishManager::SetCaptureWindow(uintptr_t window) {
     // X11 window ids are 29-bit values; anything larger names no window.

@@ -28,8 +28,7 @@ std::string Resolve(const std::string& host) {
         return {};
     }
     char text[INET6_ADDRSTRLEN] = {};
-    getnameinfo(result->ai_addr, result->ai_addrlen, text, sizeof text, nullptr, 0,
-                NI_NUMERICHOST);
+    getnameinfo(result->ai_addr, result->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
     freeaddrinfo(result);
     return text;
 }
@@ -41,7 +40,9 @@ CRtmpSender::CRtmpSender(CEventNotifier& notifier, std::shared_ptr<CSendQueue> q
     : m_notifier(notifier), m_queue(std::move(queue)),
       m_requestKeyFrame(std::move(requestKeyFrame)), m_onTerminal(std::move(onTerminal)) {}
 
-CRtmpSender::~CRtmpSender() { Stop(); }
+CRtmpSender::~CRtmpSender() {
+    Stop();
+}
 
 void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters* video,
                         const AVCodecParameters* audio) {
@@ -64,8 +65,8 @@ bool CRtmpSender::Stop() {
 std::string CRtmpSender::Url() const {
     const bool ipv6 = m_settings.host.find(':') != std::string::npos;
     const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
-    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" +
-           m_settings.application + "/" + m_settings.stream;
+    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" + m_settings.application +
+           "/" + m_settings.stream;
 }
 
 void CRtmpSender::Finish(const char* status) {
@@ -79,8 +80,8 @@ void CRtmpSender::Finish(const char* status) {
 bool CRtmpSender::Sleep(std::chrono::milliseconds duration) {
     const auto until = Clock::now() + duration;
     while (!m_cancel && Clock::now() < until) {
-        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20),
-                                                               until - Clock::now()));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
     }
     return !m_cancel;
 }

@@ -85,9 +85,9 @@ bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     free(attributes);
     xcb_get_geometry_reply_t* geometry =
-        viewable ? xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window),
-                                          nullptr)
-                 : nullptr;
+        viewable
+            ? xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)
+            : nullptr;
     xcb_translate_coordinates_reply_t* position =
         geometry ? xcb_translate_coordinates_reply(
                        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
@@ -107,9 +107,8 @@ const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) 
         return nullptr;
     }
     xcb_shm_get_image_cookie_t cookie = xcb_shm_get_image(
-        m_connection, m_root, int16_t(clipped.left), int16_t(clipped.top),
-        uint16_t(clipped.width), uint16_t(clipped.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-        m_segment, 0);
+        m_connection, m_root, int16_t(clipped.left), int16_t(clipped.top), uint16_t(clipped.width),
+        uint16_t(clipped.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0);
     xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(m_connection, cookie, &error);
     free(error);

@@ -51,8 +51,7 @@ void CSendQueue::DropQueuedVideoLocked(bool count) {
             m_bytes -= p.bytes;
         }
     }
-    m_packets.erase(std::remove_if(m_packets.begin(), m_packets.end(), isVideo),
-                    m_packets.end());
+    m_packets.erase(std::remove_if(m_packets.begin(), m_packets.end(), isVideo), m_packets.end());
 }
 
 std::optional<MediaPacket> CSendQueue::Pop(std::chrono::milliseconds timeout) {

@@ -12,9 +12,8 @@ namespace rtmpcastrel {
 namespace {
 
 // BT.601 limited-range white, yellow, cyan, green, magenta, red, blue, black.
-constexpr uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
-                                 {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
-                                 {41, 240, 110},  {16, 128, 128}};
+constexpr uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                                 {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
 
 } // namespace
 

@@ -32,7 +32,9 @@ FitRect FitInto(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t out
 CVideoScaler::CVideoScaler(int32_t outWidth, int32_t outHeight)
     : m_outWidth(outWidth), m_outHeight(outHeight) {}
 
-CVideoScaler::~CVideoScaler() { av_frame_free(&m_frame); }
+CVideoScaler::~CVideoScaler() {
+    av_frame_free(&m_frame);
+}
 
 namespace {
 

@@ -36,8 +36,8 @@ public:
 private:
     const int32_t m_outWidth;
     const int32_t m_outHeight;
-    AVFrame* m_frame = nullptr; // reused: a fresh 1.4 MB buffer per frame costs page faults
-    FitRect m_lastFit;          // where the picture went last time: outside it, black
+    AVFrame* m_frame = nullptr;       // reused: a fresh 1.4 MB buffer per frame costs page faults
+    FitRect m_lastFit;                // where the picture went last time: outside it, black
     std::vector<uint8_t> m_converted; // input-sized I420 when the picture must be scaled
 };
 

@@ -73,9 +73,13 @@ void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> sou
     previous.reset();
 }
 
-void CVideoSourceSelector::UseScreen() { Select(Kind::Screen, nullptr); }
+void CVideoSourceSelector::UseScreen() {
+    Select(Kind::Screen, nullptr);
+}
 
-void CVideoSourceSelector::UseTestPattern() { Select(Kind::TestPattern, nullptr); }
+void CVideoSourceSelector::UseTestPattern() {
+    Select(Kind::TestPattern, nullptr);
+}
 
 void CVideoSourceSelector::UseDecoded(std::shared_ptr<CDecodedSource> source) {
     Select(Kind::Decoded, std::move(source));

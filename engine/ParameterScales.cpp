@@ -4,7 +4,9 @@
 
 namespace rtmpcastrel {
 
-int32_t ClampFps(int32_t fps) { return std::clamp(fps, 1, 60); }
+int32_t ClampFps(int32_t fps) {
+    return std::clamp(fps, 1, 60);
+}
 
 int32_t KeyFrameInterval(int32_t interval, int32_t fps) {
     if (interval > 0) {
@@ -25,9 +27,13 @@ int32_t QualityToCrf(int32_t quality) {
     return std::min(quality, kMaxQuality);
 }
 
-int32_t ClampQmin(int32_t qMin) { return std::clamp(qMin, 0, kMaxQuality); }
+int32_t ClampQmin(int32_t qMin) {
+    return std::clamp(qMin, 0, kMaxQuality);
+}
 
-int32_t ClampBframes(int32_t count) { return std::clamp(count, 0, kMaxBframes); }
+int32_t ClampBframes(int32_t count) {
+    return std::clamp(count, 0, kMaxBframes);
+}
 
 int32_t AudioBitRate(int32_t given, int32_t channels) {
     int64_t rate = given;
@@ -46,7 +52,9 @@ int32_t AudioSampleRate(int32_t given) {
     return std::clamp(given, 8000, 96000);
 }
 
-int32_t AudioChannels(int32_t given) { return given == 1 ? 1 : 2; }
+int32_t AudioChannels(int32_t given) {
+    return given == 1 ? 1 : 2;
+}
 
 double MagnifyFactor(int32_t gain, int32_t maxFactor) {
     const double cap = maxFactor > 0 ? maxFactor : 3.0;

@@ -140,8 +140,7 @@ public:
     virtual bool SetVideoParams(int32_t width, int32_t height, int32_t fps, int32_t bitRate,
                                 uintptr_t previewWindow, int32_t keyFrameInterval) = 0;
     // url "rtmp://host[:port]" (1935 when absent), application and stream name.
-    virtual bool SetPublishUrl(const char* url, const char* application,
-                               const char* stream) = 0;
+    virtual bool SetPublishUrl(const char* url, const char* application, const char* stream) = 0;
     // Volume and gain apply to the sound sent: the microphone with what is mixed into it.
     virtual bool SetVolume(int32_t volume, bool mute) = 0;
     // Mixes the computer's own sound (PulseAudio's monitor of the default output) with the

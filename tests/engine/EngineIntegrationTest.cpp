@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
     const std::string recording = Peers().Dir().File("local.flv");
-    auto tool = Peers().StartTool("s1", {"--rect", "100,50,640,360", "--size", "320x180",
-                                         "--fps", "15", "--keyint", "15", "--bitrate", "400000",
-                                         "--seconds", "60", "--record", recording});
+    auto tool = Peers().StartTool("s1", {"--rect", "100,50,640,360", "--size", "320x180", "--fps",
+                                         "15", "--keyint", "15", "--bitrate", "400000", "--seconds",
+                                         "60", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s1")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
@@ -49,8 +49,8 @@ TEST_F(EngineTest, PublishesAndRecordsH264AndAacAtTheAskedSizeAndRate) {
 
 TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
     const std::string recording = Peers().Dir().File("local.flv");
-    auto tool = Peers().StartTool("s2", {"--size", "320x180", "--fps", "15", "--seconds", "7",
-                                         "--record", recording});
+    auto tool = Peers().StartTool(
+        "s2", {"--size", "320x180", "--fps", "15", "--seconds", "7", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s2")) << tool->Log();
     const auto recordingStarted = std::chrono::steady_clock::now();
@@ -73,8 +73,8 @@ TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
 
 TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
     // A high rate, so the stall overflows the socket buffers and the engine's queue.
-    auto tool = Peers().StartTool("s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30",
-                                         "--seconds", "9"});
+    auto tool = Peers().StartTool(
+        "s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30", "--seconds", "9"});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s3")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
@@ -96,8 +96,8 @@ TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecod
 
 TEST_F(EngineTest, KilledWhileRecordingLeavesAFilePlayableToItsLastSecond) {
     const std::string recording = Peers().Dir().File("killed.flv");
-    auto tool = Peers().StartTool("s4", {"--size", "320x180", "--fps", "15", "--seconds", "60",
-                                         "--record", recording});
+    auto tool = Peers().StartTool(
+        "s4", {"--size", "320x180", "--fps", "15", "--seconds", "60", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(recording) > 0; }, 20s));
     const auto started = std::chrono::steady_clock::now();
@@ -137,9 +137,9 @@ TEST_F(EngineTest, UnreachableServerGivesFailedOnly) {
 }
 
 TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
-    auto tool = Peers().StartTool("s7", {"--size", "320x180", "--fps", "10", "--keyint", "10",
-                                         "--seconds", "60"},
-                                  {"PULSE_SERVER=unix:" + Peers().Dir().File("no-such-socket")});
+    auto tool = Peers().StartTool(
+        "s7", {"--size", "320x180", "--fps", "10", "--keyint", "10", "--seconds", "60"},
+        {"PULSE_SERVER=unix:" + Peers().Dir().File("no-such-socket")});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s7")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
@@ -196,11 +196,11 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] { return notify.CountStatus("NetStream.Publish.Start") == 2; }, 20s));
     engine->Release();
-    EXPECT_EQ(notify.Statuses(),
-              (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
-                                        "NetConnection.Connect.Closed",
-                                        "NetConnection.Connect.Success", "NetStream.Publish.Start",
-                                        "NetConnection.Connect.Closed"}));
+    EXPECT_EQ(
+        notify.Statuses(),
+        (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                  "NetConnection.Connect.Closed", "NetConnection.Connect.Success",
+                                  "NetStream.Publish.Start", "NetConnection.Connect.Closed"}));
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 

@@ -50,7 +50,9 @@ private:
     IRtmpPublishManager* m_engine = nullptr;
 };
 
-bool IsRed(const Colour& c) { return c.r > 150 && c.g < 90 && c.b < 90; }
+bool IsRed(const Colour& c) {
+    return c.r > 150 && c.g < 90 && c.b < 90;
+}
 
 // The X11 id of the window whose title is `title`, as xdotool finds it (0 when none).
 uint32_t FindWindow(EnginePeers& peers, const std::string& title) {
@@ -107,8 +109,8 @@ TEST_F(EngineTest, MediaFileIsBroadcastAtTheOutputSizeAndStartsAgainAtItsEnd) {
 
 TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     const std::string clip = Peers().Dir().File("clip.mkv");
-    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1.5",
-                           "-c:v", "libx264", clip}));
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1.5", "-c:v",
+                           "libx264", clip}));
     const std::string garbage = Peers().Dir().File("garbage.mp4");
     ASSERT_TRUE(zeltest::WriteTextFile(garbage, std::string(4096, 'x')));
     LiveEngine engine(Peers(), "m2");
@@ -130,9 +132,8 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     EXPECT_FALSE(engine->IsFilePlaying());
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(Peers().Rtmp().IsPublishing("m2"));
-    EXPECT_EQ(engine.Notify().Statuses(),
-              (std::vector<std::string>{"NetConnection.Connect.Success",
-                                        "NetStream.Publish.Start"}));
+    EXPECT_EQ(engine.Notify().Statuses(), (std::vector<std::string>{"NetConnection.Connect.Success",
+                                                                    "NetStream.Publish.Start"}));
 }
 
 TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {
@@ -211,12 +212,12 @@ TEST_F(EngineTest, DesktopSoundReachesTheStreamOnlyWhenMixed) {
     ASSERT_NE(player, nullptr);
     const std::string mixed = Peers().Dir().File("mixed.flv");
     const std::string plain = Peers().Dir().File("plain.flv");
-    auto withMix = Peers().StartTool("d1", {"--size", "320x180", "--fps", "10", "--mix",
-                                            "--seconds", "4", "--record", mixed},
-                                     {}, "mixed.log");
-    auto without = Peers().StartTool("d2", {"--size", "320x180", "--fps", "10", "--seconds", "4",
-                                            "--record", plain},
-                                     {}, "plain.log");
+    auto withMix = Peers().StartTool(
+        "d1", {"--size", "320x180", "--fps", "10", "--mix", "--seconds", "4", "--record", mixed},
+        {}, "mixed.log");
+    auto without = Peers().StartTool(
+        "d2", {"--size", "320x180", "--fps", "10", "--seconds", "4", "--record", plain}, {},
+        "plain.log");
     ASSERT_NE(withMix, nullptr);
     ASSERT_NE(without, nullptr);
     EXPECT_EQ(withMix->WaitExit(30s), 0) << withMix->Log();
@@ -228,19 +229,20 @@ TEST_F(EngineTest, DesktopSoundReachesTheStreamOnlyWhenMixed) {
 
 TEST_F(EngineTest, NoiseSuppressionLowersSteadyNoise) {
     const std::string noise = Peers().Dir().File("noise.wav");
-    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i",
-                           "anoisesrc=color=white:amplitude=0.1:duration=30:seed=7", "-ac", "2",
-                           noise}));
+    ASSERT_TRUE(
+        RunFfmpeg({"-f", "lavfi", "-i", "anoisesrc=color=white:amplitude=0.1:duration=30:seed=7",
+                   "-ac", "2", noise}));
     auto player = Peers().Pulse().Play(noise, Peers().Pulse().MicSink());
     ASSERT_NE(player, nullptr);
     const std::string suppressed = Peers().Dir().File("ns.flv");
     const std::string plain = Peers().Dir().File("plain.flv");
-    auto withNs = Peers().StartTool("n1", {"--size", "320x180", "--fps", "10", "--ns",
-                                           "--seconds", "5", "--record", suppressed},
-                                    {}, "ns.log");
-    auto without = Peers().StartTool("n2", {"--size", "320x180", "--fps", "10", "--seconds", "5",
-                                            "--record", plain},
-                                     {}, "plain.log");
+    auto withNs = Peers().StartTool(
+        "n1",
+        {"--size", "320x180", "--fps", "10", "--ns", "--seconds", "5", "--record", suppressed}, {},
+        "ns.log");
+    auto without = Peers().StartTool(
+        "n2", {"--size", "320x180", "--fps", "10", "--seconds", "5", "--record", plain}, {},
+        "plain.log");
     ASSERT_NE(withNs, nullptr);
     ASSERT_NE(without, nullptr);
     EXPECT_EQ(withNs->WaitExit(30s), 0) << withNs->Log();
@@ -260,8 +262,7 @@ TEST_F(EngineTest, PreviewDrawsTheOutgoingPictureIntoTheGivenWindow) {
     const uint32_t window = xcb_generate_id(connection);
     const uint32_t black[] = {screen->black_pixel};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 120, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
-                      black);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, black);
     xcb_map_window(connection, window);
     xcb_flush(connection);
     // Anything in the window brighter than its black background came from the preview.

@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <optional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -17,9 +17,8 @@ namespace enginetest {
 
 using namespace std::chrono_literals;
 
-inline const std::vector<std::string> kLive = {"NetConnection.Connect.Success",
-                                               "NetStream.Publish.Start",
-                                               "NetConnection.Connect.Closed"};
+inline const std::vector<std::string> kLive = {
+    "NetConnection.Connect.Success", "NetStream.Publish.Start", "NetConnection.Connect.Closed"};
 
 inline bool LogHas(zeltest::ChildProcess& process, const std::string& text) {
     return process.Log().find(text) != std::string::npos;

@@ -21,14 +21,16 @@ Json::Value ParseJson(const std::string& text) {
 
 } // namespace
 
-std::string ToolPath() { return std::string(ZEL_BINARY_DIR) + "/bin/rtmpcastrel-publish"; }
+std::string ToolPath() {
+    return std::string(ZEL_BINARY_DIR) + "/bin/rtmpcastrel-publish";
+}
 
 Probe ProbeMedia(const std::string& target) {
     // Output on stdout only: ChildProcess::Run interleaves stderr, so keep it quiet.
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {"ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "-show_format",
-         target},
-        std::chrono::seconds(30));
+    const zeltest::RunResult run =
+        zeltest::ChildProcess::Run({"ffprobe", "-v", "quiet", "-print_format", "json",
+                                    "-show_streams", "-show_format", target},
+                                   std::chrono::seconds(30));
     Probe probe;
     const Json::Value root = ParseJson(run.output);
     if (run.exitCode != 0 || !root.isObject()) {
@@ -87,14 +89,13 @@ bool RunFfmpeg(const std::vector<std::string>& args) {
 
 Loudness MeasureLoudness(const std::string& path, double fromSeconds) {
     const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {"ffmpeg", "-nostdin", "-v", "info", "-ss", std::to_string(fromSeconds), "-i", path,
-         "-vn", "-af", "volumedetect", "-f", "null", "-"},
+        {"ffmpeg", "-nostdin", "-v", "info", "-ss", std::to_string(fromSeconds), "-i", path, "-vn",
+         "-af", "volumedetect", "-f", "null", "-"},
         std::chrono::seconds(60));
     Loudness loudness;
     const auto value = [&run](const std::string& key) {
         const size_t at = run.output.find(key);
-        return at == std::string::npos ? -1000.0
-                                       : std::atof(run.output.c_str() + at + key.size());
+        return at == std::string::npos ? -1000.0 : std::atof(run.output.c_str() + at + key.size());
     };
     loudness.mean = value("mean_volume: ");
     loudness.max = value("max_volume: ");
@@ -117,10 +118,10 @@ Colour AverageColour(const std::string& path, double seconds) {
 }
 
 std::vector<double> VideoPacketTimes(const std::string& path) {
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {"ffprobe", "-v", "quiet", "-select_streams", "v", "-show_entries", "packet=dts_time",
-         "-of", "csv=p=0", path},
-        std::chrono::seconds(60));
+    const zeltest::RunResult run =
+        zeltest::ChildProcess::Run({"ffprobe", "-v", "quiet", "-select_streams", "v",
+                                    "-show_entries", "packet=dts_time", "-of", "csv=p=0", path},
+                                   std::chrono::seconds(60));
     std::vector<double> times;
     std::istringstream stream(run.output);
     for (std::string line; std::getline(stream, line);) {
@@ -184,9 +185,8 @@ EnginePeers::StartTool(const std::string& stream, const std::vector<std::string>
     std::vector<std::string> environment;
     for (const std::string& entry : Environment()) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
-            return e.rfind(name, 0) == 0;
-        });
+        const bool replaced = std::any_of(
+            env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
         if (!replaced) {
             environment.push_back(entry);
         }

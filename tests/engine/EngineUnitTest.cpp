@@ -152,11 +152,10 @@ TEST(VideoScaler, FitKeepsAspectWithEvenCentredBorders) {
         FitRect expected;
     };
     const Case cases[] = {
-        {1280, 720, 640, 360, {0, 0, 640, 360}},   // same aspect
+        {1280, 720, 640, 360, {0, 0, 640, 360}},    // same aspect
         {1000, 1000, 640, 360, {140, 0, 360, 360}}, // pillar-boxed
         {1920, 200, 640, 360, {0, 146, 640, 66}},   // letter-boxed
-        {635, 355, 635 & ~1, 355 & ~1, {0, 0, 634, 354}},
-        {1, 1, 640, 360, {140, 0, 360, 360}},
+        {635, 355, 635 & ~1, 355 & ~1, {0, 0, 634, 354}}, {1, 1, 640, 360, {140, 0, 360, 360}},
     };
     for (const Case& c : cases) {
         const FitRect fit = FitInto(c.inW, c.inH, c.outW, c.outH);
@@ -228,6 +227,5 @@ TEST(AudioRing, MixesWhatIsBufferedSaturatingAndKeepsAtMostOneSecond) {
     ring.Write(many, 6); // the oldest go: 3, 4, 5, 6 stay
     int16_t silence[6] = {};
     ring.MixInto(silence, 6);
-    EXPECT_EQ(std::vector<int16_t>(silence, silence + 6),
-              (std::vector<int16_t>{3, 4, 5, 6, 0, 0}));
+    EXPECT_EQ(std::vector<int16_t>(silence, silence + 6), (std::vector<int16_t>{3, 4, 5, 6, 0, 0}));
 }

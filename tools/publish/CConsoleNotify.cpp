@@ -39,11 +39,17 @@ bool CConsoleNotify::OnStatus(int32_t, const char* status) {
     return true;
 }
 
-bool CConsoleNotify::OnAudioLevel(int32_t) { return true; }
+bool CConsoleNotify::OnAudioLevel(int32_t) {
+    return true;
+}
 
-bool CConsoleNotify::OnSendRate(int32_t) { return true; }
+bool CConsoleNotify::OnSendRate(int32_t) {
+    return true;
+}
 
-bool CConsoleNotify::OnDroppedFrames(int32_t) { return true; }
+bool CConsoleNotify::OnDroppedFrames(int32_t) {
+    return true;
+}
 
 bool CConsoleNotify::WaitForEnd(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(m_mutex);

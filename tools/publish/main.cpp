@@ -19,14 +19,16 @@ namespace {
 // SIGINT or SIGTERM: stop early, as when the time is up.
 std::atomic<bool> g_interrupted{false};
 
-void OnInterrupt(int) { g_interrupted = true; }
+void OnInterrupt(int) {
+    g_interrupted = true;
+}
 
 // Waits until the broadcast ends by itself, the time is up or the user interrupts; true
 // when it ended by itself.
 bool WaitForEndOrTime(CConsoleNotify& notify, std::chrono::steady_clock::time_point until) {
     while (!g_interrupted && std::chrono::steady_clock::now() < until) {
-        const auto slice = std::min(until, std::chrono::steady_clock::now() +
-                                               std::chrono::milliseconds(100));
+        const auto slice =
+            std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
         if (notify.WaitForEnd(slice)) {
             return true;
         }
@@ -91,8 +93,7 @@ bool SelectMicrophone(IRtmpPublishManager& engine, const std::string& mic) {
             return engine.SelectAudioDevice(i);
         }
     }
-    std::fprintf(stderr, "rtmpcastrel-publish: no microphone named \"%s\"; listed:\n",
-                 mic.c_str());
+    std::fprintf(stderr, "rtmpcastrel-publish: no microphone named \"%s\"; listed:\n", mic.c_str());
     for (int32_t i = 0; i < count; ++i) {
         std::fprintf(stderr, "  %s\n", ToUtf8(names[i]).c_str());
     }
@@ -196,8 +197,7 @@ int main(int argc, char** argv) {
                                 dlsym(library, kCreateRtmpPublishManagerSymbol))
                           : nullptr;
     if (!create) {
-        std::fprintf(stderr, "rtmpcastrel-publish: cannot load libRtmpCastrel.so: %s\n",
-                     dlerror());
+        std::fprintf(stderr, "rtmpcastrel-publish: cannot load libRtmpCastrel.so: %s\n", dlerror());
         return 2;
     }
     std::signal(SIGINT, OnInterrupt);

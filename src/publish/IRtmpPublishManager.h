@@ -12,8 +12,10 @@
 //   once (a device or file is opened before PlayFile returns; nothing else blocks on the
 //   network). bool results: true = accepted. Values out of range are clamped, not refused.
 // - Settings given while idle apply at the next Start; settings given while live apply at once
-//   where the stream allows it (capture rectangle, window, source, volume, rates); output size,
-//   audio format and B-frame count given while live apply at the next Start.
+//   where the stream allows it (capture rectangle, window, source, volume, frame rate, key-frame
+//   interval, a bit rate or quality within the current rate mode); output size, audio format,
+//   B-frame count, preview window and a change between constant and variable rate apply when
+//   capture next starts (the next Start while nothing is being recorded).
 // - Callbacks (IRtmpPublishManagerNotify) come on one engine thread of their own, in order,
 //   never while the engine holds a lock: a callback may call any operation except Release.
 //

@@ -71,6 +71,19 @@ TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
     EXPECT_EQ(DecodeErrors(recording), "");
 }
 
+TEST_F(EngineTest, GivesUpAfterTheReconnectLimitWithClosed) {
+    auto tool = Peers().StartTool("s9", {"--size", "320x180", "--fps", "10", "--seconds", "60"},
+                                  {"ZEL_ENGINE_RECONNECT_LIMIT=2"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
+        << tool->Log();
+    Peers().Rtmp().Stop(); // and it stays away
+    // Two failed attempts (0.25 s and 0.5 s of back-off), then the end, long before 60 s.
+    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+    EXPECT_EQ(tool->Log().find("ReconnTimes"), std::string::npos) << tool->Log();
+}
+
 TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
     // A high rate, so the stall overflows the socket buffers and the engine's queue.
     auto tool = Peers().StartTool(

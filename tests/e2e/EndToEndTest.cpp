@@ -7,12 +7,13 @@
 #include "SkinProbe.h"
 #include "XDesktop.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 namespace zeltest {
 namespace {
@@ -196,7 +197,11 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
         const auto now = desktop->Geometry(*frameId);
         return now && now->left == topLeft.x && now->top == topLeft.y;
     };
-    ASSERT_TRUE(WaitUntil([&] { return frameAt({20, 40}); }, 3s))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return frameAt({20, 40});
+        },
+        3s))
         << "the frame did not follow the drag";
 
     // Go live.
@@ -216,12 +221,17 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // The clock runs: its label changes from one screenshot to the next.
     const RECT clock = Offset(mainControls[u"pubtimeLabel"], mainOrigin);
     const RgbImage firstShot = desktop->Grab();
-    std::this_thread::sleep_for(2500ms);
-    const RgbImage liveShot = desktop->Grab();
     ASSERT_FALSE(firstShot.Empty());
-    ASSERT_FALSE(liveShot.Empty());
-    EXPECT_GT(liveShot.Differences(clock, firstShot, {clock.left, clock.top}, 40), 20)
+    RgbImage liveShot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            liveShot = desktop->Grab();
+            return !liveShot.Empty() &&
+                   liveShot.Differences(clock, firstShot, {clock.left, clock.top}, 40) > 20;
+        },
+        10s))
         << "the clock label did not change";
+    ASSERT_FALSE(liveShot.Empty());
     const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
     std::filesystem::create_directories(artefacts);
     EXPECT_TRUE(desktop->SavePng(*mainId, artefacts + "/e2e-live-main-window.png"));
@@ -240,11 +250,15 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // Dragging the frame onto the bottom colour changes the picture.
     ASSERT_TRUE(desktop->Drag({20 + 100, 40 + 15}, {20 + 100, 600 + 15}));
     ASSERT_TRUE(WaitUntil([&] { return frameAt({20, 600}); }, 3s));
-    std::this_thread::sleep_for(1000ms);
-    picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
-    ASSERT_FALSE(picture.Empty());
-    EXPECT_TRUE(Near(picture.Mean(inner), kBottomColour, 40))
+    // The stream shows the new place once the encoder's pictures in flight have gone out.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
+            return !picture.Empty() && Near(picture.Mean(inner), kBottomColour, 40);
+        },
+        30s))
         << Describe(picture.Mean(inner)) << " instead of the bottom colour";
+    ASSERT_FALSE(picture.Empty());
     EXPECT_LT(picture.Count(whole, kFrameBorder, 50), 50) << "the frame's border is broadcast";
 
     // A second click stops; the status line then says "连接关闭" in green.
@@ -252,20 +266,34 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kAccount); }, 10s));
     const auto liveFor = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - liveSince);
-    std::this_thread::sleep_for(500ms);
-    const RgbImage stoppedShot = desktop->Grab();
-    const RECT status = Offset(mainControls[u"pubmsgLabel"], mainOrigin);
-    EXPECT_GT(stoppedShot.Count(status, {0, 255, 0}, 60), 20) << "no green status text";
     // The status line looks like the skin drawing "连接关闭", more than like any other status.
+    const RECT status = Offset(mainControls[u"pubmsgLabel"], mainOrigin);
     const RECT label = mainControls[u"pubmsgLabel"];
-    const auto unlike = [&](const char16_t* text) {
-        const RgbImage drawn = RenderSkin(u"MainWnd.xml", {990, 690}, {{u"pubmsgLabel", text}});
-        return drawn.Differences(label, stoppedShot, {status.left, status.top}, 60);
+    const auto drawn = [](const char16_t* text) {
+        return RenderSkin(u"MainWnd.xml", {990, 690}, {{u"pubmsgLabel", text}});
     };
-    const int closed = unlike(u"连接关闭");
+    const RgbImage closedDrawn = drawn(u"连接关闭");
+    std::vector<RgbImage> othersDrawn;
     for (const char16_t* other : {u"连接成功", u"视频发布成功", u"onConnectSuccess", u""}) {
-        EXPECT_LT(closed, unlike(other)) << "the status line does not read 连接关闭";
+        othersDrawn.push_back(drawn(other));
     }
+    RgbImage stoppedShot;
+    const auto unlike = [&](const RgbImage& image) {
+        return image.Differences(label, stoppedShot, {status.left, status.top}, 60);
+    };
+    const auto readsClosed = [&] {
+        return std::all_of(othersDrawn.begin(), othersDrawn.end(), [&](const RgbImage& other) {
+            return unlike(closedDrawn) < unlike(other);
+        });
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            stoppedShot = desktop->Grab();
+            return !stoppedShot.Empty() && readsClosed();
+        },
+        10s))
+        << "the status line does not read 连接关闭";
+    EXPECT_GT(stoppedShot.Count(status, {0, 255, 0}, 60), 20) << "no green status text";
 
     // The publish usage record reaches the room service with the engine's and the sampler's
     // figures.

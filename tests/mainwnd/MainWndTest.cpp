@@ -327,6 +327,15 @@ TEST_F(MainWindow, GuidanceShowsUntilNoTipIsChosen) {
     ::GetWindowRect(guidance->GetHWND(), &after);
     EXPECT_EQ(after, overlay);
 
+    // The overlay follows the main window when it gains the focus.
+    ::MoveWindow(main->GetHWND(), window.left + 40, window.top + 30, 990, 690, false);
+    main->SendMessage(WM_SETFOCUS);
+    ::GetWindowRect(guidance->GetHWND(), &after);
+    ::GetWindowRect(main->GetHWND(), &window);
+    EXPECT_EQ(after, window);
+    EXPECT_EQ(::GetWindowLong(guidance->GetHWND(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0)
+        << "raised, not kept topmost";
+
     guidance->GetPaintManager().SendNotify(guidance->GetPaintManager().FindControl(u"notip"),
                                            u"click");
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(guidance->GetHWND()); }));

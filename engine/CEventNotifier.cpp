@@ -67,10 +67,6 @@ void CEventNotifier::Drain() {
     m_idle.wait(lock, [this] { return m_calls.empty() && !m_busy; });
 }
 
-bool CEventNotifier::OnNotifyThread() const {
-    return std::this_thread::get_id() == m_thread.get_id();
-}
-
 void CEventNotifier::Task(std::function<void()> work) {
     Enqueue(std::move(work));
 }

@@ -32,7 +32,6 @@ public:
     void Drain();
     // Runs work on the notify thread after everything queued before it.
     void Task(std::function<void()> work);
-    bool OnNotifyThread() const;
 
 private:
     void Post(std::function<void(IRtmpPublishManagerNotify&)> call);

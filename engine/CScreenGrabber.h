@@ -26,8 +26,6 @@ public:
 
     // Connects to $DISPLAY; false (with Error()) when there is no usable X server.
     bool Open();
-    int32_t ScreenWidth() const { return m_screenWidth; }
-    int32_t ScreenHeight() const { return m_screenHeight; }
     // The part of rect that lies on the screen; the whole screen when rect is empty.
     ScreenRect Clip(const ScreenRect& rect) const;
     // Where a window is on the screen now (its inside, without decorations); false when it

@@ -36,9 +36,9 @@ AVFrame* BlankFrame(int32_t width, int32_t height) {
 
 CVideoSourceSelector::CVideoSourceSelector(int32_t outWidth, int32_t outHeight,
                                            std::function<void()> onError)
-    : m_outWidth(outWidth), m_outHeight(outHeight), m_onError(std::move(onError)),
-      m_scaler(outWidth, outHeight), m_black(BlankFrame(outWidth, outHeight)),
-      m_pattern(BlankFrame(outWidth, outHeight)), m_last(m_black) {}
+    : m_onError(std::move(onError)), m_scaler(outWidth, outHeight),
+      m_black(BlankFrame(outWidth, outHeight)), m_pattern(BlankFrame(outWidth, outHeight)),
+      m_last(m_black) {}
 
 CVideoSourceSelector::~CVideoSourceSelector() {
     av_frame_free(&m_black);

@@ -26,7 +26,6 @@ public:
 
     // Connects to the X server (false: no screen; pictures are black).
     bool OpenScreen();
-    CScreenGrabber& Screen() { return m_grabber; }
 
     void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
     void SetWindow(uint32_t window); // 0: back to the rectangle
@@ -45,8 +44,6 @@ private:
     void Select(Kind kind, std::shared_ptr<CDecodedSource> source);
     AVFrame* ScreenPicture(const ScreenRect& rect, uint32_t window);
 
-    const int32_t m_outWidth;
-    const int32_t m_outHeight;
     const std::function<void()> m_onError;
     CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
     bool m_grabbing = false;

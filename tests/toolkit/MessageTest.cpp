@@ -43,6 +43,48 @@ TEST_F(MessageTest, PostingToAWindowThatIsGoneDropsTheMessage) {
     EXPECT_TRUE(m_wnd.m_finalMessage);
 }
 
+// A heap buffer in a posted message is freed exactly once, by the receiver or by the drop
+// handler, whatever happens to the window.
+TEST_F(MessageTest, DropHandlerRunsOnceExactlyWhenTheMessageDoesNotArrive) {
+    enum class Fate { Arrives, GoneBeforePosting, GoneBeforeArriving };
+    const struct {
+        const char* name;
+        Fate fate;
+        bool posted;
+        int drops;
+        size_t messages;
+    } cases[] = {
+        {"arrives", Fate::Arrives, true, 0, 1},
+        {"window gone before posting", Fate::GoneBeforePosting, false, 1, 0},
+        {"window gone before arriving", Fate::GoneBeforeArriving, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingWnd wnd{u"basic.xml"};
+        ASSERT_NE(wnd.Create(nullptr, u"drops", UI_WNDSTYLE_FRAME, 0), nullptr);
+        const HWND hWnd = wnd.GetHWND();
+        if (c.fate == Fate::GoneBeforePosting) {
+            ::DestroyWindow(hWnd);
+        }
+        int drops = 0;
+        int dropsWhenPostReturned = -1;
+        std::thread worker([&] {
+            EXPECT_EQ(::PostMessage(hWnd, WM_USER + 9, 7, 0, [&drops] { ++drops; }), c.posted);
+            dropsWhenPostReturned = drops;
+        });
+        worker.join();
+        if (c.fate == Fate::GoneBeforeArriving) {
+            ::DestroyWindow(hWnd);
+        }
+        Pump();
+        EXPECT_EQ(drops, c.drops);
+        EXPECT_EQ(wnd.m_messages.size(), c.messages);
+        if (!c.posted) {
+            EXPECT_EQ(dropsWhenPostReturned, 1) << "a refused message is dropped before false";
+        }
+    }
+}
+
 TEST_F(MessageTest, HandledFlagStopsTheDefaultHandling) {
     // Unhandled, WM_CLOSE reaches the default handling, which destroys the window.
     m_wnd.m_handledMessage = WM_CLOSE;

@@ -84,9 +84,8 @@ void CMenuWnd::ChooseItem(CControlUI* item) {
     CopyText(cmd->szText, std::size(cmd->szText), item->GetText());
     cmd->bChecked = (m_checks != nullptr && m_checks->Find(item->GetName()) != nullptr) ? 1 : 0;
     HWND target = m_mainManager != nullptr ? m_mainManager->GetPaintWindow() : nullptr;
-    if (!::PostMessage(target, UM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0)) {
-        delete cmd;
-    }
+    ::PostMessage(target, UM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0,
+                  [cmd] { CPaintManagerUI::DeletePtr(cmd); });
     Close(0);
 }
 

@@ -95,13 +95,19 @@ bool CUiThread::IsUiThread() const {
 }
 
 void CUiThread::Shutdown() {
-    std::lock_guard lock(g_appLock);
-    delete g_receiver;
-    g_receiver = nullptr;
-    if (g_app != nullptr && g_app == QCoreApplication::instance()) {
-        delete g_app;
+    CTaskReceiver* receiver = nullptr;
+    QApplication* app = nullptr;
+    {
+        std::lock_guard lock(g_appLock);
+        std::swap(receiver, g_receiver);
+        std::swap(app, g_app);
     }
-    g_app = nullptr;
+    // Outside the lock: deleting the receiver discards the tasks still queued, and what they
+    // hold (drop handlers of posted messages, promises of waiting threads) runs now.
+    delete receiver;
+    if (app != nullptr && app == QCoreApplication::instance()) {
+        delete app;
+    }
 }
 
 bool CUiThread::Post(std::function<void()> task) {
@@ -118,15 +124,22 @@ bool CUiThread::Run(const std::function<void()>& task) {
         task();
         return true;
     }
-    std::promise<void> done;
-    if (!Post([&task, &done] {
+    // The task owns the promise: a task discarded unrun (Shutdown) breaks it, which wakes the
+    // caller instead of leaving it waiting for ever.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    if (!Post([&task, done = std::move(done)] {
             task();
-            done.set_value();
+            done->set_value();
         })) {
         return false;
     }
-    done.get_future().wait();
-    return true;
+    try {
+        finished.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 void CUiThread::PostQuit(int exitCode) {

@@ -24,14 +24,15 @@ public:
     void EnsureApplication();
     bool HasApplication() const;
     bool IsUiThread() const;
-    // Deletes the application object (end of the program).
+    // Deletes the application object (end of the program); tasks still queued are discarded.
     void Shutdown();
 
     // Any thread: runs the task on the user interface thread, in posting order. False when
     // there is no user interface thread yet.
     bool Post(std::function<void()> task);
     // Any thread: runs the task on the user interface thread and waits for it (at once when
-    // called there). False when there is no user interface thread.
+    // called there). False when there is no user interface thread, or when it ends (Shutdown)
+    // before the task ran.
     bool Run(const std::function<void()>& task);
 
     void PostQuit(int exitCode);

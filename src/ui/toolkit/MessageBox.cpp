@@ -43,7 +43,7 @@ int MessageBox(HWND owner, const std::u16string& text, const std::u16string& cap
                   << QString::fromStdU16String(text).toStdString() << '\n';
         return IDOK;
     }
-    int answer = IDOK;
+    int answer = 0;
     ui.Run([&] { answer = ShowBox(owner, text, caption, type); });
     return answer;
 }

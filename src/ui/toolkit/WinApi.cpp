@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -35,15 +36,40 @@ private:
     std::u16string m_className;
 };
 
+// Runs a posted message's drop handler when the message dies without reaching its window.
+class CDropOnce {
+public:
+    explicit CDropOnce(std::function<void()> dropped) : m_dropped(std::move(dropped)) {}
+    CDropOnce(const CDropOnce&) = delete;
+    CDropOnce& operator=(const CDropOnce&) = delete;
+    ~CDropOnce() {
+        if (m_dropped) {
+            m_dropped();
+        }
+    }
+    void Delivered() { m_dropped = nullptr; }
+
+private:
+    std::function<void()> m_dropped;
+};
+
 } // namespace
 
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessage(hWnd, msg, wParam, lParam, nullptr);
+}
+
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                 std::function<void()> dropped) {
+    // Shared by the queued task: its last copy goes when the task has run or was discarded.
+    auto drop = std::make_shared<CDropOnce>(std::move(dropped));
     CUiThread& ui = CUiThread::Instance();
     if (hWnd == nullptr || !ui.IsAlive(hWnd)) {
         return false;
     }
-    return ui.Post([hWnd, msg, wParam, lParam] {
+    return ui.Post([hWnd, msg, wParam, lParam, drop] {
         if (CWindowWnd* window = CUiThread::Instance().Find(hWnd)) {
+            drop->Delivered();
             window->HandleMessage(msg, wParam, lParam);
         }
     });

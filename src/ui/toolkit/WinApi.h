@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/WinTypes.h"
 
+#include <functional>
 #include <string>
 
 // Window functions on handles, for any toolkit window. Unless said otherwise they belong to the
@@ -11,9 +12,20 @@
 
 // Queues a message for the window; it reaches the window's HandleMessage on the user interface
 // thread, in posting order. False when the handle names no window (the message is dropped).
+// A message that is dropped later (the window goes before it arrives, the toolkit ends with
+// it queued) is lost without a word: a heap buffer in it needs the form below.
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// The same for a message carrying a heap buffer. Exactly one side frees it: the receiver when
+// its HandleMessage got the message, else `dropped`, run once: before this returns false, on
+// the user interface thread when the window went first, or in CPaintManagerUI::Term for a
+// message still queued. The caller never frees it itself. `dropped` may run on any of those
+// threads, so it only frees.
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                 std::function<void()> dropped);
 // Calls the window's HandleMessage and returns its result; from another thread it waits until
-// the user interface thread has handled it. 0 for an unknown handle.
+// the user interface thread has handled it. 0 for an unknown handle, and 0 at once when the
+// toolkit ends (Term) before the message was handled. It waits without a bound otherwise: never
+// call it from a thread the user interface thread is waiting for (joining, say).
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // Ends the innermost message loop; a modal loop passes the request on outwards until
 // CPaintManagerUI::MessageLoop returns `exitCode`.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <json/json.h>
+#include <utility>
 
 namespace {
 
@@ -312,8 +313,9 @@ void CScreenCaptureProxy::SendScreenCaptureSettings() const {
     SendJson(m_engine, command);
 }
 
-bool CScreenCaptureProxy::PostEngineEvent(WPARAM kind, LPARAM data) const {
-    return ::PostMessage(::GetParent(m_mediaWnd), UM_ENGINE_EVENT, kind, data);
+void CScreenCaptureProxy::PostEngineEvent(WPARAM kind, LPARAM data,
+                                          std::function<void()> dropped) const {
+    ::PostMessage(::GetParent(m_mediaWnd), UM_ENGINE_EVENT, kind, data, std::move(dropped));
 }
 
 bool CScreenCaptureProxy::OnStatus(int32_t /*code*/, const char* status) {
@@ -348,14 +350,12 @@ bool CScreenCaptureProxy::OnEngineEvent(const char* json) {
     if (json == nullptr || *json == '\0') {
         return false;
     }
-    // The receiver of the message frees the copy (delete[]); a message that cannot be
-    // delivered is freed here.
+    // The receiver of the message frees the copy (delete[]); a message that never reaches it
+    // (no window, or the window goes before the message arrives) is freed by the toolkit.
     const std::size_t size = std::strlen(json) + 1;
     char* copy = new char[size];
     std::memcpy(copy, json, size);
-    if (!PostEngineEvent(kEventText, reinterpret_cast<LPARAM>(copy))) {
-        delete[] copy;
-    }
+    PostEngineEvent(kEventText, reinterpret_cast<LPARAM>(copy), [copy] { delete[] copy; });
     return true;
 }
 

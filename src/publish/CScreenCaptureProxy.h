@@ -5,6 +5,7 @@
 #include "ui/toolkit/WinTypes.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ private:
     // Constant rate below the threshold, variable rate (0, quality) from it on.
     void ApplyRate(const SourceProfile& profile) const;
     void SendCaptureRect(const RECT& rect) const;
-    bool PostEngineEvent(WPARAM kind, LPARAM data) const;
+    // `dropped` frees what `data` points to when the message cannot be delivered.
+    void PostEngineEvent(WPARAM kind, LPARAM data, std::function<void()> dropped = {}) const;
 
     ScreenCaptureProxyNotify* m_notify; // not owned
     HWND m_captureWnd = nullptr;

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <gmock/gmock.h>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -420,6 +421,19 @@ TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
     EXPECT_EQ(record.ReconnTimes, 0);
     EXPECT_EQ(record.MaxSendBuffSize, 0);
     EXPECT_EQ(record.RtmpSerIP, "127.0.0.1") << "kept for the next broadcast";
+}
+
+TEST_F(MainWindow, StatusesStillQueuedWhenTheWindowGoesAreFreed) {
+    LogIn();
+    IRtmpPublishManagerNotify* notify = engine.Notify();
+    std::thread([notify] {
+        notify->OnStatus(0, "NetConnection.Connect.Success");
+        notify->OnEngineEvent("{\"RtmpSerIP\":\"127.0.0.1\"}");
+    }).join();
+    main->OnTallyStatusText(u"已连接", kGreen);
+    main.reset(); // before any of them arrives; the sanitizer build checks nothing leaks
+    Pump();
+    EXPECT_EQ(ThePublishRecord().RtmpSerIP, "");
 }
 
 TEST_F(MainWindow, CloseRequestOfTheDesktopAsksFirst) {

@@ -444,9 +444,12 @@ TEST_F(ProxyTest, EventTextsCrossToTheWindowAsCopiesFromTheEngineThread) {
 
 TEST_F(ProxyTest, EventForAGoneWindowIsFreedByTheProxy) {
     CScreenCaptureProxy& p = MakeProxy();
-    DestroyWindow(media);
+    EXPECT_TRUE(p.OnEngineEvent("{\"ReconnTimes\":1}"));
+    DestroyWindow(parent.GetHWND()); // goes before the queued event arrives
+    Pump();
     // Nothing to post to: the copy must not leak (the sanitizer build checks).
     EXPECT_TRUE(p.OnEngineEvent("{\"DNSAnylzeTime\":3}"));
+    EXPECT_THAT(Pump(), IsEmpty());
 }
 
 TEST_F(ProxyTest, DestructionStopsAndReleasesTheEngine) {

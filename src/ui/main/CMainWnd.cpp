@@ -573,10 +573,10 @@ void CMainWnd::StopBroadcast() {
 }
 
 void CMainWnd::OnPublishStatus(const char* status) {
+    // Freed by the handler, or by the toolkit when the window is gone before it arrives.
     auto* copy = new std::string(status != nullptr ? status : "");
-    if (!::PostMessage(m_self.load(), UM_PUBLISH_STATUS, 0, reinterpret_cast<LPARAM>(copy))) {
-        delete copy; // the window is gone
-    }
+    ::PostMessage(m_self.load(), UM_PUBLISH_STATUS, 0, reinterpret_cast<LPARAM>(copy),
+                  [copy] { delete copy; });
 }
 
 void CMainWnd::HandlePublishStatus(const std::string& status) {
@@ -642,9 +642,8 @@ void CMainWnd::ShowStatus(const std::u16string& text, DWORD argb) {
 
 void CMainWnd::OnTallyStatusText(const std::u16string& text, uint32_t argb) {
     auto* copy = new TallyText{text, argb};
-    if (!::PostMessage(m_self.load(), UM_TALLY_STATUS, 0, reinterpret_cast<LPARAM>(copy))) {
-        delete copy; // the window is gone
-    }
+    ::PostMessage(m_self.load(), UM_TALLY_STATUS, 0, reinterpret_cast<LPARAM>(copy),
+                  [copy] { delete copy; });
 }
 
 void CMainWnd::OnTallyLightStatus(const TallyLightStatus& /*status*/) {

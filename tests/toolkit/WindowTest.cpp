@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QWidget>
 
 class WindowTest : public ToolkitTest {
@@ -253,4 +254,30 @@ TEST_F(WindowTest, ChildSurfaceFollowsItsParent) {
     EXPECT_EQ(::CreateWindowEx(0, u"#32770", u"x", WS_CHILD, 0, 0, 0, 0, nullptr), nullptr);
     ::DestroyWindow(parent);
     EXPECT_FALSE(::IsWindow(child)) << "a child goes with its parent";
+}
+
+// clear="true" cuts the control's inside (its border kept) out of the window's shape, so the
+// desktop shows through; the hole follows the layout and goes with the control.
+TEST_F(WindowTest, ClearControlIsAHoleInTheWindowThatFollowsTheLayout) {
+    WriteSkin("frame.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,130" caption="0,0,0,30">
+  <VerticalLayout>
+    <Control name="bar" height="30" bkcolor="#FFE5484D"/>
+    <Control name="hole" bordercolor="#FFE5484D" bordersize="3" clear="true"/>
+  </VerticalLayout>
+</Window>
+)");
+    CRecordingWnd wnd(u"frame.xml");
+    ASSERT_NE(wnd.Create(nullptr, u"frame", UI_WNDSTYLE_FRAME, 0), nullptr);
+    Pump();
+    const QRegion shape = wnd.GetWidget()->mask();
+    EXPECT_EQ(shape, QRegion(0, 0, 200, 130) - QRegion(3, 33, 194, 94));
+
+    ::MoveWindow(wnd, 0, 0, 300, 230, true);
+    Pump();
+    EXPECT_EQ(wnd.GetWidget()->mask(), QRegion(0, 0, 300, 230) - QRegion(3, 33, 294, 194));
+
+    wnd.GetPaintManager().FindControl(u"hole")->SetVisible(false);
+    Pump();
+    EXPECT_TRUE(wnd.GetWidget()->mask().isEmpty()) << "no clear control, no hole";
 }

@@ -162,7 +162,14 @@ EnginePeers::EnginePeers(int patternRate) {
     if (!m_pattern) {
         return;
     }
-    m_ready = true;
+    // Shown before any case starts: a window a case opens later must come out on top of it.
+    const std::string display = m_xvfb->Display();
+    m_ready = zeltest::WaitUntil(
+        [&] {
+            const Colour c = ScreenColour(display, 0, 0, 1280, 720);
+            return c.r + c.g + c.b > 60;
+        },
+        std::chrono::seconds(20));
 }
 
 std::vector<std::string> EnginePeers::Environment() const {

@@ -129,6 +129,17 @@ TEST_F(ControlTest, MenuPostsTheChosenItemToTheMainWindow) {
     EXPECT_EQ(std::u16string(cmd->szText), u"退出");
     EXPECT_EQ(std::u16string(cmd->szUserData), u"d2");
     CPaintManagerUI::DeletePtr(cmd);
+
+    // The main window goes before the click arrives: the menu's record is freed with the
+    // message (the sanitizer build's leak check sees it otherwise).
+    menu = CMenuWnd::CreateMenu(nullptr, u"trayMenu.xml", POINT{400, 300},
+                                &main.GetPaintManager());
+    ASSERT_NE(menu, nullptr);
+    main.m_messages.clear();
+    menu->ChooseItem(menu->GetPaintManager().FindControl(u"windowsWnd"));
+    ::DestroyWindow(main);
+    Pump();
+    EXPECT_TRUE(main.m_messages.empty());
 }
 
 TEST_F(ControlTest, TrayIconWithoutATrayFailsToAddButKeepsItsState) {

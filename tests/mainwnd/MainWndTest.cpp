@@ -423,6 +423,16 @@ TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
     EXPECT_EQ(record.RtmpSerIP, "127.0.0.1") << "kept for the next broadcast";
 }
 
+TEST_F(MainWindow, SamplingStartsWithTheConnection) {
+    LogIn();
+    Click(u"startPubBtn");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // connecting: no samples
+    EXPECT_EQ(monitor->TakeAverages().AverageMemory, 0);
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_TRUE(PumpUntil([this] { return monitor->TakeAverages().AverageMemory > 0; }))
+        << "the sampler was not started by \"Success\"";
+}
+
 TEST_F(MainWindow, StatusesStillQueuedWhenTheWindowGoesAreFreed) {
     LogIn();
     IRtmpPublishManagerNotify* notify = engine.Notify();

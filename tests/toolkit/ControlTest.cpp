@@ -132,8 +132,7 @@ TEST_F(ControlTest, MenuPostsTheChosenItemToTheMainWindow) {
 
     // The main window goes before the click arrives: the menu's record is freed with the
     // message (the sanitizer build's leak check sees it otherwise).
-    menu = CMenuWnd::CreateMenu(nullptr, u"trayMenu.xml", POINT{400, 300},
-                                &main.GetPaintManager());
+    menu = CMenuWnd::CreateMenu(nullptr, u"trayMenu.xml", POINT{400, 300}, &main.GetPaintManager());
     ASSERT_NE(menu, nullptr);
     main.m_messages.clear();
     menu->ChooseItem(menu->GetPaintManager().FindControl(u"windowsWnd"));

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <thread>
 
 class ShutdownTest : public ToolkitTest {};
@@ -35,9 +35,8 @@ TEST_F(ShutdownTest, TermFreesQueuedBuffersAndLetsWaitingThreadsGo) {
         }).detach();
         return future;
     };
-    std::future<int> sent = detached([hWnd] {
-        return static_cast<int>(::SendMessage(hWnd, WM_USER + 10, 0, 0));
-    });
+    std::future<int> sent =
+        detached([hWnd] { return static_cast<int>(::SendMessage(hWnd, WM_USER + 10, 0, 0)); });
     std::future<int> boxed =
         detached([] { return MessageBox(nullptr, u"请求数据失败！", u"提示", MB_OK); });
     // Not pumped: both requests stay queued until the end. (One that comes after Term is

@@ -59,8 +59,7 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostMessage(hWnd, msg, wParam, lParam, nullptr);
 }
 
-bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                 std::function<void()> dropped) {
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> dropped) {
     // Shared by the queued task: its last copy goes when the task has run or was discarded.
     auto drop = std::make_shared<CDropOnce>(std::move(dropped));
     CUiThread& ui = CUiThread::Instance();

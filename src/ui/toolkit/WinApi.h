@@ -20,8 +20,7 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // the user interface thread when the window went first, or in CPaintManagerUI::Term for a
 // message still queued. The caller never frees it itself. `dropped` may run on any of those
 // threads, so it only frees.
-bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                 std::function<void()> dropped);
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> dropped);
 // Calls the window's HandleMessage and returns its result; from another thread it waits until
 // the user interface thread has handled it. 0 for an unknown handle, and 0 at once when the
 // toolkit ends (Term) before the message was handled. It waits without a bound otherwise: never

@@ -41,9 +41,11 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
 // Between the program's windows.
-constexpr UINT UM_SWITCH_SOURCE = WM_USER + 1;     // 0x401: wParam source kind
+constexpr UINT UM_SWITCH_SOURCE = WM_USER + 1; // 0x401: wParam source kind
+// A heap buffer in a message is freed by the receiver when the message arrives, else by the
+// drop handler it was posted with (PostMessage's five-argument form); never by the sender.
 constexpr UINT UM_MENU_CLICK = WM_USER + 121;      // 0x479: wParam MenuCmd*, receiver frees it
-constexpr UINT UM_ENGINE_EVENT = WM_USER + 3007;   // 0xFBF: wParam 2, 12, 13, 14
+constexpr UINT UM_ENGINE_EVENT = WM_USER + 3007;   // 0xFBF: wParam 2, 12 (lParam char[]), 13, 14
 constexpr UINT UM_SWITCH_ACCOUNT = WM_USER + 3015; // 0xFC7
 constexpr UINT UM_TRAY_NOTIFY = WM_APP + 1;        // 0x8001: lParam the mouse message
 

@@ -64,6 +64,10 @@ void MainWndTest::SetUpTestSuite() {
     CPaintManagerUI::SetResourcePath(std::u16string(skins.begin(), skins.end()));
 }
 
+void MainWndTest::TearDownTestSuite() {
+    std::filesystem::remove_all(g_filesDir);
+}
+
 std::string MainWndTest::FilesDir() const {
     return g_filesDir;
 }

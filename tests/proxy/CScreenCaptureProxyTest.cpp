@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -70,15 +71,17 @@ public:
 class ProxyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static std::string filesDir = [] {
-            char pattern[] = "/tmp/zel-proxy-XXXXXX";
-            return std::string(mkdtemp(pattern));
-        }();
-        setenv("ZEL_FILES_DIR", filesDir.c_str(), 1);
+        char pattern[] = "/tmp/zel-proxy-XXXXXX";
+        s_filesDir = mkdtemp(pattern);
+        setenv("ZEL_FILES_DIR", s_filesDir.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         CUiThread::Instance().EnsureApplication();
         AppSettings::Instance().Reload();
     }
+
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_filesDir); }
+
+    static inline std::string s_filesDir;
 
     void SetUp() override {
         TheVideoParam() = VideoParam();

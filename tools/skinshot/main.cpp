@@ -1,8 +1,9 @@
 // zel-skinshot SKIN.xml OUT.png [--skin-dir DIR] [--set NAME=TEXT]... [--select NAME]...
 // Renders the skin's window offscreen (the Qt offscreen platform unless QT_QPA_PLATFORM says
 // otherwise) and writes it as PNG. The skin folder defaults to zel2.0skin/ beside this program.
-// --set gives a control a text, --select selects an option or the first entry of a list, so
-// that a review shot can show a window as the program fills it.
+// --set gives a control a text, --select selects an option, or an entry of a list or a page of
+// a tab layout (NAME=INDEX, else the first), so that a review shot can show a window as the
+// program fills it.
 
 #include "CSkinShotWnd.h"
 #include "ui/toolkit/CComboUI.h"
@@ -58,14 +59,25 @@ bool IsMenuSkin(const std::u16string& skinFile) {
     return bytes.find("<Menu") != std::string::npos;
 }
 
-void Select(CPaintManagerUI& pm, const std::u16string& name) {
-    CControlUI* control = pm.FindControl(name);
+// NAME or NAME=INDEX (the entry of a list, the page of a tab layout; 0 when not given).
+void Select(CPaintManagerUI& pm, const std::u16string& selection) {
+    const size_t eq = selection.find(u'=');
+    int index = 0;
+    if (eq != std::u16string::npos) {
+        for (char16_t c : selection.substr(eq + 1)) {
+            if (c < u'0' || c > u'9') {
+                break;
+            }
+            index = index * 10 + (c - u'0');
+        }
+    }
+    CControlUI* control = pm.FindControl(selection.substr(0, eq));
     if (auto* option = dynamic_cast<COptionUI*>(control)) {
         option->Selected(true);
     } else if (auto* list = dynamic_cast<CComboUI*>(control)) {
-        list->SelectItem(0);
+        list->SelectItem(index);
     } else if (auto* tab = dynamic_cast<CTabLayoutUI*>(control)) {
-        tab->SelectItem(tab->GetCurSel());
+        tab->SelectItem(index);
     }
 }
 

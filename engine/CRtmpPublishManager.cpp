@@ -4,6 +4,7 @@
 #include "ParameterScales.h"
 #include "RtmpUrl.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
@@ -164,7 +165,14 @@ bool CRtmpPublishManager::Start() {
         m_notifier.Status("NetConnection.Connect.Failed");
         return true;
     }
-    m_queue = std::make_shared<CSendQueue>(kMaxQueueDelayMs);
+    CSendQueue::Listener listener;
+    listener.onGrow = [this](size_t bytes) {
+        m_notifier.EventInt("MaxSendBuffSize", static_cast<int64_t>(bytes));
+    };
+    listener.onDropped = [this](int64_t total) {
+        m_notifier.DroppedFrames(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+    };
+    m_queue = std::make_shared<CSendQueue>(kMaxQueueDelayMs, std::move(listener));
     m_router.SetQueue(m_queue);
     const uint64_t generation = ++m_generation;
     CMediaPipeline* pipeline = m_pipeline.get();

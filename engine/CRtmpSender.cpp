@@ -151,22 +151,10 @@ void CRtmpSender::Run() {
 }
 
 void CRtmpSender::SendLoop() {
-    size_t maxQueued = 0;
-    size_t reportedQueued = 0;
-    int64_t dropped = m_queue->DroppedVideoFrames();
     int64_t secondBytes = 0;
     auto secondStart = Clock::now();
     while (!m_cancel) {
-        const size_t queued = m_queue->QueuedBytes();
         std::optional<MediaPacket> packet = m_queue->Pop(std::chrono::milliseconds(100));
-        if (queued > maxQueued) {
-            maxQueued = queued;
-            // Grows geometrically: a handful of events, not one per packet.
-            if (maxQueued >= 4096 && maxQueued > reportedQueued + reportedQueued / 4) {
-                reportedQueued = maxQueued;
-                m_notifier.EventInt("MaxSendBuffSize", int64_t(maxQueued));
-            }
-        }
         const int written = packet ? m_output.Write(*packet) : 0;
         if (written < 0) {
             return; // broken; the caller reconnects
@@ -180,10 +168,6 @@ void CRtmpSender::SendLoop() {
                 m_figures.publishStartMs = MsSince(m_startTime);
                 m_notifier.Status("NetStream.Publish.Start");
             }
-        }
-        if (const int64_t now = m_queue->DroppedVideoFrames(); now != dropped) {
-            dropped = now;
-            m_notifier.DroppedFrames(static_cast<int32_t>(dropped));
         }
         if (Clock::now() - secondStart >= std::chrono::seconds(1)) {
             m_notifier.SendRate(static_cast<int32_t>(secondBytes * 8));

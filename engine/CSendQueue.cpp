@@ -4,31 +4,53 @@
 
 namespace rtmpcastrel {
 
-CSendQueue::CSendQueue(int64_t maxDelayMs) : m_maxDelayMs(maxDelayMs) {}
+CSendQueue::CSendQueue(int64_t maxDelayMs, Listener listener)
+    : m_maxDelayMs(maxDelayMs), m_listener(std::move(listener)) {}
 
 void CSendQueue::Push(MediaPacket packet) {
+    size_t grown = 0;
+    int64_t dropped = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (m_closed) {
-            return;
-        }
-        if (packet.video) {
-            if (m_waitForKey && !packet.key) {
-                m_dropped += m_congested ? 1 : 0;
-                return;
-            }
-            m_waitForKey = false;
-            m_congested = false;
-        }
-        m_bytes += packet.bytes;
-        m_packets.push_back(std::move(packet));
-        if (CongestedLocked()) {
-            DropQueuedVideoLocked(true);
-            m_waitForKey = true;
-            m_congested = true;
-        }
+        const int64_t droppedBefore = m_dropped;
+        grown = PushLocked(std::move(packet));
+        dropped = m_dropped != droppedBefore ? m_dropped : 0;
     }
     m_ready.notify_one();
+    if (grown && m_listener.onGrow) {
+        m_listener.onGrow(grown);
+    }
+    if (dropped && m_listener.onDropped) {
+        m_listener.onDropped(dropped);
+    }
+}
+
+size_t CSendQueue::PushLocked(MediaPacket packet) {
+    if (m_closed) {
+        return 0;
+    }
+    if (packet.video) {
+        if (m_waitForKey && !packet.key) {
+            m_dropped += m_congested ? 1 : 0;
+            return 0;
+        }
+        m_waitForKey = false;
+        m_congested = false;
+    }
+    m_bytes += packet.bytes;
+    m_packets.push_back(std::move(packet));
+    size_t grown = 0;
+    // Grows geometrically: a handful of reports, not one per packet.
+    if (m_bytes >= 4096 && m_bytes > m_reportedBytes + m_reportedBytes / 4) {
+        m_reportedBytes = m_bytes;
+        grown = m_bytes;
+    }
+    if (CongestedLocked()) {
+        DropQueuedVideoLocked(true);
+        m_waitForKey = true;
+        m_congested = true;
+    }
+    return grown;
 }
 
 bool CSendQueue::CongestedLocked() const {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,8 +20,16 @@ namespace rtmpcastrel {
 
 class CSendQueue {
 public:
+    // Who hears about the queue, on the pushing thread and outside the lock (while the
+    // connection is stalled the sender cannot tell): the bytes waiting each time their maximum
+    // grows by a quarter, and the total of dropped video frames each time it grows.
+    struct Listener {
+        std::function<void(size_t)> onGrow;
+        std::function<void(int64_t)> onDropped;
+    };
+
     // Congested when the queued media spans more than maxDelayMs of video time.
-    explicit CSendQueue(int64_t maxDelayMs);
+    explicit CSendQueue(int64_t maxDelayMs, Listener listener = {});
     CSendQueue(const CSendQueue&) = delete;
     CSendQueue& operator=(const CSendQueue&) = delete;
 
@@ -36,10 +45,14 @@ public:
     size_t QueuedBytes() const;
 
 private:
+    // Returns the bytes waiting when their maximum grew enough to be reported, else 0.
+    size_t PushLocked(MediaPacket packet);
     void DropQueuedVideoLocked(bool count);
     bool CongestedLocked() const;
 
     const int64_t m_maxDelayMs;
+    const Listener m_listener;
+    size_t m_reportedBytes = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<MediaPacket> m_packets;

@@ -87,18 +87,21 @@ TEST_F(EngineTest, GivesUpAfterTheReconnectLimitWithClosed) {
 TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecodes) {
     // A high rate, so the stall overflows the socket buffers and the engine's queue.
     auto tool = Peers().StartTool(
-        "s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30", "--seconds", "9"});
+        "s3", {"--bitrate", "8000000", "--keyint", "15", "--fps", "30", "--seconds", "60"});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("s3")) << tool->Log();
     const std::string received = Peers().Dir().File("received.flv");
-    auto reader = Peers().StartReader("s3", 6, received);
+    auto reader = Peers().StartReader("s3", 8, received);
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(received) > 100000; }, 20s));
     Peers().Rtmp().Pause();
-    std::this_thread::sleep_for(3s);
+    // Stalled until the engine has had to drop (bounded: the socket buffers absorb a while).
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "frames dropped so far"); }, 20s))
+        << tool->Log();
+    std::this_thread::sleep_for(1s);
     Peers().Rtmp().Resume();
-    EXPECT_EQ(tool->WaitExit(40s), 0) << tool->Log();
-    EXPECT_TRUE(reader->WaitExit(30s).has_value());
+    EXPECT_TRUE(reader->WaitExit(40s).has_value());
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
     const std::string log = tool->Log();
     EXPECT_GT(Summary(log)["dropped"].asInt(), 0) << log;

@@ -103,7 +103,10 @@ TEST(SendQueue, StartsAtAKeyFrameWithoutCountingDrops) {
 }
 
 TEST(SendQueue, CongestionDropsWholeGroupsUpToTheNextKeyFrameAndKeepsAudio) {
-    CSendQueue queue(100);
+    std::vector<int64_t> drops;
+    CSendQueue::Listener listener;
+    listener.onDropped = [&](int64_t total) { drops.push_back(total); };
+    CSendQueue queue(100, listener);
     // Nothing is taken out: the connection is stalled.
     queue.Push(Video(0, true));
     queue.Push(Audio(10));
@@ -117,8 +120,24 @@ TEST(SendQueue, CongestionDropsWholeGroupsUpToTheNextKeyFrameAndKeepsAudio) {
     queue.Push(Video(250, true)); // a new group starts here
     queue.Push(Video(300, false));
     EXPECT_EQ(queue.DroppedVideoFrames(), 5);
+    EXPECT_EQ(drops, (std::vector<int64_t>{4, 5})); // heard while nothing is taken out
     EXPECT_EQ(Drain(queue), (std::vector<std::string>{"A10", "A60", "A210", "V250k", "V300"}));
     EXPECT_EQ(queue.QueuedBytes(), 0u);
+}
+
+TEST(SendQueue, ReportsTheBytesWaitingAsTheirMaximumGrows) {
+    std::vector<size_t> reports;
+    CSendQueue::Listener listener;
+    listener.onGrow = [&](size_t bytes) { reports.push_back(bytes); };
+    CSendQueue queue(100000, listener);
+    for (int i = 0; i < 20; ++i) {
+        queue.Push(Video(i * 33, i == 0, 1000)); // nothing is taken out
+    }
+    // 4096 bytes first, then each a quarter more than the last: not one per packet.
+    EXPECT_EQ(reports, (std::vector<size_t>{5000, 7000, 9000, 12000, 16000}));
+    queue.Pop(std::chrono::milliseconds(0));
+    queue.Push(Video(700, false, 1000)); // back to 20000 waiting: 16000 * 1.25 is not passed
+    EXPECT_EQ(reports.size(), 5u);
 }
 
 TEST(SendQueue, RestartForANewConnectionDiscardsWithoutCounting) {

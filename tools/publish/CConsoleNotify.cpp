@@ -47,7 +47,10 @@ bool CConsoleNotify::OnSendRate(int32_t) {
     return true;
 }
 
-bool CConsoleNotify::OnDroppedFrames(int32_t) {
+bool CConsoleNotify::OnDroppedFrames(int32_t total) {
+    // Not a status string: marked as the tool's own line.
+    std::printf("rtmpcastrel-publish: %d video frames dropped so far\n", total);
+    std::fflush(stdout);
     return true;
 }
 

@@ -110,6 +110,23 @@ TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecod
     EXPECT_EQ(DecodeErrors(received), "");
 }
 
+TEST_F(EngineBusyScreenTest, QualityScaleRunsFromMoreBitsToFewer) {
+    // The same moving screen at two qualities: lower values are better and cost more bits.
+    const std::string fine = Peers().Dir().File("q18.flv");
+    const std::string coarse = Peers().Dir().File("q40.flv");
+    auto first = Peers().StartTool(
+        "q1", {"--quality", "18", "--fps", "15", "--seconds", "4", "--record", fine}, {}, "q1.log");
+    auto second = Peers().StartTool(
+        "q2", {"--quality", "40", "--fps", "15", "--seconds", "4", "--record", coarse}, {},
+        "q2.log");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->WaitExit(30s), 0) << first->Log();
+    EXPECT_EQ(second->WaitExit(30s), 0) << second->Log();
+    EXPECT_GT(FileSize(fine), 2 * FileSize(coarse));
+    EXPECT_EQ(DecodeErrors(fine), "");
+}
+
 TEST_F(EngineTest, KilledWhileRecordingLeavesAFilePlayableToItsLastSecond) {
     const std::string recording = Peers().Dir().File("killed.flv");
     auto tool = Peers().StartTool(
@@ -184,7 +201,14 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     // Before any Start: nothing happens, nothing is reported.
     EXPECT_TRUE(engine->Stop());
     EXPECT_FALSE(engine->IsFilePlaying());
-    EXPECT_TRUE(engine->SetCaptureRect(0, 320, 240, 10, 10));
+    EXPECT_FALSE(engine->IsFullScreen());
+    EXPECT_TRUE(
+        engine->SendCommand("{\"cmd\":\"ScreenCaptureSettings\",\"params\":{\"isFullScreen\":true,"
+                            "\"isFollowCursor\":false}}",
+                            nullptr));
+    EXPECT_TRUE(engine->IsFullScreen());
+    EXPECT_TRUE(engine->SetCaptureRect(0, 320, 240, 10, 10)); // a rectangle ends full screen
+    EXPECT_FALSE(engine->IsFullScreen());
     EXPECT_FALSE(engine->SendCommand("not json", nullptr));
     EXPECT_TRUE(engine->SendCommand("{\"cmd\":\"SetBframeCount\",\"params\":{\"BframeCount\":2}}",
                                     nullptr));

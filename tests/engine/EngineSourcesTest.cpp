@@ -149,19 +149,26 @@ TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {
         [&] { return IsRed(ScreenColour(Peers().Display(), 500, 300, 320, 240)); }, 20s));
     const std::string recording = Peers().Dir().File("local.flv");
     auto tool = Peers().StartTool("w1", {"--window", std::to_string(id), "--size", "320x240",
-                                         "--fps", "10", "--seconds", "7", "--record", recording});
+                                         "--fps", "10", "--seconds", "60", "--record", recording});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("w1")) << tool->Log();
-    std::this_thread::sleep_for(3s);
+    // The window's picture is in the recording before the window goes, however slow the start.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return IsRed(AverageColour(recording, 1.0)); }, 20s));
     window->Stop(); // the window goes away mid-broadcast
-    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    const std::vector<double> before = VideoPacketTimes(recording);
+    ASSERT_FALSE(before.empty());
+    const double closedAt = before.back() - before.front();
+    const auto recorded = [&] {
+        const std::vector<double> times = VideoPacketTimes(recording);
+        return times.empty() ? 0.0 : times.back() - times.front();
+    };
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return recorded() > closedAt + 2.5; }, 20s));
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
-    EXPECT_TRUE(IsRed(AverageColour(recording, 1.0)));
-    const Colour after = AverageColour(recording, 6.0);
+    const Colour after = AverageColour(recording, closedAt + 1.5);
     EXPECT_GE(after.r, 0);
     EXPECT_FALSE(IsRed(after)); // the whole screen's test pattern again
-    EXPECT_NEAR(ProbeMedia(recording).duration, 7.0, 1.0);
 }
 
 TEST_F(EngineTest, TestCameraSwitchesInLiveWithoutAGapOrAReconnection) {

@@ -19,6 +19,23 @@ Json::Value ParseJson(const std::string& text) {
     return root;
 }
 
+// One picture of ffmpeg's input (its arguments up to the output) shrunk to one pixel: the
+// picture's average colour.
+Colour OnePixel(const std::vector<std::string>& input, std::chrono::seconds timeout) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "quiet"};
+    argv.insert(argv.end(), input.begin(), input.end());
+    argv.insert(argv.end(), {"-frames:v", "1", "-vf", "scale=1:1:flags=area", "-f", "rawvideo",
+                             "-pix_fmt", "rgb24", "-"});
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(argv, timeout);
+    Colour colour;
+    if (run.exitCode == 0 && run.output.size() == 3) {
+        colour.r = static_cast<unsigned char>(run.output[0]);
+        colour.g = static_cast<unsigned char>(run.output[1]);
+        colour.b = static_cast<unsigned char>(run.output[2]);
+    }
+    return colour;
+}
+
 } // namespace
 
 std::string ToolPath() {
@@ -103,18 +120,7 @@ Loudness MeasureLoudness(const std::string& path, double fromSeconds) {
 }
 
 Colour AverageColour(const std::string& path, double seconds) {
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {"ffmpeg", "-nostdin", "-v", "quiet", "-ss", std::to_string(seconds), "-i", path,
-         "-frames:v", "1", "-vf", "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24",
-         "-"},
-        std::chrono::seconds(60));
-    Colour colour;
-    if (run.exitCode == 0 && run.output.size() == 3) {
-        colour.r = static_cast<unsigned char>(run.output[0]);
-        colour.g = static_cast<unsigned char>(run.output[1]);
-        colour.b = static_cast<unsigned char>(run.output[2]);
-    }
-    return colour;
+    return OnePixel({"-ss", std::to_string(seconds), "-i", path}, std::chrono::seconds(60));
 }
 
 std::vector<double> VideoPacketTimes(const std::string& path) {
@@ -133,19 +139,10 @@ std::vector<double> VideoPacketTimes(const std::string& path) {
 }
 
 Colour ScreenColour(const std::string& display, int x, int y, int width, int height) {
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {"ffmpeg", "-nostdin", "-v", "quiet", "-f", "x11grab", "-video_size",
-         std::to_string(width) + "x" + std::to_string(height), "-i",
-         display + "+" + std::to_string(x) + "," + std::to_string(y), "-frames:v", "1", "-vf",
-         "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-        std::chrono::seconds(30));
-    Colour colour;
-    if (run.exitCode == 0 && run.output.size() == 3) {
-        colour.r = static_cast<unsigned char>(run.output[0]);
-        colour.g = static_cast<unsigned char>(run.output[1]);
-        colour.b = static_cast<unsigned char>(run.output[2]);
-    }
-    return colour;
+    return OnePixel({"-f", "x11grab", "-video_size",
+                     std::to_string(width) + "x" + std::to_string(height), "-i",
+                     display + "+" + std::to_string(x) + "," + std::to_string(y)},
+                    std::chrono::seconds(30));
 }
 
 EnginePeers::EnginePeers(int patternRate) {

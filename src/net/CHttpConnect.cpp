@@ -2,12 +2,12 @@
 
 #include "net/CurlTransfer.h"
 #include "net/TextHelpers.h"
+#include "platform/FileIo.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,18 +32,6 @@ std::string DefaultHeader(const char* firstName, const std::string& host) {
 bool HeadAcceptable(const HttpReplyHead& head, std::size_t unitBytes) {
     return head.complete && head.RawSize(unitBytes) <= kRawHeaderBuffer &&
            head.StatusLine().find("404") == std::string::npos;
-}
-
-// Every folder along the path that does not exist yet; failures are left to the file open.
-void CreateFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0) {
-            ::mkdir(folder.c_str(), 0777);
-        }
-    }
 }
 
 } // namespace
@@ -143,7 +131,10 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
             return false;
         }
         expected = std::strtoull(length->c_str(), nullptr, 10);
-        CreateFolders(path);
+        // Failures to make the folders are left to the file open.
+        if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+            MakeDirectories(path.substr(0, slash));
+        }
         file.reset(std::fopen(path.c_str(), "wb+"));
         if (!file) {
             Fail(u"创建文件失败，可能是文件正在被占用");

@@ -5,6 +5,7 @@
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "publish/CEngineLoader.h"
+#include "publish/EngineEventKinds.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
@@ -14,12 +15,6 @@
 #include <utility>
 
 namespace {
-
-// UM_ENGINE_EVENT kinds (wParam).
-constexpr WPARAM kEventClosed = 2;
-constexpr WPARAM kEventText = 12;
-constexpr WPARAM kEventAudioError = 13;
-constexpr WPARAM kEventVideoError = 14;
 
 // Rate rule of the source switches; the start uses "quality > 0" instead (see StartPublish).
 constexpr int kVariableRateQuality = 5;
@@ -334,14 +329,14 @@ bool CScreenCaptureProxy::OnStatus(int32_t /*code*/, const char* status) {
         m_notify->OnPublishStatus(status);
     }
     if (text == "NetConnection.Connect.Closed") {
-        PostEngineEvent(kEventClosed, 0);
+        PostEngineEvent(kEngineEventClosed, 0);
         m_connected = false;
     } else if (success) {
         ApplyCaptureRect();
     } else if (text == "Audio.Capture.Error") {
-        PostEngineEvent(kEventAudioError, 0);
+        PostEngineEvent(kEngineEventAudioError, 0);
     } else if (text == "Video.Capture.Error") {
-        PostEngineEvent(kEventVideoError, 0);
+        PostEngineEvent(kEngineEventVideoError, 0);
     }
     return true;
 }
@@ -355,7 +350,7 @@ bool CScreenCaptureProxy::OnEngineEvent(const char* json) {
     const std::size_t size = std::strlen(json) + 1;
     char* copy = new char[size];
     std::memcpy(copy, json, size);
-    PostEngineEvent(kEventText, reinterpret_cast<LPARAM>(copy), [copy] { delete[] copy; });
+    PostEngineEvent(kEngineEventText, reinterpret_cast<LPARAM>(copy), [copy] { delete[] copy; });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 #include "net/TextHelpers.h"
+#include "publish/EngineEventKinds.h"
 #include "platform/CXcbDesktopMetrics.h"
 #include "tally/CTallyClient.h"
 #include "telemetry/CSystemMonitor.h"
@@ -34,10 +35,6 @@
 #include <memory>
 
 namespace {
-
-// UM_ENGINE_EVENT kinds (wParam), as the proxy posts them.
-constexpr WPARAM kEventClosed = 2;
-constexpr WPARAM kEventText = 12;
 
 // WM_COMMAND identifier that closes the program like the close button.
 constexpr WPARAM kCommandClose = 4;
@@ -506,7 +503,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         break;
     case UM_ENGINE_EVENT:
         OnEngineEvent(wParam, lParam);
-        bHandled = wParam == kEventClosed;
+        bHandled = wParam == kEngineEventClosed;
         break;
     case UM_SWITCH_ACCOUNT:
         SwitchAccount();
@@ -669,9 +666,9 @@ void CMainWnd::OnPublishClock() {
 }
 
 void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
-    if (kind == kEventClosed) {
+    if (kind == kEngineEventClosed) {
         OnConnectionClosedEvent();
-    } else if (kind == kEventText) {
+    } else if (kind == kEngineEventText) {
         std::unique_ptr<char[]> text(reinterpret_cast<char*>(data));
         if (text != nullptr) {
             OnEventText(text.get());

@@ -1,5 +1,6 @@
 #include "MainWndFixture.h"
 
+#include "PeerHarness.h"
 #include "account/CLoginWnd.h"
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
@@ -33,24 +34,23 @@ public:
 
 const FixedDesktop kDesktop;
 
-std::string g_filesDir;
+std::unique_ptr<TempDir> g_filesDir;
 
 } // namespace
 
 void MainWndTest::SetUpTestSuite() {
-    char pattern[] = "/tmp/zel-mainwnd-XXXXXX";
-    g_filesDir = mkdtemp(pattern);
+    g_filesDir = std::make_unique<TempDir>("zel-mainwnd");
     // Two monitors side by side: a full HD one and, right of it, a 1280 x 720 one.
-    const std::string screens = g_filesDir + "/screens.json";
+    const std::string screens = g_filesDir->File("screens.json");
     std::ofstream(screens)
         << R"({"screens": [)"
         << R"({"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080},)"
         << R"({"name": "right", "x": 1920, "y": 0, "width": 1280, "height": 720})"
         << "]}";
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
-    setenv("ZEL_FILES_DIR", g_filesDir.c_str(), 1);
+    setenv("ZEL_FILES_DIR", g_filesDir->Path().c_str(), 1);
     // Usage records go nowhere: nothing listens on the discard port.
-    std::ofstream(g_filesDir + "/zelcast.ini")
+    std::ofstream(g_filesDir->File("zelcast.ini"))
         << "[Endpoints]\nCollectionBaseUrl=http://127.0.0.1:9\nMqttBrokerUrl=tcp://127.0.0.1:9\n";
     AppSettings::Instance().Reload();
     CUiThread::Instance().EnsureApplication();
@@ -65,17 +65,17 @@ void MainWndTest::SetUpTestSuite() {
 }
 
 void MainWndTest::TearDownTestSuite() {
-    std::filesystem::remove_all(g_filesDir);
+    g_filesDir.reset();
 }
 
 std::string MainWndTest::FilesDir() const {
-    return g_filesDir;
+    return g_filesDir->Path();
 }
 
 void MainWndTest::SetUp() {
-    std::filesystem::remove(g_filesDir + "/user_config.xml");
-    std::filesystem::remove(g_filesDir + "/tester");
-    std::filesystem::remove(g_filesDir + "/DUMP.ini");
+    std::filesystem::remove(g_filesDir->File("user_config.xml"));
+    std::filesystem::remove(g_filesDir->File("tester"));
+    std::filesystem::remove(g_filesDir->File("DUMP.ini"));
     TheVideoParam() = VideoParam();
     UserSettings& settings = TheUserSettings();
     settings.USERID = "tester";
@@ -111,7 +111,7 @@ void MainWndTest::CreateMainWindow() {
     main->CenterWindow();
     main->ShowWindow(false, false);
     // The account's file, as a login writes it.
-    TheVideoParam().SaveToIni(g_filesDir + "/tester");
+    TheVideoParam().SaveToIni(g_filesDir->File("tester"));
 }
 
 void MainWndTest::LogIn() {

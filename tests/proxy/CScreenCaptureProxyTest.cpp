@@ -1,6 +1,7 @@
 #include "publish/CScreenCaptureProxy.h"
 
 #include "FakeEngine.h"
+#include "PeerHarness.h"
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,17 +71,16 @@ public:
 class ProxyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/zel-proxy-XXXXXX";
-        s_filesDir = mkdtemp(pattern);
-        setenv("ZEL_FILES_DIR", s_filesDir.c_str(), 1);
+        s_filesDir = std::make_unique<zeltest::TempDir>("zel-proxy");
+        setenv("ZEL_FILES_DIR", s_filesDir->Path().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         CUiThread::Instance().EnsureApplication();
         AppSettings::Instance().Reload();
     }
 
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_filesDir); }
+    static void TearDownTestSuite() { s_filesDir.reset(); }
 
-    static inline std::string s_filesDir;
+    static inline std::unique_ptr<zeltest::TempDir> s_filesDir;
 
     void SetUp() override {
         TheVideoParam() = VideoParam();

@@ -4,7 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -48,6 +48,6 @@ void SaveRoomCache(const std::string& account) {
 void DeleteRoomCache(const std::string& account) {
     std::string path = AccountFilePath(account);
     if (IsExistingFile(path)) {
-        ::unlink(path.c_str());
+        std::remove(path.c_str());
     }
 }

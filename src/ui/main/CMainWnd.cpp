@@ -306,7 +306,7 @@ void CMainWnd::ConfirmSwitchAccount() {
 
 void CMainWnd::OpenSettings() {
     if (!m_broadcasting) {
-        return; // the settings dialog arrives with the settings part
+        return; // no settings dialog yet: only the refusal while live
     }
     auto* box = new CMesageBoxUI; // deletes itself when its window is gone
     box->Create(GetHWND(), u"Messagebox", UI_WNDSTYLE_DIALOG, 0);
@@ -510,7 +510,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         bHandled = true;
         break;
     case UM_MENU_CLICK:
-        // The menus arrive with the tray part; the item record is ours to free.
+        // No menus act yet; the item record is ours to free.
         CPaintManagerUI::DeletePtr(reinterpret_cast<MenuCmd*>(wParam));
         break;
     case WM_COMMAND:
@@ -644,7 +644,7 @@ void CMainWnd::OnTallyStatusText(const std::u16string& text, uint32_t argb) {
 }
 
 void CMainWnd::OnTallyLightStatus(const TallyLightStatus& /*status*/) {
-    // The lights arrive with the tray and menus part.
+    // No tally lights are shown yet.
 }
 
 void CMainWnd::OnTallyCreateFailed(const std::u16string& text) {

@@ -80,9 +80,7 @@ CMainWnd::~CMainWnd() {
     m_self = nullptr; // statuses that still come in are dropped
     TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
-        StopEngine();
-        ShowIdleMedia(true);
-        m_seconds = 0;
+        StopBroadcast();
     }
     m_loginWnd.reset();
     m_captureDlg.reset();
@@ -216,11 +214,7 @@ void CMainWnd::OnLoginSuccess() {
 
 void CMainWnd::PreparePublisher() {
     if (m_broadcasting) {
-        if (m_proxy != nullptr) {
-            StopEngine();
-        }
-        ShowIdleMedia(true);
-        m_seconds = 0;
+        StopBroadcast();
         m_broadcasting = false;
     }
     if (m_proxy == nullptr) {
@@ -561,10 +555,9 @@ void CMainWnd::ToggleBroadcast() {
 }
 
 void CMainWnd::StopBroadcast() {
-    if (m_proxy == nullptr) {
-        return;
+    if (m_proxy != nullptr) {
+        StopEngine();
     }
-    StopEngine();
     ShowIdleMedia(true);
     m_seconds = 0;
 }

@@ -52,10 +52,14 @@ bool LoginTestEnvironment::Start(const std::string& accountsJson) {
     if (!m_login || !m_collection) {
         return false;
     }
-    m_files.Rewrite("[Endpoints]\nLoginHost=" + m_login->Host() +
-                    "\nCollectionBaseUrl=" + m_collection->BaseUrl() + "\n");
+    UseLoginHost(m_login->Host());
     session.SetBaseUrl(LoginBaseUrl());
     return true;
+}
+
+void LoginTestEnvironment::UseLoginHost(const std::string& host, const std::string& moreSettings) {
+    m_files.Rewrite("[Endpoints]\nLoginHost=" + host +
+                    "\nCollectionBaseUrl=" + m_collection->BaseUrl() + "\n" + moreSettings);
 }
 
 void LoginTestEnvironment::StopLoginService() {

@@ -38,6 +38,9 @@ public:
     bool Start(const std::string& accountsJson);
     // The login service stops; the collection service stays.
     void StopLoginService();
+    // Sends logins to `host` instead (settings file rewritten with `moreSettings` after the
+    // endpoints); usage records still go to this environment's collection service.
+    void UseLoginHost(const std::string& host, const std::string& moreSettings = "");
     // The login base URL as the program builds it (HtmlURL.ini or the built-in one).
     std::string LoginBaseUrl() const;
 

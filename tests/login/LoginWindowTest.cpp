@@ -188,8 +188,7 @@ TEST_F(LoginWindowTest, SecondClickWhileARequestIsInFlightIsIgnored) {
     auto slow = zeltest::ScriptedHttpServer::Start();
     ASSERT_NE(slow, nullptr);
     slow->SetReply({"", 0}); // never answers
-    env.Files().Rewrite("[Http]\nTotalTimeoutMs=1500\n[Endpoints]\nLoginHost=127.0.0.1:" +
-                        std::to_string(slow->Port()) + "\n");
+    env.UseLoginHost("127.0.0.1:" + std::to_string(slow->Port()), "[Http]\nTotalTimeoutMs=1500\n");
     OpenWindow(); // reads the login URL and the time-outs
     Click(u"login");
     ASSERT_TRUE(slow->WaitForRequests(1, 5s));
@@ -225,8 +224,7 @@ TEST_F(LoginWindowTest, TakingTheWindowDownDoesNotWaitForAPeerThatSaysNothing) {
     auto silent = zeltest::ScriptedHttpServer::Start();
     ASSERT_NE(silent, nullptr);
     silent->SetReply({"", 0});
-    env.Files().Rewrite("[Endpoints]\nLoginHost=127.0.0.1:" + std::to_string(silent->Port()) +
-                        "\n");
+    env.UseLoginHost("127.0.0.1:" + std::to_string(silent->Port()));
     OpenWindow();
     Click(u"login");
     ASSERT_TRUE(silent->WaitForRequests(1, 5s));

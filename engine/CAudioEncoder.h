@@ -4,13 +4,13 @@
 // samples; timestamps in milliseconds of the media clock. Used by one thread.
 
 #include "CAudioGain.h"
+#include "CCodecContext.h"
 #include "EncoderSettings.h"
 #include "MediaPacket.h"
 
 #include <string>
 #include <vector>
 
-struct AVCodecContext;
 struct AVCodecParameters;
 
 namespace rtmpcastrel {
@@ -18,7 +18,6 @@ namespace rtmpcastrel {
 class CAudioEncoder {
 public:
     CAudioEncoder() = default;
-    ~CAudioEncoder();
     CAudioEncoder(const CAudioEncoder&) = delete;
     CAudioEncoder& operator=(const CAudioEncoder&) = delete;
 
@@ -27,12 +26,11 @@ public:
     // One frame of FrameSize() samples per channel; *peak receives the level 0..100.
     std::vector<MediaPacket> Encode(const int16_t* interleaved, int64_t ptsMs,
                                     const CAudioGain& gain, int32_t* peak);
-    const AVCodecParameters* Parameters() const { return m_parameters; }
+    const AVCodecParameters* Parameters() const { return m_codec.Parameters(); }
     const std::string& Error() const { return m_error; }
 
 private:
-    AVCodecContext* m_context = nullptr;
-    AVCodecParameters* m_parameters = nullptr;
+    CCodecContext m_codec;
     int64_t m_lastPts = -1;
     std::string m_error;
 };

@@ -4,13 +4,13 @@
 // of one second) or a constant rate factor capped at three times the default rate.
 // Timestamps are milliseconds of the media clock. Used by one thread.
 
+#include "CCodecContext.h"
 #include "EncoderSettings.h"
 #include "MediaPacket.h"
 
 #include <string>
 #include <vector>
 
-struct AVCodecContext;
 struct AVCodecParameters;
 struct AVFrame;
 
@@ -19,7 +19,6 @@ namespace rtmpcastrel {
 class CVideoEncoder {
 public:
     CVideoEncoder() = default;
-    ~CVideoEncoder();
     CVideoEncoder(const CVideoEncoder&) = delete;
     CVideoEncoder& operator=(const CVideoEncoder&) = delete;
 
@@ -29,14 +28,11 @@ public:
     // Live rate change within the mode the encoder was opened with.
     void SetRate(int32_t bitRate, int32_t crf);
     // Codec parameters (with the SPS/PPS header) for a muxer; owned by the encoder.
-    const AVCodecParameters* Parameters() const { return m_parameters; }
+    const AVCodecParameters* Parameters() const { return m_codec.Parameters(); }
     const std::string& Error() const { return m_error; }
 
 private:
-    std::vector<MediaPacket> Receive();
-
-    AVCodecContext* m_context = nullptr;
-    AVCodecParameters* m_parameters = nullptr;
+    CCodecContext m_codec;
     int64_t m_lastPts = -1;
     std::string m_error;
 };

@@ -290,3 +290,36 @@ TEST_F(EngineTest, ListsTheTestMicrophoneByItsDescription) {
     EXPECT_EQ(count, 0);
     engine->Release();
 }
+
+TEST_F(EngineTest, AFailedConnectionLeavesTheEngineIdleForTheNextStart) {
+    Peers().ExportEnvironment();
+    const CreateRtmpPublishManagerFn create = LoadEngineFactory();
+    ASSERT_NE(create, nullptr);
+    RecordingNotify notify;
+    // Released however the case ends: its threads must not outlive `notify`.
+    const auto release = [](IRtmpPublishManager* e) { e->Release(); };
+    std::unique_ptr<IRtmpPublishManager, decltype(release)> engine(create(&notify), release);
+    ASSERT_NE(engine, nullptr);
+    engine->SetVideoParams(320, 180, 10, 300000, 0, 10);
+    const std::string unreachable = "rtmp://127.0.0.1:" + std::to_string(zeltest::FreeTcpPort());
+    ASSERT_TRUE(engine->SetPublishUrl(unreachable.c_str(), "live", "f1"));
+    // Start again at once, as a user retrying does; then a Stop while idle.
+    for (size_t attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(engine->Start());
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] { return notify.CountStatus("NetConnection.Connect.Failed") == attempt; }, 20s));
+    }
+    EXPECT_TRUE(engine->Stop()); // idle already: nothing to close
+
+    ASSERT_TRUE(engine->SetPublishUrl(Peers().Rtmp().Url().c_str(), "live", "f1"));
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return notify.CountStatus("NetStream.Publish.Start") == 1; }, 20s));
+    EXPECT_TRUE(WaitPublishing("f1"));
+    EXPECT_TRUE(engine->Stop());
+    engine.reset();
+    EXPECT_EQ(notify.Statuses(), (std::vector<std::string>{
+                                     "NetConnection.Connect.Failed", "NetConnection.Connect.Failed",
+                                     "NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                     "NetConnection.Connect.Closed"}));
+}

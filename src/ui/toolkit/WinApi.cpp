@@ -23,6 +23,12 @@ CWindowWidget* Widget(HWND hWnd) {
     return window == nullptr ? nullptr : static_cast<CWindowWidget*>(window->GetWidget());
 }
 
+// The client area's top left on the screen. Not mapToGlobal for a top-level window: a hidden
+// one has no platform position yet, its geometry is the truth.
+QPoint ClientOrigin(const QWidget& widget) {
+    return widget.isWindow() ? widget.geometry().topLeft() : widget.mapToGlobal(QPoint(0, 0));
+}
+
 // A plain window made by CreateWindowEx; it frees itself when its window is destroyed.
 class CPlainWnd : public CWindowWnd {
 public:
@@ -173,9 +179,7 @@ bool ClientToScreen(HWND hWnd, POINT* point) {
     if (widget == nullptr || point == nullptr) {
         return false;
     }
-    // Not mapToGlobal: a hidden window has no platform position yet, its geometry is the truth.
-    QPoint origin =
-        widget->isWindow() ? widget->geometry().topLeft() : widget->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = ClientOrigin(*widget);
     point->x += origin.x();
     point->y += origin.y();
     return true;
@@ -186,8 +190,7 @@ bool ScreenToClient(HWND hWnd, POINT* point) {
     if (widget == nullptr || point == nullptr) {
         return false;
     }
-    QPoint origin =
-        widget->isWindow() ? widget->geometry().topLeft() : widget->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = ClientOrigin(*widget);
     point->x -= origin.x();
     point->y -= origin.y();
     return true;

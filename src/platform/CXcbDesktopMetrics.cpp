@@ -18,3 +18,8 @@ DesktopSize CXcbDesktopMetrics::VirtualDesktopSize() const {
     xcb_disconnect(connection);
     return size;
 }
+
+const IDesktopMetrics& DisplayDesktopMetrics() {
+    static const CXcbDesktopMetrics desktop;
+    return desktop;
+}

@@ -8,3 +8,6 @@ class CXcbDesktopMetrics : public IDesktopMetrics {
 public:
     DesktopSize VirtualDesktopSize() const override;
 };
+
+// The display's metrics for windows that are not given others (tests give fixed sizes).
+const IDesktopMetrics& DisplayDesktopMetrics();

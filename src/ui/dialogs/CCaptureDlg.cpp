@@ -1,6 +1,7 @@
 #include "ui/dialogs/CCaptureDlg.h"
 
 #include "config/IDesktopMetrics.h"
+#include "net/TextHelpers.h"
 #include "platform/CXcbDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/toolkit/CControlUI.h"
@@ -16,19 +17,10 @@ namespace {
 // off the rectangle it gives the engine, so the border never reaches the broadcast.
 constexpr int kBorder = 3;
 
-std::u16string DecimalText(int value) {
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
-const IDesktopMetrics& DisplayDesktop() {
-    static const CXcbDesktopMetrics desktop;
-    return desktop;
-}
-
 } // namespace
 
-CCaptureDlg::CCaptureDlg(CCaptureNotify* notify) : m_notify(notify), m_desktop(&DisplayDesktop()) {}
+CCaptureDlg::CCaptureDlg(CCaptureNotify* notify)
+    : m_notify(notify), m_desktop(&DisplayDesktopMetrics()) {}
 
 CCaptureDlg::~CCaptureDlg() = default;
 
@@ -85,8 +77,8 @@ void CCaptureDlg::ReportCaptureRect(bool updateLabels) {
     const int width = m_capture->GetWidth();
     const int height = m_capture->GetHeight();
     if (updateLabels && m_widthLabel != nullptr && m_heightLabel != nullptr) {
-        m_widthLabel->SetText(DecimalText(width - 2 * kBorder));
-        m_heightLabel->SetText(DecimalText(height - 2 * kBorder));
+        m_widthLabel->SetText(AnsiToUnicode(std::to_string(width - 2 * kBorder)));
+        m_heightLabel->SetText(AnsiToUnicode(std::to_string(height - 2 * kBorder)));
     }
     std::lock_guard lock(m_lock);
     m_lastRect = RECT{topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + height};

@@ -6,8 +6,8 @@
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 #include "net/TextHelpers.h"
-#include "publish/EngineEventKinds.h"
 #include "platform/CXcbDesktopMetrics.h"
+#include "publish/EngineEventKinds.h"
 #include "tally/CTallyClient.h"
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
@@ -52,11 +52,6 @@ struct TallyText {
 // Texts the record keeps: 259 bytes, as the collection service expects.
 constexpr std::size_t kRecordTextMax = 259;
 
-std::u16string DecimalText(int value) {
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
 std::u16string Lower(std::u16string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
         return c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
@@ -64,14 +59,9 @@ std::u16string Lower(std::u16string text) {
     return text;
 }
 
-const IDesktopMetrics& DisplayDesktop() {
-    static const CXcbDesktopMetrics desktop;
-    return desktop;
-}
-
 } // namespace
 
-CMainWnd::CMainWnd() : m_desktop(&DisplayDesktop()) {
+CMainWnd::CMainWnd() : m_desktop(&DisplayDesktopMetrics()) {
     InstallCrashHandler();
     TheUserSettings().LoadSettings(UserConfigPath());
 }
@@ -397,7 +387,7 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
     }
     TheUserSettings().VOLUME = volume;
     if (m_volumeLabel != nullptr) {
-        m_volumeLabel->SetText(DecimalText(volume));
+        m_volumeLabel->SetText(AnsiToUnicode(std::to_string(volume)));
     }
 }
 

@@ -2,6 +2,7 @@
 // with the controls the windows look up (of the kinds they use), and every image a skin or a
 // window names is there.
 
+#include "PeerUtil.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
@@ -14,13 +15,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <tinyxml2.h>
 
 namespace {
+
+using zeltest::ReadTextFile;
 
 const std::string kSkinDir = ZEL_BINARY_DIR "/bin/zel2.0skin/";
 const std::string kArchive = ZEL_BINARY_DIR "/skin/zel2.0skin.zip";
@@ -158,13 +159,6 @@ const char* const kImagesNamedByWindows[] = {
     "icons/135.png",         "icons/137.png",
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The image files every image attribute of a skin names.
 void CollectImages(const tinyxml2::XMLElement* element, std::set<std::string>& images) {
     for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
@@ -190,7 +184,7 @@ protected:
         if (GetParam() == Source::Archive) {
             // Only the archive: a folder that does not exist.
             CPaintManagerUI::SetResourcePath(u"/nonexistent/zel2.0skin/");
-            m_archive = ReadFile(kArchive);
+            m_archive = ReadTextFile(kArchive);
             ASSERT_FALSE(m_archive.empty()) << kArchive;
             CPaintManagerUI::SetResourceZip(m_archive.data(),
                                             static_cast<unsigned>(m_archive.size()));

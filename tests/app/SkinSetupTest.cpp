@@ -2,24 +2,18 @@
 // with an empty one) the skins come from the folder beside the program.
 
 #include "app/SkinSetup.h"
+#include "PeerUtil.h"
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CResourceManager.h"
 #include "ui/toolkit/ModuleResources.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using zeltest::ReadTextFile;
 
 class SkinSetupTest : public ::testing::Test {
 protected:
@@ -34,7 +28,7 @@ protected:
 } // namespace
 
 TEST_F(SkinSetupTest, TheBuiltInArchiveIsUsedAndItsResourceListRead) {
-    const std::string archive = ReadFile(ZEL_BINARY_DIR "/skin/zel2.0skin.zip");
+    const std::string archive = ReadTextFile(ZEL_BINARY_DIR "/skin/zel2.0skin.zip");
     ASSERT_FALSE(archive.empty());
     CModuleResource resource("IDR_ZIPRES", "ZIPRES", archive.data(), archive.size());
     SetUpSkin();

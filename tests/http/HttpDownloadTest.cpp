@@ -1,16 +1,16 @@
 #include "ScriptedHttpServer.h"
+#include "PeerUtil.h"
 #include "TempDir.h"
 #include "net/CHttpConnect.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <tuple>
 
+using zeltest::ReadTextFile;
 using zeltest::ScriptedHttpServer;
 
 namespace {
@@ -27,13 +27,6 @@ public:
     }
     std::vector<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> posts;
 };
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Payload(std::size_t size) {
     std::string bytes(size, '\0');
@@ -125,7 +118,7 @@ TEST_F(HttpDownloadTest, ReportsProgressAfterEveryPiece) {
     server->SetReply({kHead10000 + payload});
     const std::string destination = dir.File("d.bin");
     ASSERT_TRUE(http.DownloadFile(server->BaseUrl() + "/files/d.bin?v=2", destination));
-    EXPECT_EQ(FileText(destination), payload);
+    EXPECT_EQ(ReadTextFile(destination), payload);
 
     ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(1)));
     EXPECT_EQ(server->Requests()[0], "GET /files/d.bin?v=2 HTTP/1.1\r\n"
@@ -154,7 +147,7 @@ TEST_F(HttpDownloadTest, WideFormTakesAWidePath) {
     server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "内容"));
     const std::u16string destination = http.AnsiToUnicode(dir.File("下载/文件.txt"));
     ASSERT_TRUE(http.DownloadFileW(http.AnsiToUnicode(server->BaseUrl() + "/t"), destination));
-    EXPECT_EQ(FileText(dir.File("下载/文件.txt")), "内容");
+    EXPECT_EQ(ReadTextFile(dir.File("下载/文件.txt")), "内容");
 }
 
 TEST_F(HttpDownloadTest, FailuresBeforeTheReplyNameTheirStep) {

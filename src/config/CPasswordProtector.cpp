@@ -3,8 +3,6 @@
 #include "platform/FileIo.h"
 
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -14,13 +12,6 @@ constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-// Only a key file of the right size that belongs to this user is used.
-bool IsUsableKeyFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-           info.st_size == crypto_secretbox_KEYBYTES;
 }
 
 std::string ToBase64(const std::vector<unsigned char>& bytes) {
@@ -61,7 +52,8 @@ bool CPasswordProtector::LoadKey(bool create, std::string& key) const {
         CreateFileExclusively(m_keyPath, fresh, 0600); // another process may have won: read
         sodium_memzero(fresh.data(), fresh.size());
     }
-    return IsUsableKeyFile(m_keyPath) &&
+    // Only a key file of the right size that belongs to this user is used.
+    return IsOwnRegularFile(m_keyPath) &&
            ReadFileBounded(m_keyPath, crypto_secretbox_KEYBYTES, key) &&
            key.size() == crypto_secretbox_KEYBYTES;
 }

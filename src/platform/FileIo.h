@@ -7,6 +7,9 @@
 
 // True when the path names an existing regular file (following links).
 bool IsExistingFile(const std::string& path);
+// True when the path names an existing regular file (following links) that belongs to the user
+// running the program.
+bool IsOwnRegularFile(const std::string& path);
 // True when the path names an existing directory.
 bool IsExistingDirectory(const std::string& path);
 // True when anything (file, directory, other) exists under the path.

@@ -1,9 +1,9 @@
 #include "publish/CEngineLoader.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SharedLibrary.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <mutex>
 #include <utility>
 
@@ -43,18 +43,11 @@ std::vector<std::string> CEngineLoader::LibraryCandidates() {
 CreateRtmpPublishManagerFn CEngineLoader::LoadFactory(const std::vector<std::string>& candidates,
                                                       std::string& failures) {
     for (const std::string& path : candidates) {
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* why = dlerror();
-            AddFailure(failures, why != nullptr ? why : path + ": cannot be loaded");
-            continue;
-        }
-        // A library that lacks the factory is of no use; one that has it stays loaded.
-        if (void* symbol = dlsym(library, kCreateRtmpPublishManagerSymbol)) {
+        std::string failure;
+        if (void* symbol = LoadLibrarySymbol(path, kCreateRtmpPublishManagerSymbol, failure)) {
             return reinterpret_cast<CreateRtmpPublishManagerFn>(symbol);
         }
-        AddFailure(failures, path + " lacks " + kCreateRtmpPublishManagerSymbol);
-        dlclose(library);
+        AddFailure(failures, failure);
     }
     return nullptr;
 }

@@ -29,7 +29,9 @@ int main(int argc, char* argv[]) {
     SetUpSkin();
 
     auto mainWnd = std::make_unique<CMainWnd>();
-    mainWnd->Create(nullptr, u"Zelcast", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 990, 690);
+    // Created without WS_VISIBLE: it is hidden again at once, and a window mapped for those
+    // few milliseconds would flash on the desktop beside the login window.
+    mainWnd->Create(nullptr, u"Zelcast", WS_OVERLAPPEDWINDOW, 0, 0, 0, 990, 690);
     mainWnd->CenterWindow();
     mainWnd->ShowWindow(false);
 

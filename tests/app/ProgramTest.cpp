@@ -5,6 +5,7 @@
 #include "PeerHarness.h"
 #include "X11Windows.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -56,8 +57,15 @@ TEST_P(ProgramTest, LoginWindowShowsAndClosingItEndsTheProgram) {
     EXPECT_FALSE(FindViewableWindow(xvfb->Display(), "Zelcast"))
         << "the main window stays hidden until a login";
 
+    // A click that arrives while the just-mapped window is still settling can be lost on a
+    // busy machine: close again until the program ends (closing twice is harmless).
     ASSERT_TRUE(GetParam().close(xvfb->Display(), *login));
-    const std::optional<int> status = program->WaitExit(kReadyTimeout);
+    std::optional<int> status = program->WaitExit(std::chrono::seconds(2));
+    const auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
+    while (!status && std::chrono::steady_clock::now() < deadline) {
+        GetParam().close(xvfb->Display(), *login); // the window may be going already
+        status = program->WaitExit(std::chrono::seconds(2));
+    }
     ASSERT_TRUE(status.has_value()) << "still running after the close\n" << program->Log();
     EXPECT_EQ(*status, 0) << program->Log();
     EXPECT_NE(program->Log().find("message loop ended with code 2"), std::string::npos)

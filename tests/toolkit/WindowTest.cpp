@@ -220,9 +220,12 @@ TEST_F(WindowTest, WindowSizeArrivesAfterTheControlsAreLaidOut) {
         }
     };
     ::MoveWindow(wnd, 0, 0, 360, 220, true);
-    Pump();
+    // On a real X server the new size comes back in a configure event, possibly after a
+    // stale one: wait for the last report to show the new layout.
+    const RECT laidOut{330, 0, 360, 30};
+    PumpUntil([&] { return !seen.empty() && seen.back() == laidOut; });
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), (RECT{330, 0, 360, 30}));
+    EXPECT_EQ(seen.back(), laidOut);
 }
 
 TEST_F(WindowTest, CloseRequestOfTheWindowSystemDestroysTheWindow) {

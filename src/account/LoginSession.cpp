@@ -13,17 +13,12 @@ namespace {
 
 constexpr std::size_t kRecordTextLimit = 259; // bytes of a usage record's text
 
-HttpTimeouts SettingsTimeouts() {
-    const AppSettings& settings = AppSettings::Instance();
-    return {settings.HttpConnectTimeoutMs(), settings.HttpTotalTimeoutMs()};
-}
-
 } // namespace
 
 LoginSession::LoginSession(ILoginSessionOwner& owner)
     : m_owner(owner),
       m_handler([this](const std::u16string& text) { return m_worker.ShowMessage(text); }),
-      m_worker(SettingsTimeouts()) {
+      m_worker(AppSettings::Instance().HttpTimeoutSettings()) {
     m_worker.SetSink(this);
 }
 

@@ -152,6 +152,10 @@ int AppSettings::HttpTotalTimeoutMs() const {
     return m_values.httpTotalTimeoutMs;
 }
 
+HttpTimeouts AppSettings::HttpTimeoutSettings() const {
+    return {HttpConnectTimeoutMs(), HttpTotalTimeoutMs()};
+}
+
 std::string AppSettings::AnsiCodePage() const {
     std::lock_guard guard(m_lock);
     return m_values.ansiCodePage;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/HttpTimeouts.h"
+
 #include <mutex>
 #include <string>
 
@@ -25,18 +27,19 @@ public:
     // the ANSI code page to the platform and text helpers.
     void Reload();
 
-    std::string LoginHost() const;          // "127.0.0.1:8780"
-    std::string CollectionBaseUrl() const;  // "http://127.0.0.1:8780"
-    std::string MqttBrokerUrl() const;      // "tcp://127.0.0.1:1883"
-    std::string MqttUserName() const;       // ""
-    std::string MqttPassword() const;       // ""
-    std::string CrashUploadUrl() const;     // "http://127.0.0.1:8780/vexor/media/bengkui.php"
-    std::string PublishHost() const;        // "127.0.0.1:1935"
-    std::string PublishApplication() const; // "live"
-    std::string PublishStream() const;      // 32 lowercase hexadecimal digits
-    int HttpConnectTimeoutMs() const;       // 10000
-    int HttpTotalTimeoutMs() const;         // 60000
-    std::string AnsiCodePage() const;       // "" = the locale's charset
+    std::string LoginHost() const;            // "127.0.0.1:8780"
+    std::string CollectionBaseUrl() const;    // "http://127.0.0.1:8780"
+    std::string MqttBrokerUrl() const;        // "tcp://127.0.0.1:1883"
+    std::string MqttUserName() const;         // ""
+    std::string MqttPassword() const;         // ""
+    std::string CrashUploadUrl() const;       // "http://127.0.0.1:8780/vexor/media/bengkui.php"
+    std::string PublishHost() const;          // "127.0.0.1:1935"
+    std::string PublishApplication() const;   // "live"
+    std::string PublishStream() const;        // 32 lowercase hexadecimal digits
+    int HttpConnectTimeoutMs() const;         // 10000
+    int HttpTotalTimeoutMs() const;           // 60000
+    HttpTimeouts HttpTimeoutSettings() const; // the two above, for an HTTP client
+    std::string AnsiCodePage() const;         // "" = the locale's charset
 
     // The base URL of the login request: [PARAMS] URL of HtmlURL.ini in the files folder (at
     // most 259 bytes), read at each call; without it "http://" + LoginHost() +

@@ -295,3 +295,7 @@ std::string MD5Hex(const std::string& bytes) {
     }
     return hex;
 }
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    return UnicodeToUtf8(AnsiToUnicode(ansi));
+}

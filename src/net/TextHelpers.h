@@ -32,6 +32,8 @@ std::u16string Utf8ToUnicode(const std::string& utf8);
 std::string UnicodeToUtf8(const std::u16string& wide);
 // The program's narrow literals are written in UTF-8 in the source; this turns one into ANSI.
 std::string Utf8ToAnsi(const std::string& utf8);
+// ANSI text as UTF-8, for documents and peers that speak UTF-8 (JSON records, MQTT keys).
+std::string AnsiToUtf8(const std::string& ansi);
 
 // Standard-alphabet base64 without padding or whitespace tolerance: decodes the valid prefix
 // of the input and ignores everything from the first "=" or foreign character on.

@@ -20,11 +20,6 @@ void IgnoreDeliveryComplete(void*, HXBAsync_token) {}
 void IgnoreSubscribeSuccess(void*, HXBAsync_successData*) {}
 void IgnoreSubscribeFailure(void*, HXBAsync_failureData*) {}
 
-// The keys are settings in the ANSI code page; the broker gets them as UTF-8.
-std::string KeyAsUtf8(const std::string& ansi) {
-    return UnicodeToUtf8(AnsiToUnicode(ansi));
-}
-
 std::string MakeClientId() {
     Guid guid;
     return CoCreateGuid(guid) ? FormatTallyClientId(guid) : std::string();
@@ -55,8 +50,8 @@ void CTallyClient::StartTallyClient() {
     HXBAsync_setCallbacks(client, this, IgnoreConnectionLost, OnTallyMessage,
                           IgnoreDeliveryComplete);
     m_client = client;
-    const std::string userName = KeyAsUtf8(settings.MqttUserName());
-    const std::string password = KeyAsUtf8(settings.MqttPassword());
+    const std::string userName = AnsiToUtf8(settings.MqttUserName());
+    const std::string password = AnsiToUtf8(settings.MqttPassword());
     if (HXBAsync_connect(client, userName.c_str(), password.c_str(), OnTallyConnected,
                          OnTallyConnectFailed, this) != HXBASYNC_SUCCESS) {
         DestroyTallyClient();

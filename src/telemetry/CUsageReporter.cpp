@@ -23,7 +23,7 @@ CUsageReporter* g_reporter = nullptr;
 
 // The records hold ANSI text; the documents carry UTF-8.
 Json::Value Text(const std::string& ansi) {
-    return Json::Value(UnicodeToUtf8(AnsiToUnicode(ansi)));
+    return Json::Value(AnsiToUtf8(ansi));
 }
 
 std::string Envelope(const std::string& adUin, const char* topic, Json::Value content) {
@@ -101,7 +101,7 @@ void CUsageReporter::PostPublishRecord(const PublishRecord& record, const System
 void CUsageReporter::Post(const std::string& path, std::string envelope) {
     const AppSettings& settings = AppSettings::Instance();
     const std::string url = settings.CollectionBaseUrl() + path;
-    const HttpTimeouts timeouts{settings.HttpConnectTimeoutMs(), settings.HttpTotalTimeoutMs()};
+    const HttpTimeouts timeouts = settings.HttpTimeoutSettings();
     std::shared_ptr<PostsInFlight> posts = m_posts;
     {
         std::lock_guard<std::mutex> hold(posts->lock);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -95,6 +96,9 @@ TEST(SystemMonitor, NoSampleKeepsThePreviousFigures) {
 TEST(SystemMonitor, StopsPromptlyWhileSampling) {
     auto monitor = std::make_unique<CSystemMonitor>();
     monitor->StartSampling();
-    monitor.reset(); // must join the thread without waiting for a stop that never comes
-    SUCCEED();
+    // Must join the thread without waiting for a stop that never comes; a bounded wait turns
+    // a hang into a failure (a generous bound: the sampler's period is 100 ms).
+    std::future<void> done = std::async(std::launch::async, [&monitor] { monitor.reset(); });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the sampler did not stop";
 }

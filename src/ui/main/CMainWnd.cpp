@@ -1,3 +1,6 @@
+// The main window: construction, its controls and commands, and the messages it dispatches.
+// The publish status, the sources, the tray and tally lights, and the settings live in the
+// CMainWnd*.cpp files named after them.
 #include "ui/main/CMainWnd.h"
 
 #include "account/CLoginWnd.h"
@@ -9,48 +12,27 @@
 #include "platform/CXcbDesktopMetrics.h"
 #include "publish/EngineEventKinds.h"
 #include "tally/CTallyClient.h"
-#include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
-#include "telemetry/PublishRecord.h"
 #include "ui/dialogs/CExitAccountDlg.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
-#include "ui/main/CMesageBoxUI.h"
 #include "ui/main/PublishTexts.h"
 #include "ui/toolkit/CButtonUI.h"
-#include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CSliderUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/CWndUI.h"
-#include "ui/toolkit/MessageBox.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <ctime>
-#include <json/json.h>
 #include <memory>
 
 namespace {
 
 // WM_COMMAND identifier that closes the program like the close button.
 constexpr WPARAM kCommandClose = 4;
-
-// The capture frame's outer size for a capture area of W x H: the border on both sides and
-// the caption above.
-constexpr int kFrameExtraWidth = 6;
-constexpr int kFrameExtraHeight = 37;
-
-struct TallyText {
-    std::u16string text;
-    DWORD argb;
-};
-
-// Texts the record keeps: 259 bytes, as the collection service expects.
-constexpr std::size_t kRecordTextMax = 259;
 
 std::u16string Lower(std::u16string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
@@ -161,10 +143,6 @@ CControlUI* CMainWnd::CreateControl(const std::u16string& className) {
     return CWndUI::CreateMediaDisplay(className, m_PaintManager.GetPaintWindow());
 }
 
-HWND CMainWnd::MediaWindow() const {
-    return m_wndMedia != nullptr ? m_wndMedia->GetHostedWindow() : nullptr;
-}
-
 void CMainWnd::LoginFromCommandLine(const std::string& account, const std::string& password) {
     if (m_loginWnd != nullptr) {
         m_loginWnd->LoginWithDigest(account, password);
@@ -217,27 +195,6 @@ void CMainWnd::PreparePublisher() {
     }
 }
 
-// Stops a running file source and the broadcast; the engine confirms with "Closed".
-void CMainWnd::StopEngine() {
-    IRtmpPublishManager* engine = m_proxy->Engine();
-    if (engine == nullptr) {
-        return;
-    }
-    if (m_proxy->CurrentSource() == SourceKind::File) {
-        engine->StopFile();
-    }
-    engine->Stop();
-}
-
-void CMainWnd::ShowIdleMedia(bool idle) {
-    if (m_labeContainer != nullptr) {
-        m_labeContainer->SetVisible(idle);
-    }
-    if (m_wndMedia != nullptr) {
-        m_wndMedia->SetVisible(!idle);
-    }
-}
-
 void CMainWnd::OnClick(TNotifyUI& msg) {
     CControlUI* sender = msg.pSender;
     if (sender == nullptr) {
@@ -286,16 +243,6 @@ void CMainWnd::ConfirmSwitchAccount() {
     dialog->SetQuestion(m_broadcasting ? u"正在直播中，确定继续切换用户？" : u"确定继续切换用户？");
     dialog->CenterWindow();
     dialog->ShowModal();
-}
-
-void CMainWnd::OpenSettings() {
-    if (!m_broadcasting) {
-        return; // no settings dialog yet: only the refusal while live
-    }
-    auto* box = new CMesageBoxUI; // deletes itself when its window is gone
-    box->Create(GetHWND(), u"Messagebox", UI_WNDSTYLE_DIALOG, 0);
-    box->CenterWindow();
-    box->ShowModal();
 }
 
 void CMainWnd::ToggleTopmost() {
@@ -391,67 +338,6 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
     }
 }
 
-void CMainWnd::OnCaptureRectChanged(const RECT* rect) {
-    if (m_proxy != nullptr && rect != nullptr) {
-        m_proxy->UpdateCaptureRect(rect->left, rect->top, rect->right, rect->bottom);
-    }
-}
-
-void CMainWnd::SwitchSource(SourceKind kind) {
-    m_captureDlg->ShowWindow(false, false);
-    m_fileFailureShown = false;
-    switch (kind) {
-    case SourceKind::Desktop:
-        if (m_proxy != nullptr) {
-            m_proxy->UseDesktop();
-            if (m_proxy->Engine() != nullptr && m_proxy->Engine()->IsFullScreen()) {
-                return;
-            }
-        }
-        if (!m_wholeScreen) {
-            m_captureDlg->ShowWindow(true, false);
-        }
-        break;
-    case SourceKind::Camera:
-        if (m_proxy != nullptr) {
-            m_proxy->UseCamera(TheUserSettings().CamIndex);
-        }
-        break;
-    case SourceKind::File:
-        SwitchToMediaFile();
-        break;
-    }
-    m_source = kind;
-}
-
-void CMainWnd::SetCaptureResolution(const std::u16string& text) {
-    if (text == u"全屏") {
-        if (m_proxy == nullptr) {
-            return;
-        }
-        RECT monitor;
-        if (!::GetMonitorRectFromWindow(m_captureDlg->GetHWND(), &monitor)) {
-            return;
-        }
-        m_proxy->UpdateCaptureRect(monitor.left, monitor.top, monitor.right, monitor.bottom);
-        m_captureDlg->ShowWindow(false, false);
-        m_wholeScreen = true;
-        return;
-    }
-    const std::string narrow = UnicodeToAnsi(text);
-    int width = 0;
-    int height = 0;
-    char separator = 0;
-    if (std::sscanf(narrow.c_str(), "%d%c%d", &width, &separator, &height) != 3 ||
-        separator != 'x') {
-        return;
-    }
-    m_captureDlg->ShowWindow(true, false);
-    ::SetWindowPos(m_captureDlg->GetHWND(), nullptr, 0, 0, width + kFrameExtraWidth,
-                   height + kFrameExtraHeight, SWP_NOMOVE | SWP_NOZORDER);
-    m_wholeScreen = false;
-}
-
 void CMainWnd::SwitchAccount() {
     if (m_broadcasting) {
         StopBroadcast();
@@ -473,12 +359,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         bHandled = true;
         break;
     }
-    case UM_TALLY_STATUS: {
-        std::unique_ptr<TallyText> status(reinterpret_cast<TallyText*>(lParam));
-        ShowStatus(status->text, status->argb);
+    case UM_TALLY_STATUS:
+        ShowTallyStatus(lParam);
         bHandled = true;
         break;
-    }
     case UM_SWITCH_SOURCE:
         if (wParam >= static_cast<WPARAM>(SourceKind::Desktop) &&
             wParam <= static_cast<WPARAM>(SourceKind::Camera)) {
@@ -494,8 +378,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         bHandled = true;
         break;
     case UM_MENU_CLICK:
-        // No menus act yet; the item record is ours to free.
-        CPaintManagerUI::DeletePtr(reinterpret_cast<MenuCmd*>(wParam));
+        OnMenuClick(wParam);
         break;
     case WM_COMMAND:
         if (wParam == kCommandClose && m_closeBtn != nullptr) {
@@ -523,187 +406,6 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         break;
     }
     return 0;
-}
-
-// ---- Broadcast status ----
-
-void CMainWnd::ToggleBroadcast() {
-    if (m_proxy == nullptr) {
-        return;
-    }
-    if (!m_hasMicrophone) {
-        ShowNotice(u"没有音频设置,请插入麦克风");
-        return;
-    }
-    if (!m_broadcasting) {
-        if (m_proxy->StartPublish() < 0) {
-            m_broadcasting = false;
-        }
-        return;
-    }
-    StopBroadcast();
-}
-
-void CMainWnd::StopBroadcast() {
-    if (m_proxy != nullptr) {
-        StopEngine();
-    }
-    ShowIdleMedia(true);
-    m_seconds = 0;
-}
-
-void CMainWnd::OnPublishStatus(const char* status) {
-    // Freed by the handler, or by the toolkit when the window is gone before it arrives.
-    auto* copy = new std::string(status != nullptr ? status : "");
-    ::PostMessage(m_self.load(), UM_PUBLISH_STATUS, 0, reinterpret_cast<LPARAM>(copy),
-                  [copy] { delete copy; });
-}
-
-void CMainWnd::HandlePublishStatus(const std::string& status) {
-    if (status == "NetConnection.Connect.Closed") {
-        OnConnectClosed();
-    } else if (status == "NetConnection.Connect.Success") {
-        OnConnectSuccess();
-    } else if (status == "NetConnection.Connect.Failed") {
-        ShowNotice(u"连接服务器失败，请检测网络或防火墙设置");
-    } else if (status == "NetStream.Publish.Start") {
-        ApplyAudioOptions();
-        SetDumpStatus("OnPub");
-        ShowStatus(u"视频发布成功");
-    } else if (status == "NetStream.Play.Start") {
-        ShowStatus(u"视频发布成功");
-    } else if (status == "Audio.Capture.Error") {
-        ShowNotice(u"音频设备启动错误");
-    } else if (status == "Video.Capture.Error") {
-        ShowNotice(u"视频设备启动错误");
-    } else if (status == "NetStream.Publish.PublisherExists") {
-        ShowNotice(u"发布实例被占用");
-    }
-}
-
-void CMainWnd::OnConnectClosed() {
-    SetStartButton(u"images/开始直播01.png", u"images/开始直播02.png");
-    m_seconds = 0;
-    if (m_pubTimeLabel != nullptr) {
-        m_pubTimeLabel->SetText(u"00:00:00");
-    }
-    ::KillTimer(GetHWND(), kClockTimer);
-    ShowStatus(u"连接关闭");
-    m_broadcasting = false;
-    SetDumpStatus("NoPub");
-}
-
-void CMainWnd::OnConnectSuccess() {
-    TheSystemMonitor().StartSampling();
-    m_broadcasting = true;
-    SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png");
-    ::SetTimer(GetHWND(), kClockTimer, 1000);
-    ThePublishRecord().StartPubTime = static_cast<int32_t>(std::time(nullptr));
-    if (m_source != SourceKind::Desktop) {
-        SwitchSource(m_source); // a file or camera chosen before connecting
-    }
-    ShowIdleMedia(false);
-    ShowStatus(u"连接成功");
-}
-
-void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot) {
-    if (m_startPubBtn != nullptr) {
-        m_startPubBtn->SetBkImage(background);
-        m_startPubBtn->SetHotImage(hot);
-    }
-}
-
-void CMainWnd::ShowStatus(const std::u16string& text, DWORD argb) {
-    if (!m_fileFailureShown && m_pubMsgLabel != nullptr) {
-        m_pubMsgLabel->SetText(text);
-        m_pubMsgLabel->SetTextColor(argb);
-    }
-}
-
-void CMainWnd::OnTallyStatusText(const std::u16string& text, uint32_t argb) {
-    auto* copy = new TallyText{text, argb};
-    ::PostMessage(m_self.load(), UM_TALLY_STATUS, 0, reinterpret_cast<LPARAM>(copy),
-                  [copy] { delete copy; });
-}
-
-void CMainWnd::OnTallyLightStatus(const TallyLightStatus& /*status*/) {
-    // No tally lights are shown yet.
-}
-
-void CMainWnd::OnTallyCreateFailed(const std::u16string& text) {
-    ::MessageBox(nullptr, text, u"");
-}
-
-void CMainWnd::ShowNotice(const std::u16string& text) {
-    if (m_pubMsgLabelDown != nullptr) {
-        m_pubMsgLabelDown->SetText(text);
-        m_pubMsgLabelDown->SetTextColor(kNoticeRed);
-    }
-}
-
-void CMainWnd::OnPublishClock() {
-    ++m_seconds;
-    if (m_pubTimeLabel != nullptr) {
-        m_pubTimeLabel->SetText(PublishClockText(m_seconds));
-    }
-}
-
-void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
-    if (kind == kEngineEventClosed) {
-        OnConnectionClosedEvent();
-    } else if (kind == kEngineEventText) {
-        std::unique_ptr<char[]> text(reinterpret_cast<char*>(data));
-        if (text != nullptr) {
-            OnEventText(text.get());
-        }
-    }
-}
-
-void CMainWnd::OnConnectionClosedEvent() {
-    TheSystemMonitor().StopSampling();
-    PublishRecord& record = ThePublishRecord();
-    record.FinishPubTime = static_cast<int32_t>(std::time(nullptr));
-    record.OutResolution = TheUserSettings().OUTRESOLUTION.substr(0, kRecordTextMax);
-    const SystemFigures figures = TheSystemMonitor().TakeAverages();
-    TheUsageReporter().PostPublishRecord(record, figures);
-    record.MaxSendBuffSize = 0;
-    record.ReconnTimes = 0;
-}
-
-void CMainWnd::OnEventText(const char* text) {
-    Json::Value event;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* end = text + std::char_traits<char>::length(text);
-    if (!reader->parse(text, end, &event, &errors) || !event.isObject()) {
-        return;
-    }
-    const auto present = [&event](const char* key) {
-        return event.isMember(key) && !event[key].isNull();
-    };
-    const auto number = [&event](const char* key) {
-        return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
-    };
-    PublishRecord& record = ThePublishRecord();
-    if (present("cmd")) {
-        if (m_proxy != nullptr && event["cmd"].isString() &&
-            event["cmd"].asString() == "OnMtvCapturePlayComplete") {
-            SwitchSource(SourceKind::File);
-        }
-    } else if (present("RtmpSerIP")) {
-        if (event["RtmpSerIP"].isString()) {
-            record.RtmpSerIP = event["RtmpSerIP"].asString().substr(0, kRecordTextMax);
-        }
-    } else if (present("DNSAnylzeTime")) {
-        record.DNSAnylzeTime = number("DNSAnylzeTime");
-    } else if (present("ConnUntilSuccessTime")) {
-        record.ConnUntilSuccessTime = number("ConnUntilSuccessTime");
-    } else if (present("ReconnTimes")) {
-        ++record.ReconnTimes;
-    } else if (present("MaxSendBuffSize")) {
-        record.MaxSendBuffSize = std::max(record.MaxSendBuffSize, number("MaxSendBuffSize"));
-    }
 }
 
 void CMainWnd::ShowAccountName() {

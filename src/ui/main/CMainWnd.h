@@ -51,20 +51,24 @@ public:
     // Called by the login window once a login has completed (UI thread).
     void OnLoginSuccess() override;
     void LoginFromCommandLine(const std::string& account, const std::string& password);
-    void SwitchSource(SourceKind kind);
-    // "640x360" and the like, or "全屏" for the whole monitor.
-    void SetCaptureResolution(const std::u16string& text);
-
-    void ToggleBroadcast();
-    void StopBroadcast();
-    void ShowNotice(const std::u16string& text);
     void LoadAudioOptions();
     void ApplyAudioOptions();
     void ShowAccountName();
 
+    // Publish status (CMainWndStatus.cpp).
+    void ToggleBroadcast();
+    void StopBroadcast();
+    void ShowNotice(const std::u16string& text);
     // Engine callback thread.
     void OnPublishStatus(const char* status) override;
+
+    // Sources (CMainWndSources.cpp).
+    void SwitchSource(SourceKind kind);
+    // "640x360" and the like, or "全屏" for the whole monitor.
+    void SetCaptureResolution(const std::u16string& text);
     void OnCaptureRectChanged(const RECT* rect) override;
+
+    // Tray, menus and tally lights (CMainWndTray.cpp).
     // MQTT threads (the tally client).
     void OnTallyStatusText(const std::u16string& text, uint32_t argb) override;
     void OnTallyLightStatus(const TallyLightStatus& status) override;
@@ -104,22 +108,20 @@ protected:
     void OnValueChanged(TNotifyUI& msg);
 
 private:
+    // Controls and commands (CMainWnd.cpp).
     static const CNotifyMap* NotifyMap();
     void FindControls();
     void CreateOwnedWindows();
     void PreparePublisher();
-    void StopEngine();
-    void ShowIdleMedia(bool idle);
-    HWND MediaWindow() const;
-
     void ConfirmExit();
     void ConfirmSwitchAccount();
-    void OpenSettings();
     void ToggleTopmost();
     void ReassertTopmost();
     void SwitchAccount();
 
-    // UI thread side of OnPublishStatus.
+    // Publish status (CMainWndStatus.cpp). UI thread side of OnPublishStatus.
+    void StopEngine();
+    void ShowIdleMedia(bool idle);
     void HandlePublishStatus(const std::string& status);
     void OnConnectSuccess();
     void OnConnectClosed();
@@ -130,16 +132,25 @@ private:
     void OnEventText(const char* text);
     void SetStartButton(const std::u16string& background, const std::u16string& hot);
 
-    // Later parts of the window: the tray icon and hot key, the menus, the tally lights, the
-    // media file source and the source dialogs. Their entry points do nothing yet.
+    // Sources (CMainWndSources.cpp). The media file source and the camera dialog do nothing
+    // yet.
+    HWND MediaWindow() const;
+    void OpenMediaFile() {}
+    void OpenCameraDialog() {}
+    void SwitchToMediaFile() {}
+
+    // Tray, hot key, menus and tally lights (CMainWndTray.cpp). The tray icon, the hot key and
+    // the share menu do nothing yet.
     void RegisterHotKey() {}
     void AddTrayIcon() {}
     void RemoveTrayIcon() {}
     void HideToTray() {}
     void ShowShareMenu() {}
-    void OpenMediaFile() {}
-    void OpenCameraDialog() {}
-    void SwitchToMediaFile() {}
+    void OnMenuClick(WPARAM item);
+    void ShowTallyStatus(LPARAM data);
+
+    // Settings (CMainWndSettings.cpp).
+    void OpenSettings();
 
     std::unique_ptr<CLoginWnd> m_loginWnd;
     std::unique_ptr<CCaptureDlg> m_captureDlg;

@@ -1,0 +1,212 @@
+// The main window's publish status: the start button, the status and notice lines, the clock,
+// the engine's statuses and events, and the publish record at the end of a broadcast.
+#include "config/UserSettings.h"
+#include "crash/CrashHandler.h"
+#include "publish/EngineEventKinds.h"
+#include "telemetry/CSystemMonitor.h"
+#include "telemetry/CUsageReporter.h"
+#include "telemetry/PublishRecord.h"
+#include "ui/main/CMainWnd.h"
+#include "ui/main/PublishTexts.h"
+#include "ui/toolkit/CButtonUI.h"
+#include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CWndUI.h"
+#include "ui/toolkit/WinApi.h"
+
+#include <algorithm>
+#include <ctime>
+#include <json/json.h>
+#include <memory>
+
+namespace {
+
+// Texts the record keeps: 259 bytes, as the collection service expects.
+constexpr std::size_t kRecordTextMax = 259;
+
+} // namespace
+
+void CMainWnd::ToggleBroadcast() {
+    if (m_proxy == nullptr) {
+        return;
+    }
+    if (!m_hasMicrophone) {
+        ShowNotice(u"没有音频设置,请插入麦克风");
+        return;
+    }
+    if (!m_broadcasting) {
+        if (m_proxy->StartPublish() < 0) {
+            m_broadcasting = false;
+        }
+        return;
+    }
+    StopBroadcast();
+}
+
+void CMainWnd::StopBroadcast() {
+    if (m_proxy != nullptr) {
+        StopEngine();
+    }
+    ShowIdleMedia(true);
+    m_seconds = 0;
+}
+
+// Stops a running file source and the broadcast; the engine confirms with "Closed".
+void CMainWnd::StopEngine() {
+    IRtmpPublishManager* engine = m_proxy->Engine();
+    if (engine == nullptr) {
+        return;
+    }
+    if (m_proxy->CurrentSource() == SourceKind::File) {
+        engine->StopFile();
+    }
+    engine->Stop();
+}
+
+void CMainWnd::ShowIdleMedia(bool idle) {
+    if (m_labeContainer != nullptr) {
+        m_labeContainer->SetVisible(idle);
+    }
+    if (m_wndMedia != nullptr) {
+        m_wndMedia->SetVisible(!idle);
+    }
+}
+
+void CMainWnd::OnPublishStatus(const char* status) {
+    // Freed by the handler, or by the toolkit when the window is gone before it arrives.
+    auto* copy = new std::string(status != nullptr ? status : "");
+    ::PostMessage(m_self.load(), UM_PUBLISH_STATUS, 0, reinterpret_cast<LPARAM>(copy),
+                  [copy] { delete copy; });
+}
+
+void CMainWnd::HandlePublishStatus(const std::string& status) {
+    if (status == "NetConnection.Connect.Closed") {
+        OnConnectClosed();
+    } else if (status == "NetConnection.Connect.Success") {
+        OnConnectSuccess();
+    } else if (status == "NetConnection.Connect.Failed") {
+        ShowNotice(u"连接服务器失败，请检测网络或防火墙设置");
+    } else if (status == "NetStream.Publish.Start") {
+        ApplyAudioOptions();
+        SetDumpStatus("OnPub");
+        ShowStatus(u"视频发布成功");
+    } else if (status == "NetStream.Play.Start") {
+        ShowStatus(u"视频发布成功");
+    } else if (status == "Audio.Capture.Error") {
+        ShowNotice(u"音频设备启动错误");
+    } else if (status == "Video.Capture.Error") {
+        ShowNotice(u"视频设备启动错误");
+    } else if (status == "NetStream.Publish.PublisherExists") {
+        ShowNotice(u"发布实例被占用");
+    }
+}
+
+void CMainWnd::OnConnectClosed() {
+    SetStartButton(u"images/开始直播01.png", u"images/开始直播02.png");
+    m_seconds = 0;
+    if (m_pubTimeLabel != nullptr) {
+        m_pubTimeLabel->SetText(u"00:00:00");
+    }
+    ::KillTimer(GetHWND(), kClockTimer);
+    ShowStatus(u"连接关闭");
+    m_broadcasting = false;
+    SetDumpStatus("NoPub");
+}
+
+void CMainWnd::OnConnectSuccess() {
+    TheSystemMonitor().StartSampling();
+    m_broadcasting = true;
+    SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png");
+    ::SetTimer(GetHWND(), kClockTimer, 1000);
+    ThePublishRecord().StartPubTime = static_cast<int32_t>(std::time(nullptr));
+    if (m_source != SourceKind::Desktop) {
+        SwitchSource(m_source); // a file or camera chosen before connecting
+    }
+    ShowIdleMedia(false);
+    ShowStatus(u"连接成功");
+}
+
+void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot) {
+    if (m_startPubBtn != nullptr) {
+        m_startPubBtn->SetBkImage(background);
+        m_startPubBtn->SetHotImage(hot);
+    }
+}
+
+void CMainWnd::ShowStatus(const std::u16string& text, DWORD argb) {
+    if (!m_fileFailureShown && m_pubMsgLabel != nullptr) {
+        m_pubMsgLabel->SetText(text);
+        m_pubMsgLabel->SetTextColor(argb);
+    }
+}
+
+void CMainWnd::ShowNotice(const std::u16string& text) {
+    if (m_pubMsgLabelDown != nullptr) {
+        m_pubMsgLabelDown->SetText(text);
+        m_pubMsgLabelDown->SetTextColor(kNoticeRed);
+    }
+}
+
+void CMainWnd::OnPublishClock() {
+    ++m_seconds;
+    if (m_pubTimeLabel != nullptr) {
+        m_pubTimeLabel->SetText(PublishClockText(m_seconds));
+    }
+}
+
+void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
+    if (kind == kEngineEventClosed) {
+        OnConnectionClosedEvent();
+    } else if (kind == kEngineEventText) {
+        std::unique_ptr<char[]> text(reinterpret_cast<char*>(data));
+        if (text != nullptr) {
+            OnEventText(text.get());
+        }
+    }
+}
+
+void CMainWnd::OnConnectionClosedEvent() {
+    TheSystemMonitor().StopSampling();
+    PublishRecord& record = ThePublishRecord();
+    record.FinishPubTime = static_cast<int32_t>(std::time(nullptr));
+    record.OutResolution = TheUserSettings().OUTRESOLUTION.substr(0, kRecordTextMax);
+    const SystemFigures figures = TheSystemMonitor().TakeAverages();
+    TheUsageReporter().PostPublishRecord(record, figures);
+    record.MaxSendBuffSize = 0;
+    record.ReconnTimes = 0;
+}
+
+void CMainWnd::OnEventText(const char* text) {
+    Json::Value event;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* end = text + std::char_traits<char>::length(text);
+    if (!reader->parse(text, end, &event, &errors) || !event.isObject()) {
+        return;
+    }
+    const auto present = [&event](const char* key) {
+        return event.isMember(key) && !event[key].isNull();
+    };
+    const auto number = [&event](const char* key) {
+        return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
+    };
+    PublishRecord& record = ThePublishRecord();
+    if (present("cmd")) {
+        if (m_proxy != nullptr && event["cmd"].isString() &&
+            event["cmd"].asString() == "OnMtvCapturePlayComplete") {
+            SwitchSource(SourceKind::File);
+        }
+    } else if (present("RtmpSerIP")) {
+        if (event["RtmpSerIP"].isString()) {
+            record.RtmpSerIP = event["RtmpSerIP"].asString().substr(0, kRecordTextMax);
+        }
+    } else if (present("DNSAnylzeTime")) {
+        record.DNSAnylzeTime = number("DNSAnylzeTime");
+    } else if (present("ConnUntilSuccessTime")) {
+        record.ConnUntilSuccessTime = number("ConnUntilSuccessTime");
+    } else if (present("ReconnTimes")) {
+        ++record.ReconnTimes;
+    } else if (present("MaxSendBuffSize")) {
+        record.MaxSendBuffSize = std::max(record.MaxSendBuffSize, number("MaxSendBuffSize"));
+    }
+}

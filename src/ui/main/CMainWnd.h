@@ -132,9 +132,12 @@ private:
     void OnEventText(const char* text);
     void SetStartButton(const std::u16string& background, const std::u16string& hot);
 
-    // Sources (CMainWndSources.cpp). The media file source and the camera dialog do nothing
+    // Sources (CMainWndSources.cpp). The source dialogs and the media file source do nothing
     // yet.
     HWND MediaWindow() const;
+    // The share menu's "windowsWnd" (screen share dialog) and "software" (window share dialog).
+    void OpenCapResSelectDlg() {}
+    void OpenCapSoftDlg() {}
     void OpenMediaFile() {}
     void OpenCameraDialog() {}
     void SwitchToMediaFile() {}

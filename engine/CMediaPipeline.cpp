@@ -1,9 +1,9 @@
 #include "CMediaPipeline.h"
 
-#include "CNoiseSuppressor.h"
-#include "CPreviewWindow.h"
-#include "CPulseMicrophone.h"
-#include "ParameterScales.h"
+#include "capture/CPulseMicrophone.h"
+#include "encode/CNoiseSuppressor.h"
+#include "encode/ParameterScales.h"
+#include "output/CPreviewWindow.h"
 
 #include <vector>
 

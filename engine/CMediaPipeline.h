@@ -6,14 +6,14 @@
 // media clock and handing them to the router. A device that fails is reported and replaced
 // by the last picture or silence; the other goes on.
 
-#include "CAudioEncoder.h"
-#include "CAudioGain.h"
-#include "CAudioRing.h"
-#include "CDesktopSound.h"
 #include "CMediaClock.h"
-#include "CPacketRouter.h"
-#include "CVideoEncoder.h"
-#include "CVideoSourceSelector.h"
+#include "capture/CAudioRing.h"
+#include "capture/CDesktopSound.h"
+#include "capture/CVideoSourceSelector.h"
+#include "encode/CAudioEncoder.h"
+#include "encode/CAudioGain.h"
+#include "encode/CVideoEncoder.h"
+#include "output/CPacketRouter.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #include "CRtmpPublishManager.h"
 
-#include "CVideoDeviceList.h"
-#include "ParameterScales.h"
-#include "RtmpUrl.h"
+#include "capture/CVideoDeviceList.h"
+#include "encode/ParameterScales.h"
+#include "output/RtmpUrl.h"
 
 #include <climits>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 
 #include "CEventNotifier.h"
 #include "CMediaPipeline.h"
-#include "CPacketRouter.h"
-#include "CPulseDeviceList.h"
-#include "CRtmpSender.h"
+#include "capture/CPulseDeviceList.h"
+#include "output/CPacketRouter.h"
+#include "output/CRtmpSender.h"
 #include "publish/IRtmpPublishManager.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 // The engine's pure pieces: its scales for unit-less values, the congestion drop policy, the
 // letterbox fit, the RTMP address parser and the gain stage.
 
-#include "CAudioGain.h"
-#include "CAudioRing.h"
-#include "CSendQueue.h"
-#include "CVideoScaler.h"
-#include "ParameterScales.h"
-#include "RtmpUrl.h"
+#include "capture/CAudioRing.h"
+#include "encode/CAudioGain.h"
+#include "encode/CVideoScaler.h"
+#include "encode/ParameterScales.h"
+#include "output/CSendQueue.h"
+#include "output/RtmpUrl.h"
 
 #include <gtest/gtest.h>
 #include <string>

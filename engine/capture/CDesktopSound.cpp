@@ -1,0 +1,48 @@
+#include "capture/CDesktopSound.h"
+
+#include "capture/CPulseMicrophone.h"
+
+#include <memory>
+#include <vector>
+
+namespace rtmpcastrel {
+
+namespace {
+
+// PulseAudio's name for the monitor of whatever the default output is.
+constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
+constexpr int32_t kBlockFrames = 441; // 10 ms at 44.1 kHz: small steps keep the mix in time
+
+} // namespace
+
+CDesktopSound::CDesktopSound(CAudioRing& ring, int32_t sampleRate, int32_t channels)
+    : m_ring(ring), m_sampleRate(sampleRate), m_channels(channels) {}
+
+CDesktopSound::~CDesktopSound() {
+    Enable(false);
+}
+
+bool CDesktopSound::Enable(bool on) {
+    if (!on || m_thread.joinable()) {
+        if (!on && m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+            m_ring.Clear();
+        }
+        return true;
+    }
+    auto monitor = std::make_shared<CPulseMicrophone>();
+    if (!monitor->Open(kDefaultMonitor, m_sampleRate, m_channels)) {
+        return false;
+    }
+    m_stop = false;
+    m_thread = std::thread([this, monitor] {
+        std::vector<int16_t> block(size_t(kBlockFrames) * size_t(m_channels));
+        while (!m_stop && monitor->Read(block.data(), kBlockFrames)) {
+            m_ring.Write(block.data(), kBlockFrames);
+        }
+    });
+    return true;
+}
+
+} // namespace rtmpcastrel

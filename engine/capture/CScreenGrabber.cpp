@@ -1,0 +1,135 @@
+#include "capture/CScreenGrabber.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+namespace rtmpcastrel {
+
+CScreenGrabber::~CScreenGrabber() {
+    Detach();
+    if (m_connection) {
+        xcb_disconnect(m_connection);
+    }
+}
+
+bool CScreenGrabber::Open() {
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        m_error = "cannot connect to the X server";
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    if (!it.rem) {
+        m_error = "no X screen";
+        return false;
+    }
+    m_root = it.data->root;
+    m_screenWidth = it.data->width_in_pixels;
+    m_screenHeight = it.data->height_in_pixels;
+    if (it.data->root_depth != 24 && it.data->root_depth != 32) {
+        m_error = "unsupported screen depth";
+        return false;
+    }
+    const size_t bytes = size_t(m_screenWidth) * size_t(m_screenHeight) * 4;
+    m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_shmId < 0) {
+        m_error = "cannot create a shared memory segment";
+        return false;
+    }
+    void* address = shmat(m_shmId, nullptr, 0);
+    // Marked for removal now, so a crash cannot leak the segment; it lives while attached.
+    shmctl(m_shmId, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) {
+        m_shmId = -1;
+        m_error = "cannot attach the shared memory segment";
+        return false;
+    }
+    m_pixels = static_cast<uint8_t*>(address);
+    m_segment = xcb_generate_id(m_connection);
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection, xcb_shm_attach_checked(m_connection, m_segment, uint32_t(m_shmId), 0));
+    if (error) {
+        free(error);
+        m_segment = 0;
+        m_error = "the X server refuses shared memory";
+        return false;
+    }
+    return true;
+}
+
+ScreenRect CScreenGrabber::Clip(const ScreenRect& rect) const {
+    if (rect.width <= 0 || rect.height <= 0) {
+        return {0, 0, m_screenWidth, m_screenHeight};
+    }
+    const int32_t left = std::clamp(rect.left, 0, m_screenWidth - 1);
+    const int32_t top = std::clamp(rect.top, 0, m_screenHeight - 1);
+    const int32_t right = std::clamp(rect.left + rect.width, left + 1, m_screenWidth);
+    const int32_t bottom = std::clamp(rect.top + rect.height, top + 1, m_screenHeight);
+    return {left, top, right - left, bottom - top};
+}
+
+bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
+    if (!m_connection || window == 0) {
+        return false;
+    }
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    xcb_get_geometry_reply_t* geometry =
+        viewable
+            ? xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)
+            : nullptr;
+    xcb_translate_coordinates_reply_t* position =
+        geometry ? xcb_translate_coordinates_reply(
+                       m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                       nullptr)
+                 : nullptr;
+    const bool found = position != nullptr;
+    if (found) {
+        *out = {position->dst_x, position->dst_y, geometry->width, geometry->height};
+    }
+    free(position);
+    free(geometry);
+    return found;
+}
+
+const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) {
+    if (!m_pixels || !m_segment) {
+        return nullptr;
+    }
+    xcb_shm_get_image_cookie_t cookie = xcb_shm_get_image(
+        m_connection, m_root, int16_t(clipped.left), int16_t(clipped.top), uint16_t(clipped.width),
+        uint16_t(clipped.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0);
+    xcb_generic_error_t* error = nullptr;
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(m_connection, cookie, &error);
+    free(error);
+    if (!reply) {
+        return nullptr;
+    }
+    free(reply);
+    *stride = clipped.width * 4;
+    return m_pixels;
+}
+
+void CScreenGrabber::Detach() {
+    if (m_segment && m_connection && !xcb_connection_has_error(m_connection)) {
+        xcb_shm_detach(m_connection, m_segment);
+        xcb_flush(m_connection);
+    }
+    m_segment = 0;
+    if (m_pixels) {
+        shmdt(m_pixels);
+        m_pixels = nullptr;
+    }
+}
+
+} // namespace rtmpcastrel

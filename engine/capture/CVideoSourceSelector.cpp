@@ -1,0 +1,151 @@
+#include "capture/CVideoSourceSelector.h"
+
+#include "capture/CTestPatternCamera.h"
+
+#include <algorithm>
+#include <utility>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace rtmpcastrel {
+
+namespace {
+
+AVFrame* BlankFrame(int32_t width, int32_t height) {
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : height / 2;
+        for (int y = 0; y < rows; ++y) {
+            std::fill_n(frame->data[plane] + y * frame->linesize[plane], frame->linesize[plane],
+                        uint8_t(plane == 0 ? 16 : 128));
+        }
+    }
+    return frame;
+}
+
+} // namespace
+
+CVideoSourceSelector::CVideoSourceSelector(int32_t outWidth, int32_t outHeight,
+                                           std::function<void()> onError)
+    : m_onError(std::move(onError)), m_scaler(outWidth, outHeight),
+      m_black(BlankFrame(outWidth, outHeight)), m_pattern(BlankFrame(outWidth, outHeight)),
+      m_last(m_black) {}
+
+CVideoSourceSelector::~CVideoSourceSelector() {
+    av_frame_free(&m_black);
+    av_frame_free(&m_pattern);
+    av_frame_free(&m_held);
+}
+
+bool CVideoSourceSelector::OpenScreen() {
+    m_grabbing = m_grabber.Open();
+    return m_grabbing;
+}
+
+void CVideoSourceSelector::SetCaptureRect(const ScreenRect& rect, bool fullScreen) {
+    std::lock_guard lock(m_mutex);
+    m_rect = rect;
+    m_fullScreen = fullScreen;
+}
+
+void CVideoSourceSelector::SetWindow(uint32_t window) {
+    std::lock_guard lock(m_mutex);
+    m_window = window;
+}
+
+void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
+    std::shared_ptr<CDecodedSource> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        m_kind = kind;
+        previous = std::exchange(m_decoded, std::move(source));
+    }
+    // Closing a source waits for its thread: not while the video thread may want the lock.
+    previous.reset();
+}
+
+void CVideoSourceSelector::UseScreen() {
+    Select(Kind::Screen, nullptr);
+}
+
+void CVideoSourceSelector::UseTestPattern() {
+    Select(Kind::TestPattern, nullptr);
+}
+
+void CVideoSourceSelector::UseDecoded(std::shared_ptr<CDecodedSource> source) {
+    Select(Kind::Decoded, std::move(source));
+}
+
+std::shared_ptr<CDecodedSource> CVideoSourceSelector::CurrentDecoded() {
+    std::lock_guard lock(m_mutex);
+    return m_decoded;
+}
+
+AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t window) {
+    if (!m_grabbing) {
+        return m_last;
+    }
+    ScreenRect area = rect;
+    if (window != 0 && !m_grabber.WindowRect(window, &area)) {
+        // The window went away: back to the rectangle, and the broadcast goes on.
+        std::lock_guard lock(m_mutex);
+        if (m_window == window) {
+            m_window = 0;
+        }
+        area = m_fullScreen ? ScreenRect{} : m_rect;
+    }
+    const ScreenRect clipped = m_grabber.Clip(area);
+    int32_t stride = 0;
+    const uint8_t* pixels = m_grabber.Grab(clipped, &stride);
+    if (!pixels) {
+        m_grabbing = false; // the X server went away: keep sending the last picture
+        m_onError();
+        return m_last;
+    }
+    AVFrame* frame = m_scaler.Scale(pixels, stride, clipped.width, clipped.height);
+    return frame ? frame : m_last;
+}
+
+AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
+    Kind kind;
+    ScreenRect rect;
+    uint32_t window = 0;
+    std::shared_ptr<CDecodedSource> decoded;
+    {
+        std::lock_guard lock(m_mutex);
+        kind = m_kind;
+        rect = m_fullScreen ? ScreenRect{} : m_rect;
+        window = m_window;
+        decoded = m_decoded;
+    }
+    switch (kind) {
+    case Kind::Screen:
+        m_last = ScreenPicture(rect, window);
+        break;
+    case Kind::TestPattern:
+        if (m_pattern) {
+            CTestPatternCamera::Draw(m_pattern, ptsMs);
+            m_last = m_pattern;
+        }
+        break;
+    case Kind::Decoded:
+        if (AVFrame* picture = decoded ? decoded->Pictures().Take() : nullptr) {
+            av_frame_free(&m_held);
+            m_held = picture;
+            m_last = m_held;
+        }
+        break;
+    }
+    return m_last;
+}
+
+} // namespace rtmpcastrel

@@ -1,0 +1,64 @@
+#pragma once
+
+// Which picture goes out: the screen (the capture rectangle, the whole screen, or one
+// window followed as it moves), the test-pattern camera, a Video4Linux2 camera or a media
+// file. Switched from any thread; the video thread asks for the next picture at each tick.
+// A window that goes away falls back to the rectangle; a source that fails keeps the last
+// picture going.
+
+#include "capture/CDecodedSource.h"
+#include "capture/CScreenGrabber.h"
+#include "encode/CVideoScaler.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace rtmpcastrel {
+
+class CVideoSourceSelector {
+public:
+    // onError runs once for each source that cannot deliver ("Video.Capture.Error").
+    CVideoSourceSelector(int32_t outWidth, int32_t outHeight, std::function<void()> onError);
+    ~CVideoSourceSelector();
+    CVideoSourceSelector(const CVideoSourceSelector&) = delete;
+    CVideoSourceSelector& operator=(const CVideoSourceSelector&) = delete;
+
+    // Connects to the X server (false: no screen; pictures are black).
+    bool OpenScreen();
+
+    void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
+    void SetWindow(uint32_t window); // 0: back to the rectangle
+    void UseScreen();
+    void UseTestPattern();
+    void UseDecoded(std::shared_ptr<CDecodedSource> source); // camera or file, opened
+    // The file source when it is the one showing (null otherwise).
+    std::shared_ptr<CDecodedSource> CurrentDecoded();
+
+    // Video thread: the picture for media time ptsMs (owned by the selector, valid until the
+    // next call).
+    AVFrame* NextPicture(int64_t ptsMs);
+
+private:
+    enum class Kind { Screen, TestPattern, Decoded };
+    void Select(Kind kind, std::shared_ptr<CDecodedSource> source);
+    AVFrame* ScreenPicture(const ScreenRect& rect, uint32_t window);
+
+    const std::function<void()> m_onError;
+    CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
+    bool m_grabbing = false;
+    CVideoScaler m_scaler;
+    AVFrame* m_black = nullptr;   // the picture before any other
+    AVFrame* m_pattern = nullptr; // the test pattern's own frame
+    AVFrame* m_held = nullptr;    // the last picture taken from a decoded source
+    AVFrame* m_last = nullptr;    // what was sent last (one of the above or the scaler's)
+
+    std::mutex m_mutex; // guards the selection below
+    Kind m_kind = Kind::Screen;
+    ScreenRect m_rect;
+    bool m_fullScreen = false;
+    uint32_t m_window = 0;
+    std::shared_ptr<CDecodedSource> m_decoded;
+};
+
+} // namespace rtmpcastrel

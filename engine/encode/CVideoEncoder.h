@@ -1,0 +1,40 @@
+#pragma once
+
+// H.264 through libx264 (veryfast, zerolatency): constant rate (bitrate = maxrate = bufsize
+// of one second) or a constant rate factor capped at three times the default rate.
+// Timestamps are milliseconds of the media clock. Used by one thread.
+
+#include "encode/CCodecContext.h"
+#include "encode/EncoderSettings.h"
+#include "output/MediaPacket.h"
+
+#include <string>
+#include <vector>
+
+struct AVCodecParameters;
+struct AVFrame;
+
+namespace rtmpcastrel {
+
+class CVideoEncoder {
+public:
+    CVideoEncoder() = default;
+    CVideoEncoder(const CVideoEncoder&) = delete;
+    CVideoEncoder& operator=(const CVideoEncoder&) = delete;
+
+    bool Open(const VideoEncoderSettings& settings);
+    // Takes the frame's pixels (not ownership); key forces an IDR frame.
+    std::vector<MediaPacket> Encode(AVFrame* frame, int64_t ptsMs, bool key);
+    // Live rate change within the mode the encoder was opened with.
+    void SetRate(int32_t bitRate, int32_t crf);
+    // Codec parameters (with the SPS/PPS header) for a muxer; owned by the encoder.
+    const AVCodecParameters* Parameters() const { return m_codec.Parameters(); }
+    const std::string& Error() const { return m_error; }
+
+private:
+    CCodecContext m_codec;
+    int64_t m_lastPts = -1;
+    std::string m_error;
+};
+
+} // namespace rtmpcastrel

@@ -1,0 +1,102 @@
+#include "encode/CVideoScaler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <libyuv.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace rtmpcastrel {
+
+FitRect FitInto(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t outHeight) {
+    FitRect fit{0, 0, outWidth, outHeight};
+    if (inWidth <= 0 || inHeight <= 0) {
+        return fit;
+    }
+    // Compare in 64 bits: in * out can pass 2^31 for large screens.
+    if (int64_t{inWidth} * outHeight > int64_t{outWidth} * inHeight) {
+        fit.height = static_cast<int32_t>(int64_t{outWidth} * inHeight / inWidth);
+    } else {
+        fit.width = static_cast<int32_t>(int64_t{outHeight} * inWidth / inHeight);
+    }
+    // Within a rounding step of the output: fill it rather than leave a 2-pixel border.
+    fit.width = outWidth - fit.width <= 2 ? outWidth : std::max(2, fit.width & ~1);
+    fit.height = outHeight - fit.height <= 2 ? outHeight : std::max(2, fit.height & ~1);
+    fit.left = ((outWidth - fit.width) / 2) & ~1;
+    fit.top = ((outHeight - fit.height) / 2) & ~1;
+    return fit;
+}
+
+CVideoScaler::CVideoScaler(int32_t outWidth, int32_t outHeight)
+    : m_outWidth(outWidth), m_outHeight(outHeight) {}
+
+CVideoScaler::~CVideoScaler() {
+    av_frame_free(&m_frame);
+}
+
+namespace {
+
+void FillBlack(AVFrame* frame) {
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+        const int columns = plane == 0 ? frame->width : (frame->width + 1) / 2;
+        for (int y = 0; y < rows; ++y) {
+            std::memset(frame->data[plane] + y * frame->linesize[plane], plane == 0 ? 16 : 128,
+                        size_t(columns));
+        }
+    }
+}
+
+} // namespace
+
+AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height) {
+    if (!m_frame) {
+        m_frame = av_frame_alloc();
+        if (!m_frame) {
+            return nullptr;
+        }
+        m_frame->format = AV_PIX_FMT_YUV420P;
+        m_frame->width = m_outWidth;
+        m_frame->height = m_outHeight;
+        if (av_frame_get_buffer(m_frame, 0) < 0) {
+            av_frame_free(&m_frame);
+            return nullptr;
+        }
+    }
+    AVFrame* frame = m_frame;
+    const FitRect fit = FitInto(width, height, m_outWidth, m_outHeight);
+    // The borders stay black from frame to frame; only a new fit (a new input size) can
+    // leave old picture where the new borders are.
+    const bool sameFit = fit.left == m_lastFit.left && fit.top == m_lastFit.top &&
+                         fit.width == m_lastFit.width && fit.height == m_lastFit.height;
+    if (!sameFit && (fit.width != m_outWidth || fit.height != m_outHeight)) {
+        FillBlack(frame);
+    }
+    m_lastFit = fit;
+    uint8_t* y = frame->data[0] + fit.top * frame->linesize[0] + fit.left;
+    uint8_t* u = frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2;
+    uint8_t* v = frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2;
+    if (fit.width == width && fit.height == height) {
+        // libyuv's "ARGB" is B, G, R, A in memory: the X server's BGRX.
+        libyuv::ARGBToI420(bgrx, stride, y, frame->linesize[0], u, frame->linesize[1], v,
+                           frame->linesize[2], width, height);
+        return frame;
+    }
+    const int32_t chromaWidth = (width + 1) / 2;
+    const int32_t chromaHeight = (height + 1) / 2;
+    const size_t lumaBytes = size_t(width) * size_t(height);
+    const size_t chromaBytes = size_t(chromaWidth) * size_t(chromaHeight);
+    m_converted.resize(lumaBytes + 2 * chromaBytes);
+    uint8_t* cy = m_converted.data();
+    uint8_t* cu = cy + lumaBytes;
+    uint8_t* cv = cu + chromaBytes;
+    libyuv::ARGBToI420(bgrx, stride, cy, width, cu, chromaWidth, cv, chromaWidth, width, height);
+    libyuv::I420Scale(cy, width, cu, chromaWidth, cv, chromaWidth, width, height, y,
+                      frame->linesize[0], u, frame->linesize[1], v, frame->linesize[2], fit.width,
+                      fit.height, libyuv::kFilterBilinear);
+    return frame;
+}
+
+} // namespace rtmpcastrel

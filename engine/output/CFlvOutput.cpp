@@ -1,0 +1,152 @@
+#include "output/CFlvOutput.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/time.h>
+}
+
+namespace rtmpcastrel {
+
+namespace {
+
+constexpr int kVideoStream = 0;
+constexpr int kAudioStream = 1;
+
+} // namespace
+
+CFlvOutput::~CFlvOutput() {
+    Close(false);
+}
+
+int CFlvOutput::Interrupted(void* opaque) {
+    const auto* self = static_cast<const CFlvOutput*>(opaque);
+    if (self->m_cancel && self->m_cancel->load()) {
+        return 1;
+    }
+    const int64_t deadline = self->m_closeDeadline.load();
+    return deadline != 0 && av_gettime_relative() > deadline ? 1 : 0;
+}
+
+int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
+                     const AVCodecParameters* audio, int32_t frameRate,
+                     const std::atomic<bool>* cancel, const std::string& application,
+                     const std::string& stream) {
+    Close(false);
+    m_cancel = cancel;
+    m_isFile = target.rfind("rtmp://", 0) != 0;
+    int result = avformat_alloc_output_context2(&m_context, nullptr, "flv", nullptr);
+    if (result < 0) {
+        return result;
+    }
+    m_context->interrupt_callback.callback = &CFlvOutput::Interrupted;
+    m_context->interrupt_callback.opaque = this;
+    m_closeDeadline = 0;
+    for (const AVCodecParameters* parameters : {video, audio}) {
+        AVStream* output = avformat_new_stream(m_context, nullptr);
+        if (!output) {
+            Close(false);
+            return AVERROR(ENOMEM);
+        }
+        avcodec_parameters_copy(output->codecpar, parameters);
+        output->time_base = AVRational{1, 1000};
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && frameRate > 0) {
+            output->avg_frame_rate = AVRational{frameRate, 1}; // the header's "framerate"
+        }
+    }
+    AVDictionary* options = nullptr;
+    if (!m_isFile) {
+        // Without Nagle the RTMP handshake takes a quarter of the time on a fast link.
+        av_dict_set(&options, "tcp_nodelay", "1", 0);
+        // A server that stops reading for this long counts as a broken connection.
+        av_dict_set(&options, "rw_timeout", "8000000", 0);
+        // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
+        // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
+        av_dict_set(&options, "send_buffer_size", "262144", 0);
+        if (!application.empty()) {
+            av_dict_set(&options, "rtmp_app", application.c_str(), 0);
+            av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
+        }
+    }
+    result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
+                        &m_context->interrupt_callback, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        Close(false);
+        return result;
+    }
+    AVDictionary* muxerOptions = nullptr;
+    // The trailer would seek back to fill these in: a file must not depend on it, and a
+    // connection cannot seek.
+    av_dict_set(&muxerOptions, "flvflags", "no_duration_filesize", 0);
+    result = avformat_write_header(m_context, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (result < 0) {
+        Close(false);
+        return result;
+    }
+    m_headerWritten = true;
+    m_base = INT64_MIN;
+    m_lastDts[0] = m_lastDts[1] = INT64_MIN;
+    if (m_isFile) {
+        avio_flush(m_context->pb);
+    }
+    return 0;
+}
+
+int CFlvOutput::Write(const MediaPacket& media) {
+    if (!m_context || !media.packet) {
+        return AVERROR(EINVAL);
+    }
+    if (m_base == INT64_MIN) {
+        // Every output starts with a video key frame; audio before it has no picture.
+        if (!media.video || !media.key) {
+            return 0;
+        }
+        m_base = media.dtsMs;
+    }
+    const int index = media.video ? kVideoStream : kAudioStream;
+    const int64_t dts = media.dtsMs - m_base;
+    if (dts < 0 || dts <= m_lastDts[index]) {
+        return 0; // older than the start of this output, or out of order: not muxable
+    }
+    m_lastDts[index] = dts;
+    AVPacket* packet = av_packet_clone(media.packet.get());
+    if (!packet) {
+        return AVERROR(ENOMEM);
+    }
+    packet->stream_index = index;
+    packet->dts = dts;
+    packet->pts = std::max(dts, media.ptsMs - m_base);
+    packet->time_base = AVRational{1, 1000};
+    av_packet_rescale_ts(packet, AVRational{1, 1000}, m_context->streams[index]->time_base);
+    const int result = av_write_frame(m_context, packet);
+    av_packet_free(&packet);
+    if (result < 0) {
+        return result;
+    }
+    if (m_isFile) {
+        avio_flush(m_context->pb);
+    }
+    return 1;
+}
+
+void CFlvOutput::Close(bool writeTrailer) {
+    if (!m_context) {
+        return;
+    }
+    // Closing says goodbye to the server; a server that has stopped reading gets a second.
+    m_closeDeadline = av_gettime_relative() + 1000000;
+    if (writeTrailer && m_headerWritten) {
+        av_write_trailer(m_context);
+    }
+    if (m_context->pb) {
+        avio_closep(&m_context->pb);
+    }
+    avformat_free_context(m_context);
+    m_context = nullptr;
+    m_headerWritten = false;
+}
+
+} // namespace rtmpcastrel

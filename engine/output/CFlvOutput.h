@@ -1,0 +1,52 @@
+#pragma once
+
+// One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream) or a
+// file. Timestamps are rebased so the output starts at 0. A file is flushed after every
+// packet and never relies on its trailer: killed at any moment, it plays up to the last
+// packet written. Used by one thread at a time.
+
+#include "output/MediaPacket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct AVCodecParameters;
+struct AVFormatContext;
+
+namespace rtmpcastrel {
+
+class CFlvOutput {
+public:
+    CFlvOutput() = default;
+    ~CFlvOutput();
+    CFlvOutput(const CFlvOutput&) = delete;
+    CFlvOutput& operator=(const CFlvOutput&) = delete;
+
+    // Returns 0 or an AVERROR code. cancel (may be null) aborts a blocked connect or write
+    // when it becomes true.
+    // For RTMP, application and stream are passed as they are: a "/" or "?" in them cannot
+    // move the split between application and stream that libavformat makes of the URL.
+    int Open(const std::string& target, const AVCodecParameters* video,
+             const AVCodecParameters* audio, int32_t frameRate, const std::atomic<bool>* cancel,
+             const std::string& application = {}, const std::string& stream = {});
+    // 1 written, 0 skipped (before the first key frame, or not after the last timestamp),
+    // or an AVERROR code.
+    int Write(const MediaPacket& packet);
+    // writeTrailer false after a network failure: nothing more can be sent.
+    void Close(bool writeTrailer);
+    bool IsOpen() const { return m_context != nullptr; }
+
+private:
+    static int Interrupted(void* opaque);
+
+    AVFormatContext* m_context = nullptr;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::atomic<int64_t> m_closeDeadline{0}; // av_gettime_relative() microseconds, 0 = none
+    bool m_isFile = false;
+    bool m_headerWritten = false;
+    int64_t m_base = INT64_MIN;
+    int64_t m_lastDts[2] = {INT64_MIN, INT64_MIN};
+};
+
+} // namespace rtmpcastrel

@@ -1,0 +1,180 @@
+#include "output/CRtmpSender.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netdb.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace rtmpcastrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The address the host name resolves to, as text (empty when it does not resolve).
+std::string Resolve(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) {
+        return {};
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    getnameinfo(result->ai_addr, result->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+    freeaddrinfo(result);
+    return text;
+}
+
+} // namespace
+
+CRtmpSender::CRtmpSender(CEventNotifier& notifier, std::shared_ptr<CSendQueue> queue,
+                         std::function<void()> requestKeyFrame, std::function<void()> onTerminal)
+    : m_notifier(notifier), m_queue(std::move(queue)),
+      m_requestKeyFrame(std::move(requestKeyFrame)), m_onTerminal(std::move(onTerminal)) {}
+
+CRtmpSender::~CRtmpSender() {
+    Stop();
+}
+
+void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters* video,
+                        const AVCodecParameters* audio) {
+    m_settings = settings;
+    m_video = video;
+    m_audio = audio;
+    m_startTime = Clock::now();
+    m_thread = std::thread([this] { Run(); });
+}
+
+bool CRtmpSender::Stop() {
+    m_cancel = true;
+    m_queue->Close();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    return !m_ended.exchange(true);
+}
+
+std::string CRtmpSender::Url() const {
+    const bool ipv6 = m_settings.host.find(':') != std::string::npos;
+    const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
+    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" + m_settings.application +
+           "/" + m_settings.stream;
+}
+
+void CRtmpSender::Finish(const char* status) {
+    if (m_ended.exchange(true)) {
+        return; // Stop came first: the manager reports Closed
+    }
+    m_notifier.Status(status);
+    m_onTerminal();
+}
+
+bool CRtmpSender::Sleep(std::chrono::milliseconds duration) {
+    const auto until = Clock::now() + duration;
+    while (!m_cancel && Clock::now() < until) {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+    }
+    return !m_cancel;
+}
+
+bool CRtmpSender::Connect(bool first) {
+    const auto started = Clock::now();
+    const std::string address = Resolve(m_settings.host);
+    const int64_t dnsMs = MsSince(started);
+    const int result = m_output.Open(Url(), m_video, m_audio, m_settings.frameRate, &m_cancel,
+                                     m_settings.application, m_settings.stream);
+    if (result < 0) {
+        if (first && !m_cancel) {
+            // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns
+            // that into EPERM.
+            Finish(result == AVERROR(EPERM) ? "NetStream.Publish.PublisherExists"
+                                            : "NetConnection.Connect.Failed");
+        }
+        return false;
+    }
+    m_queue->Restart();
+    m_requestKeyFrame();
+    if (first) {
+        m_notifier.Status("NetConnection.Connect.Success");
+    }
+    m_notifier.EventText("RtmpSerIP", address);
+    m_notifier.EventInt("DNSAnylzeTime", dnsMs);
+    m_notifier.EventInt("ConnUntilSuccessTime", MsSince(first ? m_startTime : started));
+    return true;
+}
+
+bool CRtmpSender::Reconnect() {
+    auto delay = std::chrono::milliseconds(250);
+    for (int32_t attempt = 0; attempt < m_settings.reconnectLimit; ++attempt) {
+        if (!Sleep(delay)) {
+            return false;
+        }
+        if (Connect(false)) {
+            m_notifier.EventInt("ReconnTimes", ++m_figures.reconnections);
+            return true;
+        }
+        if (m_cancel) {
+            return false;
+        }
+        delay = std::min(delay * 2, std::chrono::milliseconds(4000));
+    }
+    return false;
+}
+
+void CRtmpSender::Run() {
+    if (!Connect(true)) {
+        return;
+    }
+    for (;;) {
+        SendLoop();
+        if (m_cancel) {
+            m_output.Close(true);
+            return;
+        }
+        m_output.Close(false);
+        if (!Reconnect()) {
+            if (!m_cancel) {
+                Finish("NetConnection.Connect.Closed");
+            }
+            return;
+        }
+    }
+}
+
+void CRtmpSender::SendLoop() {
+    int64_t secondBytes = 0;
+    auto secondStart = Clock::now();
+    while (!m_cancel) {
+        std::optional<MediaPacket> packet = m_queue->Pop(std::chrono::milliseconds(100));
+        const int written = packet ? m_output.Write(*packet) : 0;
+        if (written < 0) {
+            return; // broken; the caller reconnects
+        }
+        if (written > 0) {
+            secondBytes += int64_t(packet->bytes);
+            if (packet->video) {
+                ++m_figures.sentVideoFrames;
+            }
+            if (m_figures.publishStartMs < 0) {
+                m_figures.publishStartMs = MsSince(m_startTime);
+                m_notifier.Status("NetStream.Publish.Start");
+            }
+        }
+        if (Clock::now() - secondStart >= std::chrono::seconds(1)) {
+            m_notifier.SendRate(static_cast<int32_t>(secondBytes * 8));
+            secondBytes = 0;
+            secondStart = Clock::now();
+        }
+    }
+}
+
+} // namespace rtmpcastrel

@@ -563,9 +563,15 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOPMOST);
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
     }
-    // Losing the focus closes it, and the object goes with its window.
+    // The same button again: the new popup takes the focus and the old one closes.
+    const std::vector<HWND> before = TipPopups(Dialog()->GetHWND());
+    ClickInDialog(u"ratioTip");
+    Pump();
     const std::vector<HWND> open = TipPopups(Dialog()->GetHWND());
     ASSERT_THAT(open, SizeIs(1));
+    EXPECT_NE(open, before) << "a new popup for every click";
+
+    // Losing the focus closes it, and the object goes with its window.
     ::SendMessage(open[0], WM_KILLFOCUS);
     Pump();
     EXPECT_FALSE(::IsWindow(open[0]));

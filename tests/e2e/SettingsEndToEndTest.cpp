@@ -127,10 +127,14 @@ protected:
         ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[name], kMainAt))));
     }
 
-    bool Keys(const std::vector<std::string>& keys) const {
-        std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        return ChildProcess::Run(argv, 20s, {xvfb->Environment()}).exitCode == 0;
+    // Turns the mouse wheel over the point: a drop-down list under it moves one entry down
+    // per step, without opening (no pop-up to wait for).
+    bool ScrollDown(POINT at, int steps) const {
+        return ChildProcess::Run({"xdotool", "mousemove", "--sync", std::to_string(at.x),
+                                  std::to_string(at.y), "click", "--repeat", std::to_string(steps),
+                                  "--delay", "100", "5"},
+                                 20s, {xvfb->Environment()})
+                   .exitCode == 0;
     }
 
     // The video size the RTMP server receives, "1280,720".
@@ -201,9 +205,7 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
     // First run: 1280*720 from the list (six entries below the stored 640*360), then the
     // frame locked to it.
     StartProgram();
-    ClickSetting(u"resolutionList");
-    std::this_thread::sleep_for(500ms); // the list opens
-    ASSERT_TRUE(Keys({"Down", "Down", "Down", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE(ScrollDown(Centre(Offset(settingControls[u"resolutionList"], kSettingsAt)), 6));
     ClickSetting(u"lockResolution");
     EXPECT_TRUE(WaitUntil(
         [&] {

@@ -411,6 +411,17 @@ TEST_F(SettingDlg, AMissingFolderSwitchesRecordingOffWithItsMessage) {
     EXPECT_THAT(engine.CallsOf("EnableRecord"), ElementsAre("EnableRecord(false)"));
 }
 
+TEST_F(SettingDlg, AFileTheEngineCannotWriteSwitchesRecordingOffWithAMessage) {
+    LogInWithRecording(1, records.Path() + "/rec");
+    engine.SetRecordAnswer(false);
+    Option(u"recoderOption")->Selected(true);
+    ASSERT_THAT(Boxes(), SizeIs(1));
+    EXPECT_EQ(Boxes()[0].text, u"无法在指定目录中创建录制文件，请重新设置");
+    EXPECT_EQ(Boxes()[0].caption, u"警告");
+    EXPECT_FALSE(Option(u"recoderOption")->IsSelected());
+    EXPECT_FALSE(TheUserSettings().bRecording) << "no recording is reported as running";
+}
+
 TEST_F(SettingDlg, TheDefaultFolderIsMadeWhenItIsMissing) {
     const std::string folder = VideoParam::DefaultRecordFolder();
     EXPECT_EQ(folder, FilesDir() + "/video/");

@@ -20,8 +20,8 @@ class CTabLayoutUI;
 // and local recording. Every change acts at once on the shared records, the capture proxy and
 // the capture frame; there is no apply step.
 //
-// The main window creates it after each first login (non-modal) and from its settings button
-// (modal). Building it selects the stored choices, which runs the handlers below, so those
+// The main window creates it after a login when none exists (non-modal) and from its settings
+// button (modal). Building it selects the stored choices, which runs the handlers below, so those
 // choices reach the proxy and the frame. The owner deletes the object; the dialog only closes
 // its window. User interface thread only.
 class CSettingDlg : public WindowImplBase {

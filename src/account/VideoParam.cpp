@@ -78,12 +78,6 @@ const IntKey kQualityKeys[] = {
     {"VF_QMin", &VideoParam::VF_QMin, 0},   {"VC_QMin", &VideoParam::VC_QMin, 0},
 };
 
-// The built-in recording folder: the user's home folder.
-std::string DefaultRecordFolder() {
-    std::string home = HomeDir();
-    return home == "/" ? home : home + "/";
-}
-
 } // namespace
 
 VideoParam::VideoParam() : strChatTabName(Utf8ToAnsi("聊天")) {}
@@ -136,6 +130,10 @@ void VideoParam::SetDomain(const std::string& text) {
 bool VideoParam::ReadVbrFlag(const std::string& path) {
     std::string flag = GetPrivateProfileString(kVideoSection, "bVBR", "False", path);
     return flag == "True" || flag == "true";
+}
+
+std::string VideoParam::DefaultRecordFolder() {
+    return FilesDir() + "/video/";
 }
 
 bool VideoParam::LoadUntip(const std::string& path) {

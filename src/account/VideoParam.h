@@ -75,6 +75,9 @@ public:
     bool SaveRecordSettings();
     int LoadShowLocalRecord(const std::string& path);
     bool SetShowLocalRecord(int value);
+    // The recording folder of an account without one of its own: the files folder's
+    // "video/", trailing separator included.
+    static std::string DefaultRecordFolder();
     // The guidance dialog's "do not show again": SetUntip(1).
     bool SetUntip(int value);
 

@@ -282,12 +282,12 @@ void CScreenCaptureProxy::SetOutputSize(int width, int height) {
     }
 }
 
-void CScreenCaptureProxy::StartRecord(const std::u16string& path) {
+bool CScreenCaptureProxy::StartRecord(const std::u16string& path) {
     if (m_engine == nullptr) {
-        return;
+        return false;
     }
     m_engine->SetRecordFile(UnicodeToAnsi(path).c_str());
-    m_engine->EnableRecord(true);
+    return m_engine->EnableRecord(true);
 }
 
 void CScreenCaptureProxy::SendCommand(const char* cmd, const char* key, int value) const {

@@ -52,7 +52,8 @@ public:
     void UpdateCaptureRect(int left, int top, int right, int bottom);
     void ApplyCaptureRect();
     void SetOutputSize(int width, int height);
-    void StartRecord(const std::u16string& path);
+    // False when there is no engine or the engine cannot record to the path.
+    bool StartRecord(const std::u16string& path);
 
     // IRtmpPublishManagerNotify, engine callback thread.
     bool OnEngineEvent(const char* json) override;

@@ -321,7 +321,7 @@ TEST_F(ProxyTest, WithoutAnEngineNothingIsSentAndSwitchesAnswerZero) {
     EXPECT_EQ(p.UseDesktop(), 0);
     EXPECT_EQ(p.CurrentSource(), SourceKind::Desktop);
     p.UpdateCaptureRect(0, 0, 100, 100);
-    p.StartRecord(u"/tmp/x.flv");
+    EXPECT_FALSE(p.StartRecord(u"/tmp/x.flv"));
     EXPECT_THAT(engine.Calls(), IsEmpty());
 }
 
@@ -362,9 +362,12 @@ TEST_F(ProxyTest, OutputSizeWaitsForTheNextStartWhileConnected) {
 }
 
 TEST_F(ProxyTest, StartRecordNamesTheFileAndSwitchesRecordingOn) {
-    MakeProxy().StartRecord(u"/home/u/video/3.flv");
+    CScreenCaptureProxy& p = MakeProxy();
+    EXPECT_TRUE(p.StartRecord(u"/home/u/video/3.flv"));
     EXPECT_THAT(engine.Calls(),
                 ElementsAre("SetRecordFile(\"/home/u/video/3.flv\")", "EnableRecord(true)"));
+    engine.SetRecordAnswer(false);
+    EXPECT_FALSE(p.StartRecord(u"/readonly/4.flv")) << "the engine's refusal is passed on";
 }
 
 struct StatusCase {

@@ -99,6 +99,11 @@ void FakeEngine::SetFilePlayingAnswer(bool playing) {
     m_filePlaying = playing;
 }
 
+void FakeEngine::SetRecordAnswer(bool accepted) {
+    std::lock_guard lock(m_lock);
+    m_recordAnswer = accepted;
+}
+
 void FakeEngine::Record(std::string call) {
     std::lock_guard lock(m_lock);
     m_calls.push_back(std::move(call));
@@ -243,7 +248,8 @@ bool FakeEngine::SetRecordFile(const char* path) {
 }
 bool FakeEngine::EnableRecord(bool enable) {
     Record(Format("EnableRecord", enable));
-    return true;
+    std::lock_guard lock(m_lock);
+    return !enable || m_recordAnswer;
 }
 void FakeEngine::Release() {
     Record(Format("Release"));

@@ -33,6 +33,8 @@ public:
     void SetCameras(std::vector<std::u16string> names);
     void SetFullScreenAnswer(bool fullScreen);
     void SetFilePlayingAnswer(bool playing);
+    // What EnableRecord(true) answers (true unless set).
+    void SetRecordAnswer(bool accepted);
 
     bool SendCommand(const char* json, char** reply) override;
     bool Start() override;
@@ -83,6 +85,7 @@ private:
     std::vector<const char16_t*> m_cameraArray;
     bool m_fullScreen = false;
     bool m_filePlaying = false;
+    bool m_recordAnswer = true;
 };
 
 } // namespace zeltest

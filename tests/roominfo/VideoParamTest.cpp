@@ -266,7 +266,7 @@ TEST_F(VideoParamTest, UserConfigReadersTakeDefaultsAndMissingFiles) {
     EXPECT_TRUE(record.LoadRecordSettings(path));
     EXPECT_EQ(record.Untip, 0);
     EXPECT_EQ(record.ShowLocalRecord, 0);
-    EXPECT_EQ(record.LocalRecordFileName, HomeDir() + "/");
+    EXPECT_EQ(record.LocalRecordFileName, VideoParam::DefaultRecordFolder());
 }
 
 TEST_F(VideoParamTest, HotKeyToggleTwiceRestoresTheFile) {

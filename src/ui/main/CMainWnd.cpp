@@ -17,6 +17,7 @@
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
 #include "ui/main/PublishTexts.h"
+#include "ui/settings/CSettingDlg.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CSliderUI.h"
@@ -55,6 +56,7 @@ CMainWnd::~CMainWnd() {
         StopBroadcast();
     }
     m_loginWnd.reset();
+    m_settingDlg.reset(); // it holds the proxy and points at the capture frame
     m_captureDlg.reset();
     m_guidanceDlg.reset();
     m_tally.reset(); // no tally callback runs once this returns
@@ -159,6 +161,7 @@ void CMainWnd::OnLoginSuccess() {
     ::SetWindowPos(m_captureDlg->GetHWND(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetCaptureResolution(u"640x360");
+    CreateSettingsDialog();
 
     VideoParam& room = TheVideoParam();
     room.LoadUntip(room.AccountFile());
@@ -343,6 +346,7 @@ void CMainWnd::SwitchAccount() {
         StopBroadcast();
     }
     TheUsageReporter().SetADUin("");
+    DiscardSettingsDialog();
     m_proxy.reset();
     if (m_loginWnd != nullptr) {
         m_loginWnd->ShowWindow(true, true);

@@ -19,6 +19,7 @@ class CGuidanceDlg;
 class CLabelUI;
 class CLoginWnd;
 class COptionUI;
+class CSettingDlg;
 class CSliderUI;
 class CTabLayoutUI;
 class CWndUI;
@@ -87,6 +88,7 @@ public:
     CCaptureDlg* CaptureDlg() const { return m_captureDlg.get(); }
     CGuidanceDlg* GuidanceDlg() const { return m_guidanceDlg.get(); }
     CLoginWnd* LoginWnd() const { return m_loginWnd.get(); }
+    CSettingDlg* SettingDlg() const { return m_settingDlg.get(); }
     // Tests give a fixed desktop for the capture frame's ratio drag; by default the display's.
     void SetDesktopMetrics(const IDesktopMetrics* desktop);
 
@@ -153,7 +155,16 @@ private:
     void ShowTallyStatus(LPARAM data);
 
     // Settings (CMainWndSettings.cpp).
+    // The non-modal dialog of the first login after start-up or an account switch.
+    void CreateSettingsDialog();
+    // The settings button: the modal dialog while idle, a message box while live.
     void OpenSettings();
+    // Before an account switch: the dialog belongs to the account and proxy that go.
+    void DiscardSettingsDialog();
+    // Replaces the dialog with a new one, centred over this window and not yet shown.
+    void NewSettingsDialog();
+
+    std::unique_ptr<CSettingDlg> m_settingDlg;
 
     std::unique_ptr<CLoginWnd> m_loginWnd;
     std::unique_ptr<CCaptureDlg> m_captureDlg;

@@ -1,0 +1,56 @@
+#include "ProgramHelpers.h"
+
+#include <fstream>
+#include <json/json.h>
+
+namespace zeltest {
+
+std::string Base64(const std::string& bytes) {
+    static const char* const kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (const unsigned char c : bytes) {
+        value = (value << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(value >> bits) & 63];
+        }
+    }
+    if (bits > 0) {
+        out += kAlphabet[(value << (6 - bits)) & 63];
+    }
+    while (out.size() % 4 != 0) {
+        out += '=';
+    }
+    return out;
+}
+
+std::string DemoLaunchLink() {
+    return "zelcast://login?" + Base64(std::string("id=") + kDemoAccount + "&pwd=" + kDemoDigest);
+}
+
+std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
+    Json::Value accounts;
+    std::ifstream demo(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json");
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    Json::parseFromStream(reader, demo, &accounts, &errors);
+    accounts[kDemoAccount]["reply"]["PubUrlPub"] = "127.0.0";
+    accounts[kDemoAccount]["reply"]["Domain"] = ".1:" + std::to_string(rtmpPort);
+    const std::string path = dir.File("accounts.json");
+    std::ofstream(path) << accounts.toStyledString();
+    return path;
+}
+
+RECT Offset(const RECT& rect, POINT by) {
+    return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
+}
+
+POINT Centre(const RECT& rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+} // namespace zeltest

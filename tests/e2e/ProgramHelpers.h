@@ -1,0 +1,25 @@
+#pragma once
+
+#include "PeerHarness.h"
+#include "ui/toolkit/WinTypes.h"
+
+#include <string>
+
+namespace zeltest {
+
+// What the end-to-end tests need to start the program as a presenter does: the demo account
+// of the room service pointed at the test's RTMP server, and its launch link.
+
+constexpr const char* kDemoAccount = "zeldemo";
+constexpr const char* kDemoDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
+
+std::string Base64(const std::string& bytes);
+// The launch link that logs the demo account in.
+std::string DemoLaunchLink();
+// The room service's accounts file with the demo account's room at 127.0.0.1:rtmpPort.
+std::string WriteAccounts(const TempDir& dir, int rtmpPort);
+
+RECT Offset(const RECT& rect, POINT by);
+POINT Centre(const RECT& rect);
+
+} // namespace zeltest

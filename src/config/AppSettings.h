@@ -13,7 +13,8 @@
 //   [Paths]     FilesDir (only read from the file beside the program)
 //   [Endpoints] LoginHost, CollectionBaseUrl, MqttBrokerUrl, MqttUserName, MqttPassword,
 //               CrashUploadUrl, PublishHost, PublishApplication, PublishStream
-//   [Http]      ConnectTimeoutMs, TotalTimeoutMs
+//   [Http]      ConnectTimeoutMs, TotalTimeoutMs, ReplyLimitBytes (a text reply's body, the
+//               login's included), UsageReplyLimitBytes (the collection service's answer)
 //   [Text]      AnsiCodePage
 // Accessors return copies and may be called from any thread.
 class AppSettings {
@@ -38,7 +39,9 @@ public:
     std::string PublishStream() const;        // 32 lowercase hexadecimal digits
     int HttpConnectTimeoutMs() const;         // 10000
     int HttpTotalTimeoutMs() const;           // 60000
-    HttpTimeouts HttpTimeoutSettings() const; // the two above, for an HTTP client
+    int HttpReplyLimitBytes() const;          // 1048576
+    int UsageReplyLimitBytes() const;         // 65536
+    HttpTimeouts HttpTimeoutSettings() const; // the three above, for an HTTP client
     std::string AnsiCodePage() const;         // "" = the locale's charset
 
     // The base URL of the login request: [PARAMS] URL of HtmlURL.ini in the files folder (at
@@ -59,6 +62,8 @@ private:
         std::string publishStream;
         int httpConnectTimeoutMs = 0;
         int httpTotalTimeoutMs = 0;
+        int httpReplyLimitBytes = 0;
+        int usageReplyLimitBytes = 0;
         std::string ansiCodePage;
     };
 

@@ -71,7 +71,11 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     std::string reply;
     CurlTransfer transfer;
     transfer.cancelled = &m_cancelled;
-    transfer.onBody = [&reply](const char* data, std::size_t size) {
+    const std::size_t limit = m_timeouts.replyLimitBytes;
+    transfer.onBody = [&](const char* data, std::size_t size) {
+        if (size > limit - reply.size()) {
+            return false; // an endless body must not take all memory: a failed call
+        }
         reply.append(data, size);
         return true;
     };
@@ -82,6 +86,7 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     if (arrived && HeadAcceptable(transfer.Head(), form.headerUnitBytes)) {
         return reply;
     }
+
     const bool unsent =
         result == CurlTransfer::Result::SendFailed || result == CurlTransfer::Result::ConnectFailed;
     if (unsent && form.printSendError) {
@@ -143,6 +148,9 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
         return true;
     };
     transfer.onBody = [&](const char* data, std::size_t size) {
+        if (size > expected - total) {
+            return false; // more than the head announced: the download has failed already
+        }
         const std::size_t written = std::fwrite(data, 1, size, file.get());
         total += written;
         if (m_notifyWindow != nullptr) {

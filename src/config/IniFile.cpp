@@ -9,9 +9,11 @@
 
 namespace {
 
-// Larger files are not INI files of this program; reading them gives the defaults and writing
-// refuses, so the file is never truncated.
+// Larger files are not INI files of this program; reading them gives the defaults, and writing
+// sets them aside under kSetAsideSuffix and starts afresh, so that they cannot freeze a file
+// for good.
 constexpr std::size_t kMaxIniBytes = 16 * 1024 * 1024;
+constexpr const char* kSetAsideSuffix = ".unreadable";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Every read-modify-write of an INI file happens under this lock, so two threads writing
@@ -243,7 +245,8 @@ bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& key
     }
     std::lock_guard guard(g_iniLock);
     std::string text;
-    if (PathExists(path) && !ReadFileBounded(path, kMaxIniBytes, text)) {
+    if (PathExists(path) && !ReadFileBounded(path, kMaxIniBytes, text) &&
+        (IsExistingDirectory(path) || !SetFileAside(path, kSetAsideSuffix))) {
         return false;
     }
     IniLines ini = SplitLines(text);

@@ -125,7 +125,9 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
 
 bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a named pipe without a writer would otherwise wait for ever, before
+    // the check for a regular file below could refuse it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -152,6 +154,13 @@ bool ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string&
         bytes.clear();
     }
     return ok;
+}
+
+bool SetFileAside(const std::string& path, const std::string& suffix) {
+    if (path.empty() || IsExistingDirectory(path)) {
+        return false;
+    }
+    return ::rename(path.c_str(), (path + suffix).c_str()) == 0 || errno == ENOENT;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned newFileMode) {

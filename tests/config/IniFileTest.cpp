@@ -2,8 +2,14 @@
 
 #include "PeerHarness.h"
 #include "TestFiles.h"
+#include "platform/FileIo.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -178,13 +184,54 @@ TEST_F(IniFileTest, WritesAreAtomicAndKeepTheMode) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"sample.ini"});
 }
 
-TEST_F(IniFileTest, AHugeFileIsNeitherReadNorDestroyed) {
-    const std::string huge = File("huge.ini");
-    WriteTextFile(huge, "[A]\nk=v\n");
-    ASSERT_EQ(::truncate(huge.c_str(), 17 * 1024 * 1024), 0);
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "d", huge), "d");
-    EXPECT_FALSE(WritePrivateProfileString("A", "k", "w", huge));
-    EXPECT_EQ(ReadTextFile(huge).substr(0, 8), "[A]\nk=v\n");
+// The read, on a thread of its own, comes back within a bounded time; a reader stuck in a
+// blocking open is let go by opening the other end, so the test fails instead of hanging.
+std::string ReadsWithoutBlocking(const std::string& path) {
+    auto result = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> value = result->get_future();
+    std::thread([result, path] {
+        result->set_value(GetPrivateProfileString("A", "k", "d", path));
+    }).detach();
+    if (value.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        return value.get();
+    }
+    ADD_FAILURE() << "the read blocked on " << path;
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    value.wait();
+    ::close(writer);
+    return "<blocked>";
+}
+
+// A file the reader refuses (too large, or no regular file at all) gives the defaults without
+// blocking; the next write sets it aside whole and starts a fresh file, so the file does not
+// stay frozen.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsSetAsideAndWrittenAfresh) {
+    struct RefusedCase {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const RefusedCase cases[] = {
+        {"over the size limit",
+         [](const std::string& path) {
+             WriteTextFile(path, "[A]\nk=v\n");
+             ASSERT_EQ(::truncate(path.c_str(), 17 * 1024 * 1024), 0);
+         }},
+        {"a named pipe",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File("refused.ini");
+        ::unlink(path.c_str());
+        c.make(path);
+        EXPECT_EQ(ReadsWithoutBlocking(path), "d");
+        EXPECT_TRUE(WritePrivateProfileString("A", "k", "w", path));
+        EXPECT_EQ(GetPrivateProfileString("A", "k", "d", path), "w");
+        EXPECT_TRUE(PathExists(path + ".unreadable"));
+        EXPECT_TRUE(IsExistingFile(path));
+    }
+    EXPECT_FALSE(IsExistingFile(File("refused.ini.unreadable"))) << "the pipe set aside last";
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "w", m_dir.Path())) << "a directory stays";
 }
 
 TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {

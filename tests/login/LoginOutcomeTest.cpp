@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -267,6 +268,34 @@ TEST(LoginOutcomeAccountName, BlanksLeaveTheRequestOnlyAndDigestLoginsForgetTheP
     env.session.Wait();
     EXPECT_EQ(TheLoginRecord().Account, longName.substr(0, 259));
     EXPECT_EQ(ThePublishRecord().Account, longName.substr(0, 259));
+}
+
+// A reply with huge texts leaves each stored text at its record's bound (254 bytes for the
+// room, 259 for the user id), so the account file stays small; and an account file too large
+// to read is set aside and written afresh instead of freezing for good.
+TEST(LoginOutcomeHugeReply, StoredTextsAreBoundedAndAnOversizedAccountFileIsReplaced) {
+    const std::string huge(200000, 'h');
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(R"({"big": {"password": "pw", "reply": {"Flag": 100, "Uin": ")" + huge +
+                          R"(", "ChatTabName": ")" + huge + R"(", "StrKey": ")" + huge +
+                          R"(", "Domain": ")" + huge + R"(", "stream": "s-big"}}})"));
+    env.WriteAccountFile("big", "old");
+    ASSERT_EQ(::truncate(AccountFilePath("big").c_str(), 17 * 1024 * 1024), 0);
+
+    EXPECT_TRUE(env.session.Login("big", "pw"));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 1);
+    EXPECT_EQ(TheVideoParam().strChatTabName, huge.substr(0, 254));
+    EXPECT_EQ(TheVideoParam().StrKey, huge.substr(0, 254));
+    EXPECT_EQ(TheVideoParam().strDomain, "." + huge.substr(0, 253));
+    EXPECT_EQ(TheUserSettings().Uin, huge.substr(0, 259));
+    EXPECT_EQ(env.AccountFileStream("big"), "s-big");
+    std::string file;
+    EXPECT_TRUE(ReadFileBounded(AccountFilePath("big"), 16 * 1024, file));
+    EXPECT_TRUE(PathExists(AccountFilePath("big") + ".unreadable"));
+    const auto records = env.ReceivedLoginRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["ADUin"].asString(), huge.substr(0, 259));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <json/reader.h>
 #include <json/value.h>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -52,9 +51,7 @@ int NumberMember(const Json::Value& root, const char* key, int absent) {
 
 // The reply gives bit rates in kbit/s; a value too large for the record stops at its limit.
 int KilobitsToBits(int kilobits) {
-    const long long bits = static_cast<long long>(kilobits) * 1000;
-    return static_cast<int>(std::clamp<long long>(bits, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return ClampedProduct(kilobits, 1000);
 }
 
 ReplyValues ReadReply(const Json::Value& root) {

@@ -2,6 +2,7 @@
 
 #include "publish/IRtmpPublishManager.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     void SetCameras(std::vector<std::u16string> names);
     void SetFullScreenAnswer(bool fullScreen);
     void SetFilePlayingAnswer(bool playing);
+    // Runs once, inside the next SetCaptureRect, before the call is recorded (the moment a real
+    // engine has the rectangle but has not stored it yet).
+    void SetCaptureRectInterlude(std::function<void()> interlude);
 
     bool SendCommand(const char* json, char** reply) override;
     bool Start() override;
@@ -83,6 +87,7 @@ private:
     std::vector<const char16_t*> m_cameraArray;
     bool m_fullScreen = false;
     bool m_filePlaying = false;
+    std::function<void()> m_captureRectInterlude;
 };
 
 } // namespace zeltest

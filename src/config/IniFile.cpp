@@ -229,12 +229,13 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path) {
-    return WritePrivateProfileKeys(section, {{key, value}}, path);
+                               const std::string& value, const std::string& path,
+                               IniFileAccess access) {
+    return WritePrivateProfileKeys(section, {{key, value}}, path, access);
 }
 
 bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& keys,
-                             const std::string& path) {
+                             const std::string& path, IniFileAccess access) {
     if (!IsPlainName(section, std::string_view("]\r\n\0", 4))) {
         return false;
     }
@@ -253,5 +254,6 @@ bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& key
     for (const auto& [key, value] : keys) {
         SetKey(ini, section, key, value);
     }
-    return WriteFileAtomically(path, Join(ini));
+    return access == IniFileAccess::OwnerOnly ? WriteOwnerOnlyFileAtomically(path, Join(ini))
+                                              : WriteFileAtomically(path, Join(ini));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -232,6 +233,32 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsSetAsideAndWrittenAfresh) {
     }
     EXPECT_FALSE(IsExistingFile(File("refused.ini.unreadable"))) << "the pipe set aside last";
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "w", m_dir.Path())) << "a directory stays";
+}
+
+// The id of a process that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A save killed halfway leaves its temporary file; the next write in the folder removes those
+// of ended processes, and leaves the ones of living processes and names not of our making.
+TEST_F(IniFileTest, AWriteRemovesTemporaryFilesThatKilledSavesLeft) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string living = std::to_string(::getpid());
+    for (const std::string& name :
+         {"sample.ini.tmp" + ended + "_0", "user_config.xml.tmp" + ended + "_12",
+          "sample.ini.tmp" + living + "_999", "notes.tmp" + ended, "x.tmp" + ended + "_y"}) {
+        WriteTextFile(File(name), "left over");
+    }
+    EXPECT_TRUE(WritePrivateProfileString("VideoParam", "stream", "new", Sample()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"notes.tmp" + ended, "sample.ini",
+                                                   "sample.ini.tmp" + living + "_999",
+                                                   "x.tmp" + ended + "_y"}));
 }
 
 TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {

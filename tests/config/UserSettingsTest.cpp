@@ -281,6 +281,10 @@ TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {
     EXPECT_NE(file.find(std::string("<USERPWD>") + CPasswordProtector::kMarker), std::string::npos);
     EXPECT_EQ(zeltest::ModeOf(KeyDir() + "/userpwd.key"), 0600);
     EXPECT_EQ(zeltest::ModeOf(KeyDir()), 0700);
+    EXPECT_EQ(zeltest::ModeOf(ConfigFile()), 0600);
+    ::chmod(ConfigFile().c_str(), 0644); // made looser by hand, or by an older version
+    saved.SaveSettings(ConfigFile());
+    EXPECT_EQ(zeltest::ModeOf(ConfigFile()), 0600);
 
     UserSettings loaded = Fresh();
     loaded.LoadSettings(ConfigFile());

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t kRecordTextLimit = 259; // bytes of a usage record's text
+constexpr const char16_t* kNoAccountText = u"请输入用户名！";
 
 } // namespace
 
@@ -23,7 +24,7 @@ LoginSession::LoginSession(ILoginSessionOwner& owner)
 }
 
 bool LoginSession::Login(const std::string& account, const std::string& password) {
-    if (InFlight()) {
+    if (InFlight() || !HasAccount(account)) {
         return false; // the records are not made for two replies at once
     }
     m_account = account;
@@ -32,12 +33,21 @@ bool LoginSession::Login(const std::string& account, const std::string& password
 }
 
 bool LoginSession::LoginWithDigest(const std::string& account, const std::string& passwordValue) {
-    if (InFlight()) {
+    if (InFlight() || !HasAccount(account)) {
         return false;
     }
     m_account = account;
     m_password.clear();
     return SendLoginRequest(account, passwordValue);
+}
+
+bool LoginSession::HasAccount(const std::string& account) {
+    if (!account.empty()) {
+        return true;
+    }
+    // Without a name there is no account file to keep the room in: ask for one instead.
+    m_worker.ShowMessage(kNoAccountText);
+    return false;
 }
 
 bool LoginSession::SendLoginRequest(const std::string& account, const std::string& passwordValue) {

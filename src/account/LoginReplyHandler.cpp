@@ -201,10 +201,12 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         StoreRoomValues(values);
         SaveRoomCache(account);
     } catch (...) {
-        // The login completes with whatever the records already held.
+        // The login completes with whatever the records already held, but for this account:
+        // its guidance flag and recording settings, not the previous account's.
         if (!m_showMessage(u"请求数据解析异常,请检查设置参数！")) {
             return Outcome::Abandoned;
         }
+        TheVideoParam().UseAccountFile(AccountFilePath(account));
     }
     return Outcome::Completed;
 }

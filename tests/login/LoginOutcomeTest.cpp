@@ -2,6 +2,7 @@
 #include "account/AccountFile.h"
 #include "account/LoginSession.h"
 #include "account/VideoParam.h"
+#include "config/IniFile.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
@@ -296,6 +297,27 @@ TEST(LoginOutcomeHugeReply, StoredTextsAreBoundedAndAnOversizedAccountFileIsRepl
     const auto records = env.ReceivedLoginRecords(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["ADUin"].asString(), huge.substr(0, 259));
+}
+
+// After a reply that cannot be stored the login still completes; what is read and written per
+// account from then on (the guidance flag, say) is the file of the account that logged in,
+// not of the one before.
+TEST(LoginOutcomeUnstorableReply, TheAccountFileIsTheLoggedInAccounts) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+    EXPECT_TRUE(env.session.Login("zeldemo", "pw"));
+    env.session.Wait();
+    ASSERT_EQ(TheVideoParam().AccountFile(), AccountFilePath("zeldemo"));
+    env.WriteAccountFile("badtype", "cached");
+    ASSERT_TRUE(WritePrivateProfileString("UserConfig", "Untip", "1", AccountFilePath("badtype")));
+
+    EXPECT_TRUE(env.session.Login("badtype", "pw"));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 2);
+    EXPECT_EQ(TheVideoParam().AccountFile(), AccountFilePath("badtype"));
+    EXPECT_TRUE(TheVideoParam().LoadUntip(TheVideoParam().AccountFile()));
+    EXPECT_EQ(TheVideoParam().Untip, 1);
+    EXPECT_EQ(env.AccountFileStream("badtype"), "cached") << "not written";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <gmock/gmock.h>
+#include <ostream>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -81,6 +82,10 @@ struct StatusCase {
     const char16_t* green; // "pubmsgLabel", or null when unchanged
     const char16_t* red;   // "pubmsgLabeldown", or null when unchanged
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.status;
+}
 
 class MainWindowStatus : public MainWindow, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -183,6 +188,13 @@ TEST_F(MainWindow, VolumeSliderMutesOnlyAtZero) {
                 ElementsAre("SetVolume(0,true)", "SetVolume(100,false)", "SetVolume(35,false)"));
     EXPECT_EQ(TheUserSettings().VOLUME, 35);
     EXPECT_EQ(Text(u"labelvolume"), u"35");
+}
+
+// The stored volume moves the thumb without a notification; the number beside it follows.
+TEST_F(MainWindow, TheStoredVolumeShowsItsNumber) {
+    TheUserSettings().VOLUME = 84;
+    LogIn();
+    EXPECT_EQ(Text(u"labelvolume"), u"84");
 }
 
 TEST_F(MainWindow, AudioOptionsReachTheEngineAndTheSettings) {

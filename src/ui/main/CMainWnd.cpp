@@ -36,6 +36,20 @@
 
 namespace {
 
+void ShowVolumeNumber(CControlUI* label, int volume) {
+    if (label != nullptr) {
+        label->SetText(AnsiToUnicode(std::to_string(volume)));
+    }
+}
+
+// Setting the slider's value sends no notification: the number beside it is set here too.
+void ShowVolume(CSliderUI* slider, CControlUI* label, int volume) {
+    if (slider != nullptr) {
+        slider->SetValue(volume);
+        ShowVolumeNumber(label, slider->GetValue());
+    }
+}
+
 // WM_COMMAND identifier that closes the program like the close button.
 constexpr WPARAM kCommandClose = 4;
 
@@ -386,9 +400,7 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
         m_proxy->Engine()->SetVolume(volume, volume < 1 || volume > 100);
     }
     TheUserSettings().VOLUME = volume;
-    if (m_volumeLabel != nullptr) {
-        m_volumeLabel->SetText(AnsiToUnicode(std::to_string(volume)));
-    }
+    ShowVolumeNumber(m_volumeLabel, volume);
 }
 
 void CMainWnd::OnCaptureRectChanged(const RECT* rect) {
@@ -718,9 +730,7 @@ void CMainWnd::ShowAccountName() {
 void CMainWnd::LoadAudioOptions() {
     ShowAccountName();
     const UserSettings& settings = TheUserSettings();
-    if (m_volumeSlider != nullptr) {
-        m_volumeSlider->SetValue(settings.VOLUME);
-    }
+    ShowVolume(m_volumeSlider, m_volumeLabel, settings.VOLUME);
     if (m_mixOpen != nullptr && m_mixClose != nullptr) {
         m_mixOpen->Selected(settings.AUDIOMIX != 0);
         m_mixClose->Selected(settings.AUDIOMIX == 0);
@@ -733,9 +743,7 @@ void CMainWnd::LoadAudioOptions() {
 void CMainWnd::ApplyAudioOptions() {
     ShowAccountName();
     const UserSettings& settings = TheUserSettings();
-    if (m_volumeSlider != nullptr) {
-        m_volumeSlider->SetValue(settings.VOLUME);
-    }
+    ShowVolume(m_volumeSlider, m_volumeLabel, settings.VOLUME);
     IRtmpPublishManager* engine = m_proxy != nullptr ? m_proxy->Engine() : nullptr;
     if (engine == nullptr) {
         return;

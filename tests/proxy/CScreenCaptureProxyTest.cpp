@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,10 @@ struct AddressCase {
     std::string url, expectApplication, expectStream; // "" = the built-in one
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProxyAddressTest : public ProxyTest, public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(ProxyAddressTest, RoomRecordChoosesThePublishAddress) {
@@ -292,6 +297,10 @@ struct QualityCase {
     const char* startVideoParams; // bit rate 0 once quality > 0
     const char* switchRate;       // variable rate only from quality 5
 };
+
+void PrintTo(const QualityCase& c, std::ostream* out) {
+    *out << "quality " << c.quality;
+}
 
 class ProxyQualityTest : public ProxyTest, public ::testing::WithParamInterface<QualityCase> {};
 
@@ -421,6 +430,10 @@ struct StatusCase {
     std::vector<WPARAM> posted;
     bool connectedAfter;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.status;
+}
 
 class ProxyStatusTest : public ProxyTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
+#include "net/TextHelpers.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
 #include "ui/dialogs/CExitDlg.h"
@@ -155,6 +156,13 @@ TEST(PublishTexts, ClockAndAccountName) {
     EXPECT_EQ(PublishClockText(360000), u"100:00:00");
     EXPECT_EQ(ShortAccountName("abcdefghijklm"), "abcdefghijklm");  // 13 bytes: whole
     EXPECT_EQ(ShortAccountName("abcdefghijklmn"), "abcdefghij..."); // 14: 10 and "..."
+    // No character is cut in two: three 3-byte characters fit in 10 bytes, not four.
+    ASSERT_TRUE(SetAnsiCodePage("65001"));
+    EXPECT_EQ(ShortAccountName("张三李四王五"), "张三李...");
+    EXPECT_EQ(ShortAccountName("a张三李四王五"), "a张三李...");
+    ASSERT_TRUE(SetAnsiCodePage("936"));
+    EXPECT_EQ(ShortAccountName(Utf8ToAnsi("a张三李四王五六")), Utf8ToAnsi("a张三李四") + "...");
+    SetAnsiCodePage("");
 }
 
 TEST_F(MainWindow, WithoutMicrophoneStartingIsRefusedWithANotice) {

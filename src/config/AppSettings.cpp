@@ -9,15 +9,15 @@
 namespace {
 
 constexpr const char* kSettingsFileName = "/zelcast.ini";
+constexpr const char* kLoginUrlFileName = "/HtmlURL.ini";
 constexpr std::size_t kMaxLoginUrlBytes = 259;
 
-// The value from the files folder's settings file, else from the one beside the program, else
-// the built-in value.
+// The value from the files folder's file of that name, else from the one beside the program
+// (a deployment's), else the built-in value.
 class LayeredIni {
 public:
-    LayeredIni()
-        : m_filesIni(FilesDir() + kSettingsFileName),
-          m_programIni(ProgramDir() + kSettingsFileName) {}
+    explicit LayeredIni(const char* fileName = kSettingsFileName)
+        : m_filesIni(FilesDir() + fileName), m_programIni(ProgramDir() + fileName) {}
 
     std::string Text(const char* section, const char* key, const std::string& builtIn) const {
         std::string fallback = GetPrivateProfileString(section, key, builtIn, m_programIni);
@@ -176,7 +176,7 @@ std::string AppSettings::AnsiCodePage() const {
 
 std::string AppSettings::LoadLoginUrl() const {
     std::string builtIn = "http://" + LoginHost() + "/dev_wx/wpd/index.php?r=login/ChatBlockAuth";
-    std::string url =
-        GetPrivateProfileString("PARAMS", "URL", builtIn, FilesDir() + "/HtmlURL.ini");
-    return url.substr(0, kMaxLoginUrlBytes);
+    return LayeredIni(kLoginUrlFileName)
+        .Text("PARAMS", "URL", builtIn)
+        .substr(0, kMaxLoginUrlBytes);
 }

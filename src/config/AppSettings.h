@@ -44,8 +44,9 @@ public:
     HttpTimeouts HttpTimeoutSettings() const; // the three above, for an HTTP client
     std::string AnsiCodePage() const;         // "" = the locale's charset
 
-    // The base URL of the login request: [PARAMS] URL of HtmlURL.ini in the files folder (at
-    // most 259 bytes), read at each call; without it "http://" + LoginHost() +
+    // The base URL of the login request: [PARAMS] URL of HtmlURL.ini, read at each call and
+    // layered as zelcast.ini (the files folder's, then the one beside the program), at most
+    // 259 bytes; without it "http://" + LoginHost() +
     // "/dev_wx/wpd/index.php?r=login/ChatBlockAuth".
     std::string LoadLoginUrl() const;
 

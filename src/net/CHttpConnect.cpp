@@ -184,7 +184,12 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
     if (!file) {
         return false; // the head was refused; its text is set
     }
-    file.reset();
+    // What stdio still holds goes to disk only here: a failure now is a failed download.
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!closed) {
+        Fail(u"下载文件失败，请检查网络设置"); // as for a write that fails on the way
+        return false;
+    }
     if (total != expected) {
         Fail(u"下载文件失败，请检查网络设置");
         return false;
@@ -195,7 +200,9 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
 std::u16string CHttpConnect::AnsiToUnicode(const std::string& ansi) {
     // The helper drops a leading byte-order mark; behind an ASCII letter it is no longer
     // leading, so it survives and only the letter is taken off again.
-    return ::AnsiToUnicode("A" + ansi).substr(1);
+    // A charset that cannot convert the letter gives nothing at all, and nothing is returned.
+    const std::u16string wide = ::AnsiToUnicode("A" + ansi);
+    return wide.empty() ? wide : wide.substr(1);
 }
 
 std::string CHttpConnect::UnicodeToAnsi(const std::u16string& wide) {

@@ -1,5 +1,5 @@
-#include "ScriptedHttpServer.h"
 #include "PeerUtil.h"
+#include "ScriptedHttpServer.h"
 #include "TempDir.h"
 #include "net/CHttpConnect.h"
 
@@ -141,6 +141,14 @@ TEST_F(HttpDownloadTest, ReportsProgressAfterEveryPiece) {
         previous = total;
     }
     EXPECT_EQ(previous, payload.size());
+}
+
+// The last piece reaches the disk only when the file is closed; a full disk then is a failed
+// download, not a finished one.
+TEST_F(HttpDownloadTest, AFileThatCannotBeClosedIsAFailedDownload) {
+    server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "short body"));
+    EXPECT_FALSE(http.DownloadFile(server->BaseUrl() + "/f", "/dev/full"));
+    EXPECT_EQ(http.GetErrorString(), u"下载文件失败，请检查网络设置");
 }
 
 TEST_F(HttpDownloadTest, WideFormTakesAWidePath) {

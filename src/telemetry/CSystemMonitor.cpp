@@ -4,6 +4,7 @@
 #include "platform/ProcessMetrics.h"
 #include "telemetry/DescribeOs.h"
 
+#include <cassert>
 #include <chrono>
 
 namespace {
@@ -108,6 +109,7 @@ void CSystemMonitor::TakeSample() {
 }
 
 CSystemMonitor& TheSystemMonitor() {
+    assert(g_programMonitor != nullptr);
     return *g_programMonitor;
 }
 

@@ -340,9 +340,12 @@ TEST_F(MainWindow, GuidanceShowsUntilNoTipIsChosen) {
     ::GetWindowRect(main->GetHWND(), &window);
     EXPECT_EQ(overlay, window);
 
-    // Caption and border presses do nothing.
+    // Caption and border presses do nothing: the drag that follows them neither moves nor
+    // sizes the overlay.
     for (const WPARAM hit : {WPARAM{2}, WPARAM{10}, WPARAM{17}}) {
         guidance->SendMessage(WM_NCLBUTTONDOWN, hit, MAKELPARAM(overlay.left + 5, overlay.top + 5));
+        guidance->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 45));
+        guidance->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(60, 45));
     }
     RECT after;
     ::GetWindowRect(guidance->GetHWND(), &after);

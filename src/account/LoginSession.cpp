@@ -6,12 +6,12 @@
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/LoginRecord.h"
 #include "telemetry/PublishRecord.h"
+#include "telemetry/RecordText.h"
 
 #include <ctime>
 
 namespace {
 
-constexpr std::size_t kRecordTextLimit = 259; // bytes of a usage record's text
 constexpr const char16_t* kNoAccountText = u"请输入用户名！";
 
 } // namespace
@@ -53,7 +53,7 @@ bool LoginSession::HasAccount(const std::string& account) {
 bool LoginSession::SendLoginRequest(const std::string& account, const std::string& passwordValue) {
     const std::string url =
         BuildLoginRequestUrl(m_baseUrl, account, passwordValue, std::time(nullptr));
-    const std::string recordAccount = account.substr(0, kRecordTextLimit);
+    const std::string recordAccount = RecordText(account);
     TheLoginRecord().Account = recordAccount;
     ThePublishRecord().Account = recordAccount;
     return m_worker.Start(url);

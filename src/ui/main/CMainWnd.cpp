@@ -12,6 +12,7 @@
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
+#include "telemetry/RecordText.h"
 #include "ui/dialogs/CExitAccountDlg.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
@@ -28,7 +29,6 @@
 #include "ui/toolkit/WindowMessages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <json/json.h>
@@ -62,16 +62,6 @@ struct TallyText {
     std::u16string text;
     DWORD argb;
 };
-
-// Texts the record keeps: 259 bytes, as the collection service expects.
-constexpr std::size_t kRecordTextMax = 259;
-
-std::u16string Lower(std::u16string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
-        return c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-    });
-    return text;
-}
 
 } // namespace
 
@@ -349,7 +339,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == u"selectchanged" && msg.pSender != nullptr) {
         static const std::pair<const char16_t*, int> kTabs[] = {
             {u"desk_tab", 0}, {u"camera_tab", 1}, {u"file_tab", 2}, {u"set_tab", 3}};
-        const std::u16string name = Lower(msg.pSender->GetName());
+        const std::u16string name = LowerAscii(msg.pSender->GetName());
         for (const auto& [tab, page] : kTabs) {
             if (name == tab) {
                 if (auto* tabs = m_PaintManager.FindControlAs<CTabLayoutUI>(u"tab_switch")) {
@@ -675,7 +665,7 @@ void CMainWnd::OnConnectionClosedEvent() {
     TheSystemMonitor().StopSampling();
     PublishRecord& record = ThePublishRecord();
     record.FinishPubTime = static_cast<int32_t>(std::time(nullptr));
-    record.OutResolution = TheUserSettings().OUTRESOLUTION.substr(0, kRecordTextMax);
+    record.OutResolution = RecordText(TheUserSettings().OUTRESOLUTION);
     const SystemFigures figures = TheSystemMonitor().TakeAverages();
     TheUsageReporter().PostPublishRecord(record, figures);
     record.MaxSendBuffSize = 0;
@@ -705,7 +695,7 @@ void CMainWnd::OnEventText(const char* text) {
         }
     } else if (present("RtmpSerIP")) {
         if (event["RtmpSerIP"].isString()) {
-            record.RtmpSerIP = event["RtmpSerIP"].asString().substr(0, kRecordTextMax);
+            record.RtmpSerIP = RecordText(event["RtmpSerIP"].asString());
         }
     } else if (present("DNSAnylzeTime")) {
         record.DNSAnylzeTime = number("DNSAnylzeTime");

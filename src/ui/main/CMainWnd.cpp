@@ -11,6 +11,7 @@
 #include "tally/CTallyClient.h"
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
+#include "telemetry/EngineEventText.h"
 #include "telemetry/PublishRecord.h"
 #include "telemetry/RecordText.h"
 #include "ui/dialogs/CExitAccountDlg.h"
@@ -673,38 +674,9 @@ void CMainWnd::OnConnectionClosedEvent() {
 }
 
 void CMainWnd::OnEventText(const char* text) {
-    Json::Value event;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* end = text + std::char_traits<char>::length(text);
-    if (!reader->parse(text, end, &event, &errors) || !event.isObject()) {
-        return;
-    }
-    const auto present = [&event](const char* key) {
-        return event.isMember(key) && !event[key].isNull();
-    };
-    const auto number = [&event](const char* key) {
-        return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
-    };
-    PublishRecord& record = ThePublishRecord();
-    if (present("cmd")) {
-        if (m_proxy != nullptr && event["cmd"].isString() &&
-            event["cmd"].asString() == "OnMtvCapturePlayComplete") {
-            SwitchSource(SourceKind::File);
-        }
-    } else if (present("RtmpSerIP")) {
-        if (event["RtmpSerIP"].isString()) {
-            record.RtmpSerIP = RecordText(event["RtmpSerIP"].asString());
-        }
-    } else if (present("DNSAnylzeTime")) {
-        record.DNSAnylzeTime = number("DNSAnylzeTime");
-    } else if (present("ConnUntilSuccessTime")) {
-        record.ConnUntilSuccessTime = number("ConnUntilSuccessTime");
-    } else if (present("ReconnTimes")) {
-        ++record.ReconnTimes;
-    } else if (present("MaxSendBuffSize")) {
-        record.MaxSendBuffSize = std::max(record.MaxSendBuffSize, number("MaxSendBuffSize"));
+    if (ReadEngineEventText(text, ThePublishRecord()) == EngineEventAction::MediaFilePlayComplete &&
+        m_proxy != nullptr) {
+        SwitchSource(SourceKind::File);
     }
 }
 

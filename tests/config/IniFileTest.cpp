@@ -4,12 +4,8 @@
 #include "TestFiles.h"
 #include "platform/FileIo.h"
 
-#include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -185,24 +181,6 @@ TEST_F(IniFileTest, WritesAreAtomicAndKeepTheMode) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"sample.ini"});
 }
 
-// The read, on a thread of its own, comes back within a bounded time; a reader stuck in a
-// blocking open is let go by opening the other end, so the test fails instead of hanging.
-std::string ReadsWithoutBlocking(const std::string& path) {
-    auto result = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> value = result->get_future();
-    std::thread([result, path] {
-        result->set_value(GetPrivateProfileString("A", "k", "d", path));
-    }).detach();
-    if (value.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
-        return value.get();
-    }
-    ADD_FAILURE() << "the read blocked on " << path;
-    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    value.wait();
-    ::close(writer);
-    return "<blocked>";
-}
-
 // A file the reader refuses (too large, or no regular file at all) gives the defaults without
 // blocking; the next write sets it aside whole and starts a fresh file, so the file does not
 // stay frozen.
@@ -225,7 +203,10 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsSetAsideAndWrittenAfresh) {
         const std::string path = File("refused.ini");
         ::unlink(path.c_str());
         c.make(path);
-        EXPECT_EQ(ReadsWithoutBlocking(path), "d");
+        std::string value;
+        EXPECT_TRUE(zeltest::ReadsPipeWithoutBlocking(
+            path, [&value, path] { value = GetPrivateProfileString("A", "k", "d", path); }));
+        EXPECT_EQ(value, "d");
         EXPECT_TRUE(WritePrivateProfileString("A", "k", "w", path));
         EXPECT_EQ(GetPrivateProfileString("A", "k", "d", path), "w");
         EXPECT_TRUE(PathExists(path + ".unreadable"));

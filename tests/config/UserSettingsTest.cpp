@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -270,6 +271,14 @@ TEST_F(UserSettingsTest, BadFilesLeaveTheRecordAlone) {
     UserSettings huge = Fresh();
     huge.LoadSettings(ConfigFile());
     EXPECT_EQ(huge.MIC, "") << "a huge file is not read";
+
+    ::unlink(ConfigFile().c_str());
+    ASSERT_EQ(::mkfifo(ConfigFile().c_str(), 0600), 0);
+    UserSettings pipe = Fresh();
+    EXPECT_TRUE(zeltest::ReadsPipeWithoutBlocking(ConfigFile(), [&pipe, this] {
+        pipe.LoadSettings(ConfigFile());
+    })) << "a named pipe is refused without waiting for a writer";
+    EXPECT_EQ(pipe.MIC, "");
 }
 
 TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {

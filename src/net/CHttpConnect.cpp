@@ -148,9 +148,6 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
         return true;
     };
     transfer.onBody = [&](const char* data, std::size_t size) {
-        if (size > expected - total) {
-            return false; // more than the head announced: the download has failed already
-        }
         const std::size_t written = std::fwrite(data, 1, size, file.get());
         total += written;
         if (m_notifyWindow != nullptr) {

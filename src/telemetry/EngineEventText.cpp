@@ -11,9 +11,13 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
     Json::CharReaderBuilder builder;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &event, &errors) ||
-        !event.isObject()) {
-        return EngineEventAction::None;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &event, &errors) ||
+            !event.isObject()) {
+            return EngineEventAction::None;
+        }
+    } catch (const Json::Exception&) {
+        return EngineEventAction::None; // nesting deeper than the reader's limit raises
     }
     const auto present = [&event](const char* key) {
         return event.isMember(key) && !event[key].isNull();

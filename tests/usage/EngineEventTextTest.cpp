@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"HugeNumberCountsAsZero", R"({"DNSAnylzeTime":1e300})", kRecorded, "10.0.0.1", 0,
                   0, 0, 500},
         EventCase{"NotJson", "RtmpSerIP", kNone, "10.0.0.1", 0, 0, 0, 500},
-        EventCase{"NotAnObject", "[1,2]", kNone, "10.0.0.1", 0, 0, 0, 500}),
+        EventCase{"NotAnObject", "[1,2]", kNone, "10.0.0.1", 0, 0, 0, 500},
+        EventCase{"NestedPastTheReadersLimit", std::string(2000, '['), kNone, "10.0.0.1", 0, 0, 0,
+                  500}),
     [](const testing::TestParamInfo<EventCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,12 +1,19 @@
 #include "account/AccountFile.h"
 
 #include "account/VideoParam.h"
+#include "net/TextHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 
 #include <cstdio>
 
 namespace {
+
+// The longest file name the file systems take.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// Of a longer name, this much of its encoded form is kept, in front of "~" and the digest of
+// the name: readable, stable and still one file per name ("~" never occurs in an encoded name).
+constexpr std::size_t kKeptPrefixBytes = 200;
 
 bool IsPlainNameByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -32,7 +39,15 @@ std::string AccountFileName(const std::string& account) {
             name.push_back(kHex[c & 15]);
         }
     }
-    return name;
+    if (name.size() <= kMaxFileNameBytes) {
+        return name;
+    }
+    std::size_t keep = kKeptPrefixBytes;
+    const std::size_t escape = name.rfind('%', keep - 1);
+    if (escape != std::string::npos && escape + 3 > keep) {
+        keep = escape; // no "%XX" cut in two
+    }
+    return name.substr(0, keep) + "~" + MD5Hex(account);
 }
 
 std::string AccountFilePath(const std::string& account) {
@@ -40,8 +55,9 @@ std::string AccountFilePath(const std::string& account) {
 }
 
 void SaveRoomCache(const std::string& account) {
-    // The account files hold stream keys: the folder is the user's own.
-    MakeDirectory(GetUserDir(), 0700);
+    // The account files hold stream keys: the folder is the user's own, also when it was made
+    // with a looser mode before.
+    MakeOwnerOnlyDirectory(GetUserDir());
     TheVideoParam().SaveToIni(AccountFilePath(account));
 }
 

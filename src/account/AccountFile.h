@@ -9,7 +9,9 @@
 // FilesDir() + "/usr/", trailing separator included.
 std::string GetUserDir();
 // The file name of an account: every byte outside [A-Za-z0-9._-], and a leading ".", is
-// written as "%XX" (upper-case hex), so "a/b" gives "a%2Fb" and ".." gives "%2E.".
+// written as "%XX" (upper-case hex), so "a/b" gives "a%2Fb" and ".." gives "%2E.". A name
+// whose encoded form passes 255 bytes becomes its first 200 or so encoded bytes, "~" and the
+// 32 hexadecimal digits of its MD5 digest.
 std::string AccountFileName(const std::string& account);
 // GetUserDir() + AccountFileName(account).
 std::string AccountFilePath(const std::string& account);

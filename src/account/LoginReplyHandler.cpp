@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <json/reader.h>
 #include <json/value.h>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -26,10 +25,16 @@ struct ReplyValues {
         VBRFQuality = 0, VCBitRate = 0, CQuality = 0;
 };
 
+// What the records keep of a reply's text: the account file's 254 bytes for the room's texts,
+// the user settings' 259 for the user id. A reply cannot make a file grow without bound.
+constexpr std::size_t kRoomTextBytes = 254;
+constexpr std::size_t kUserTextBytes = 259;
+
 // A text member: numbers and booleans read as their text, arrays and objects raise.
-std::string TextMember(const Json::Value& root, const char* key) {
+std::string TextMember(const Json::Value& root, const char* key,
+                       std::size_t limit = kRoomTextBytes) {
     const Json::Value& member = root[key];
-    return member.isNull() ? std::string() : member.asString();
+    return member.isNull() ? std::string() : member.asString().substr(0, limit);
 }
 
 // A number member travels as a JSON string read like atoi; any other type but null raises.
@@ -46,19 +51,18 @@ int NumberMember(const Json::Value& root, const char* key, int absent) {
 
 // The reply gives bit rates in kbit/s; a value too large for the record stops at its limit.
 int KilobitsToBits(int kilobits) {
-    const long long bits = static_cast<long long>(kilobits) * 1000;
-    return static_cast<int>(std::clamp<long long>(bits, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return ClampedProduct(kilobits, 1000);
 }
 
 ReplyValues ReadReply(const Json::Value& root) {
     ReplyValues v;
-    v.ChatUrl = TextMember(root, "ChatUrl");
+    v.ChatUrl = TextMember(root, "ChatUrl", std::string::npos);
     std::erase(v.ChatUrl, '\\');
-    v.Uin = TextMember(root, "Uin");
+    v.ChatUrl.resize(std::min(v.ChatUrl.size(), kRoomTextBytes));
+    v.Uin = TextMember(root, "Uin", kUserTextBytes);
     v.ChatTabName = TextMember(root, "ChatTabName");
     v.PubUrlPub = TextMember(root, "PubUrlPub");
-    v.Domain = TextMember(root, "Domain");
+    v.Domain = TextMember(root, "Domain", kRoomTextBytes - 1); // SetDomain may add a "."
     v.PublishRoomInfo = TextMember(root, "PublishRoomInfo");
     v.StrKey = TextMember(root, "StrKey");
     v.PubWay = TextMember(root, "PubWay");
@@ -72,7 +76,7 @@ ReplyValues ReadReply(const Json::Value& root) {
     v.VDBitRate = KilobitsToBits(NumberMember(root, "VDBitRate", 500));
     v.VDIntervalSecond = NumberMember(root, "VDIntervalSecond", 3);
     v.BFrameCount = NumberMember(root, "BFrameCount", 0);
-    v.MaxOutResolution = TextMember(root, "MaxOutResolution");
+    v.MaxOutResolution = TextMember(root, "MaxOutResolution", std::string::npos);
     v.VBRQuality = NumberMember(root, "VBRQuality", 0);
     v.VFBitRate = KilobitsToBits(NumberMember(root, "VFBitRate", 500));
     v.VBRFQuality = NumberMember(root, "VBRFQuality", 0);
@@ -197,10 +201,12 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         StoreRoomValues(values);
         SaveRoomCache(account);
     } catch (...) {
-        // The login completes with whatever the records already held.
+        // The login completes with whatever the records already held, but for this account:
+        // its guidance flag and recording settings, not the previous account's.
         if (!m_showMessage(u"请求数据解析异常,请检查设置参数！")) {
             return Outcome::Abandoned;
         }
+        TheVideoParam().UseAccountFile(AccountFilePath(account));
     }
     return Outcome::Completed;
 }

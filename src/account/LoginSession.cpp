@@ -6,12 +6,13 @@
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/LoginRecord.h"
 #include "telemetry/PublishRecord.h"
+#include "telemetry/RecordText.h"
 
 #include <ctime>
 
 namespace {
 
-constexpr std::size_t kRecordTextLimit = 259; // bytes of a usage record's text
+constexpr const char16_t* kNoAccountText = u"请输入用户名！";
 
 } // namespace
 
@@ -23,7 +24,7 @@ LoginSession::LoginSession(ILoginSessionOwner& owner)
 }
 
 bool LoginSession::Login(const std::string& account, const std::string& password) {
-    if (InFlight()) {
+    if (InFlight() || !HasAccount(account)) {
         return false; // the records are not made for two replies at once
     }
     m_account = account;
@@ -32,7 +33,7 @@ bool LoginSession::Login(const std::string& account, const std::string& password
 }
 
 bool LoginSession::LoginWithDigest(const std::string& account, const std::string& passwordValue) {
-    if (InFlight()) {
+    if (InFlight() || !HasAccount(account)) {
         return false;
     }
     m_account = account;
@@ -40,10 +41,19 @@ bool LoginSession::LoginWithDigest(const std::string& account, const std::string
     return SendLoginRequest(account, passwordValue);
 }
 
+bool LoginSession::HasAccount(const std::string& account) {
+    if (!account.empty()) {
+        return true;
+    }
+    // Without a name there is no account file to keep the room in: ask for one instead.
+    m_worker.ShowMessage(kNoAccountText);
+    return false;
+}
+
 bool LoginSession::SendLoginRequest(const std::string& account, const std::string& passwordValue) {
     const std::string url =
         BuildLoginRequestUrl(m_baseUrl, account, passwordValue, std::time(nullptr));
-    const std::string recordAccount = account.substr(0, kRecordTextLimit);
+    const std::string recordAccount = RecordText(account);
     TheLoginRecord().Account = recordAccount;
     ThePublishRecord().Account = recordAccount;
     return m_worker.Start(url);

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kVideoSection = "VideoParam";
 constexpr const char* kUserSection = "UserConfig";
 constexpr std::size_t kMaxTextBytes = 254;
+// Account files hold stream keys.
+constexpr IniFileAccess kAccountFileAccess = IniFileAccess::OwnerOnly;
 
 std::string ReadText(const char* section, const char* key, const std::string& path,
                      const std::string& def) {
@@ -113,7 +115,7 @@ bool VideoParam::SaveToIni(const std::string& path) {
     for (const IntKey& key : kQualityKeys) {
         keys.emplace_back(key.name, std::to_string(this->*key.field));
     }
-    WritePrivateProfileKeys(kVideoSection, keys, path);
+    WritePrivateProfileKeys(kVideoSection, keys, path, kAccountFileAccess);
     return true;
 }
 
@@ -159,7 +161,7 @@ bool VideoParam::SaveRecordSettings() {
         WritePrivateProfileKeys(kUserSection,
                                 {{"ShowLocalRecord", std::to_string(ShowLocalRecord)},
                                  {"LocalRecordFileName", LocalRecordFileName}},
-                                m_accountFile);
+                                m_accountFile, kAccountFileAccess);
     }
     return true;
 }
@@ -186,7 +188,8 @@ bool VideoParam::SetUntip(int value) {
 
 void VideoParam::WriteUserConfigInt(const char* key, int value) const {
     if (!m_accountFile.empty()) {
-        WritePrivateProfileString(kUserSection, key, std::to_string(value), m_accountFile);
+        WritePrivateProfileString(kUserSection, key, std::to_string(value), m_accountFile,
+                                  kAccountFileAccess);
     }
 }
 

@@ -64,8 +64,12 @@ public:
     // [VideoParam] bVBR is exactly "True" or "true".
     static bool ReadVbrFlag(const std::string& path);
 
-    // The account file that SaveToIni last wrote; "" until the first one.
+    // The account file that SaveToIni last wrote, or that a login whose reply could not be
+    // stored named (UseAccountFile); "" until the first one.
     const std::string& AccountFile() const { return m_accountFile; }
+    // The login's account file from now on, without writing it: the [UserConfig] readers and
+    // writers then work on the account that logged in, not on the one before.
+    void UseAccountFile(const std::string& path) { m_accountFile = path; }
 
     // [UserConfig] of the account file. Readers take the path they are given and change
     // nothing when it is not an existing file; writers write to AccountFile() and only

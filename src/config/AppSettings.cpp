@@ -9,23 +9,23 @@
 namespace {
 
 constexpr const char* kSettingsFileName = "/zelcast.ini";
+constexpr const char* kLoginUrlFileName = "/HtmlURL.ini";
 constexpr std::size_t kMaxLoginUrlBytes = 259;
 
-// The value from the files folder's settings file, else from the one beside the program, else
-// the built-in value.
+// The value from the files folder's file of that name, else from the one beside the program
+// (a deployment's), else the built-in value.
 class LayeredIni {
 public:
-    LayeredIni()
-        : m_filesIni(FilesDir() + kSettingsFileName),
-          m_programIni(ProgramDir() + kSettingsFileName) {}
+    explicit LayeredIni(const char* fileName = kSettingsFileName)
+        : m_filesIni(FilesDir() + fileName), m_programIni(ProgramDir() + fileName) {}
 
     std::string Text(const char* section, const char* key, const std::string& builtIn) const {
         std::string fallback = GetPrivateProfileString(section, key, builtIn, m_programIni);
         return GetPrivateProfileString(section, key, fallback, m_filesIni);
     }
 
-    // Time-outs: a missing, zero or unreadable value takes the built-in one (0 would mean
-    // "wait for ever" to the HTTP library).
+    // Time-outs and limits: a missing, zero or unreadable value takes the built-in one (0 would
+    // mean "wait for ever" to the HTTP library).
     int PositiveInt(const char* section, const char* key, int builtIn) const {
         int fallback = GetPrivateProfileInt(section, key, builtIn, m_programIni);
         int value =
@@ -93,6 +93,8 @@ AppSettings::Values AppSettings::ReadValues() {
         ini.Text("Endpoints", "PublishStream", "5a1c0e3f9b7d4862a4c3e1f0d2b6978c");
     values.httpConnectTimeoutMs = ini.PositiveInt("Http", "ConnectTimeoutMs", 10000);
     values.httpTotalTimeoutMs = ini.PositiveInt("Http", "TotalTimeoutMs", 60000);
+    values.httpReplyLimitBytes = ini.PositiveInt("Http", "ReplyLimitBytes", 1024 * 1024);
+    values.usageReplyLimitBytes = ini.PositiveInt("Http", "UsageReplyLimitBytes", 64 * 1024);
     values.ansiCodePage = ini.Text("Text", "AnsiCodePage", "");
     return values;
 }
@@ -152,8 +154,19 @@ int AppSettings::HttpTotalTimeoutMs() const {
     return m_values.httpTotalTimeoutMs;
 }
 
+int AppSettings::HttpReplyLimitBytes() const {
+    std::lock_guard guard(m_lock);
+    return m_values.httpReplyLimitBytes;
+}
+
+int AppSettings::UsageReplyLimitBytes() const {
+    std::lock_guard guard(m_lock);
+    return m_values.usageReplyLimitBytes;
+}
+
 HttpTimeouts AppSettings::HttpTimeoutSettings() const {
-    return {HttpConnectTimeoutMs(), HttpTotalTimeoutMs()};
+    return {HttpConnectTimeoutMs(), HttpTotalTimeoutMs(),
+            static_cast<std::size_t>(HttpReplyLimitBytes())};
 }
 
 std::string AppSettings::AnsiCodePage() const {
@@ -163,7 +176,7 @@ std::string AppSettings::AnsiCodePage() const {
 
 std::string AppSettings::LoadLoginUrl() const {
     std::string builtIn = "http://" + LoginHost() + "/dev_wx/wpd/index.php?r=login/ChatBlockAuth";
-    std::string url =
-        GetPrivateProfileString("PARAMS", "URL", builtIn, FilesDir() + "/HtmlURL.ini");
-    return url.substr(0, kMaxLoginUrlBytes);
+    return LayeredIni(kLoginUrlFileName)
+        .Text("PARAMS", "URL", builtIn)
+        .substr(0, kMaxLoginUrlBytes);
 }

@@ -13,7 +13,8 @@
 //   [Paths]     FilesDir (only read from the file beside the program)
 //   [Endpoints] LoginHost, CollectionBaseUrl, MqttBrokerUrl, MqttUserName, MqttPassword,
 //               CrashUploadUrl, PublishHost, PublishApplication, PublishStream
-//   [Http]      ConnectTimeoutMs, TotalTimeoutMs
+//   [Http]      ConnectTimeoutMs, TotalTimeoutMs, ReplyLimitBytes (a text reply's body, the
+//               login's included), UsageReplyLimitBytes (the collection service's answer)
 //   [Text]      AnsiCodePage
 // Accessors return copies and may be called from any thread.
 class AppSettings {
@@ -38,11 +39,14 @@ public:
     std::string PublishStream() const;        // 32 lowercase hexadecimal digits
     int HttpConnectTimeoutMs() const;         // 10000
     int HttpTotalTimeoutMs() const;           // 60000
-    HttpTimeouts HttpTimeoutSettings() const; // the two above, for an HTTP client
+    int HttpReplyLimitBytes() const;          // 1048576
+    int UsageReplyLimitBytes() const;         // 65536
+    HttpTimeouts HttpTimeoutSettings() const; // the three above, for an HTTP client
     std::string AnsiCodePage() const;         // "" = the locale's charset
 
-    // The base URL of the login request: [PARAMS] URL of HtmlURL.ini in the files folder (at
-    // most 259 bytes), read at each call; without it "http://" + LoginHost() +
+    // The base URL of the login request: [PARAMS] URL of HtmlURL.ini, read at each call and
+    // layered as zelcast.ini (the files folder's, then the one beside the program), at most
+    // 259 bytes; without it "http://" + LoginHost() +
     // "/dev_wx/wpd/index.php?r=login/ChatBlockAuth".
     std::string LoadLoginUrl() const;
 
@@ -59,6 +63,8 @@ private:
         std::string publishStream;
         int httpConnectTimeoutMs = 0;
         int httpTotalTimeoutMs = 0;
+        int httpReplyLimitBytes = 0;
+        int usageReplyLimitBytes = 0;
         std::string ansiCodePage;
     };
 

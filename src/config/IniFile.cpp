@@ -1,5 +1,6 @@
 #include "config/IniFile.h"
 
+#include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 
 #include <cstdint>
@@ -9,9 +10,11 @@
 
 namespace {
 
-// Larger files are not INI files of this program; reading them gives the defaults and writing
-// refuses, so the file is never truncated.
+// Larger files are not INI files of this program; reading them gives the defaults, and writing
+// sets them aside under kSetAsideSuffix and starts afresh, so that they cannot freeze a file
+// for good.
 constexpr std::size_t kMaxIniBytes = 16 * 1024 * 1024;
+constexpr const char* kSetAsideSuffix = ".unreadable";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Every read-modify-write of an INI file happens under this lock, so two threads writing
@@ -27,20 +30,8 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return a.size() == b.size() && LowerAscii(std::string(a)) == LowerAscii(std::string(b));
 }
 
 // The lines of a file, each without its "\n"; a "\r" before it stays part of the line (so a
@@ -227,12 +218,13 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path) {
-    return WritePrivateProfileKeys(section, {{key, value}}, path);
+                               const std::string& value, const std::string& path,
+                               IniFileAccess access) {
+    return WritePrivateProfileKeys(section, {{key, value}}, path, access);
 }
 
 bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& keys,
-                             const std::string& path) {
+                             const std::string& path, IniFileAccess access) {
     if (!IsPlainName(section, std::string_view("]\r\n\0", 4))) {
         return false;
     }
@@ -243,12 +235,14 @@ bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& key
     }
     std::lock_guard guard(g_iniLock);
     std::string text;
-    if (PathExists(path) && !ReadFileBounded(path, kMaxIniBytes, text)) {
+    if (PathExists(path) && !ReadFileBounded(path, kMaxIniBytes, text) &&
+        (IsExistingDirectory(path) || !SetFileAside(path, kSetAsideSuffix))) {
         return false;
     }
     IniLines ini = SplitLines(text);
     for (const auto& [key, value] : keys) {
         SetKey(ini, section, key, value);
     }
-    return WriteFileAtomically(path, Join(ini));
+    return access == IniFileAccess::OwnerOnly ? WriteOwnerOnlyFileAtomically(path, Join(ini))
+                                              : WriteFileAtomically(path, Join(ini));
 }

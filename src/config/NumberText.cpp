@@ -26,3 +26,11 @@ int AtoiLike(std::string_view text) {
     }
     return value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
+
+int ClampedProduct(int a, int b) {
+    const std::int64_t product = std::int64_t{a} * b;
+    if (product > INT_MAX) {
+        return INT_MAX;
+    }
+    return product < INT_MIN ? INT_MIN : static_cast<int>(product);
+}

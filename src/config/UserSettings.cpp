@@ -250,7 +250,8 @@ void UserSettings::SaveSettings(const std::string& path) const {
     WriteItems(*this, root, std::begin(kTrailingItems), std::end(kTrailingItems));
     tinyxml2::XMLPrinter printer; // the default, non-compact layout
     document.Print(&printer);
-    WriteFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1), 0600);
+    // It holds the remembered password: the user's alone, whatever mode it had.
+    WriteOwnerOnlyFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1));
 }
 
 void UserSettings::PruneFileList() {

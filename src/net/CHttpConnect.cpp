@@ -71,7 +71,11 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     std::string reply;
     CurlTransfer transfer;
     transfer.cancelled = &m_cancelled;
-    transfer.onBody = [&reply](const char* data, std::size_t size) {
+    const std::size_t limit = m_timeouts.replyLimitBytes;
+    transfer.onBody = [&](const char* data, std::size_t size) {
+        if (size > limit - reply.size()) {
+            return false; // an endless body must not take all memory: a failed call
+        }
         reply.append(data, size);
         return true;
     };
@@ -82,6 +86,7 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     if (arrived && HeadAcceptable(transfer.Head(), form.headerUnitBytes)) {
         return reply;
     }
+
     const bool unsent =
         result == CurlTransfer::Result::SendFailed || result == CurlTransfer::Result::ConnectFailed;
     if (unsent && form.printSendError) {
@@ -176,7 +181,12 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
     if (!file) {
         return false; // the head was refused; its text is set
     }
-    file.reset();
+    // What stdio still holds goes to disk only here: a failure now is a failed download.
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!closed) {
+        Fail(u"下载文件失败，请检查网络设置"); // as for a write that fails on the way
+        return false;
+    }
     if (total != expected) {
         Fail(u"下载文件失败，请检查网络设置");
         return false;
@@ -187,7 +197,9 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
 std::u16string CHttpConnect::AnsiToUnicode(const std::string& ansi) {
     // The helper drops a leading byte-order mark; behind an ASCII letter it is no longer
     // leading, so it survives and only the letter is taken off again.
-    return ::AnsiToUnicode("A" + ansi).substr(1);
+    // A charset that cannot convert the letter gives nothing at all, and nothing is returned.
+    const std::u16string wide = ::AnsiToUnicode("A" + ansi);
+    return wide.empty() ? wide : wide.substr(1);
 }
 
 std::string CHttpConnect::UnicodeToAnsi(const std::u16string& wide) {

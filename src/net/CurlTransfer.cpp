@@ -104,41 +104,14 @@ std::string TargetUrl(const HttpUrl& target) {
            EncodeRawBytes(target.path);
 }
 
-// "HTTP/1.1 100 Continue" and the other 1xx replies come before the real one.
-bool IsInterim(const std::string& statusLine) {
-    const std::size_t blank = statusLine.find(' ');
-    return blank != std::string::npos && blank + 1 < statusLine.size() &&
-           statusLine[blank + 1] == '1';
-}
-
 } // namespace
 
 std::size_t CurlTransfer::OnHeaderLine(char* data, std::size_t size, std::size_t count,
                                        void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
-    HttpReplyHead& head = transfer->m_head;
     const std::size_t bytes = size * count;
-    std::string line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        head = HttpReplyHead(); // a new reply: the one before was an interim 1xx
-        head.lines.push_back(line);
-        return bytes;
-    }
-    if (head.complete || head.lines.empty()) {
-        return bytes; // trailers after a chunked body
-    }
-    if (!line.empty()) {
-        head.lines.push_back(line);
-        return bytes;
-    }
-    if (IsInterim(head.lines[0])) {
-        return bytes; // the final reply's status line follows
-    }
-    head.complete = true;
-    if (transfer->onHead && !transfer->onHead(head)) {
+    if (transfer->m_head.Feed(std::string_view(data, bytes)) && transfer->onHead &&
+        !transfer->onHead(transfer->m_head)) {
         transfer->m_stopped = true;
         return 0;
     }

@@ -2,6 +2,40 @@
 
 #include <strings.h>
 
+namespace {
+
+// "HTTP/1.1 100 Continue" and the other 1xx replies come before the real one.
+bool IsInterim(const std::string& statusLine) {
+    const std::size_t blank = statusLine.find(' ');
+    return blank != std::string::npos && blank + 1 < statusLine.size() &&
+           statusLine[blank + 1] == '1';
+}
+
+} // namespace
+
+bool HttpReplyHead::Feed(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.substr(0, 5) == "HTTP/") {
+        *this = HttpReplyHead();
+        lines.emplace_back(line);
+        return false;
+    }
+    if (complete || lines.empty()) {
+        return false;
+    }
+    if (!line.empty()) {
+        lines.emplace_back(line);
+        return false;
+    }
+    if (IsInterim(lines[0])) {
+        return false; // the final reply's status line follows
+    }
+    complete = true;
+    return true;
+}
+
 std::string HttpReplyHead::StatusLine() const {
     return lines.empty() ? std::string() : lines[0];
 }

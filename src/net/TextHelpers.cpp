@@ -184,6 +184,15 @@ std::string WideToNarrow(std::u16string_view wide, const std::string& charset,
     return narrow;
 }
 
+template <typename Text> Text LoweredAscii(Text text) {
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<typename Text::value_type>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 int Base64Value(char c) {
     std::size_t at = kBase64Alphabet.find(c);
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
@@ -298,4 +307,12 @@ std::string MD5Hex(const std::string& bytes) {
 
 std::string AnsiToUtf8(const std::string& ansi) {
     return UnicodeToUtf8(AnsiToUnicode(ansi));
+}
+
+std::string LowerAscii(std::string text) {
+    return LoweredAscii(std::move(text));
+}
+
+std::u16string LowerAscii(std::u16string text) {
+    return LoweredAscii(std::move(text));
 }

@@ -35,6 +35,11 @@ std::string Utf8ToAnsi(const std::string& utf8);
 // ANSI text as UTF-8, for documents and peers that speak UTF-8 (JSON records, MQTT keys).
 std::string AnsiToUtf8(const std::string& ansi);
 
+// The text with A-Z turned into a-z and everything else as it is (names compared without
+// regard to ASCII case: INI keys, control names).
+std::string LowerAscii(std::string text);
+std::u16string LowerAscii(std::u16string text);
+
 // Standard-alphabet base64 without padding or whitespace tolerance: decodes the valid prefix
 // of the input and ignores everything from the first "=" or foreign character on.
 std::string Base64Decode(const std::string& text);

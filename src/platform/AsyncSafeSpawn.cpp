@@ -6,6 +6,21 @@
 
 extern char** environ;
 
+namespace {
+
+// The crashed program's sockets and files must not stay open while the reporter runs: a peer
+// would see the connection alive. Raw system calls only (async-signal-safe).
+void CloseInheritedDescriptors() {
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) {
+        return;
+    }
+    for (int fd = 3; fd < 65536; ++fd) { // kernels before close_range
+        syscall(SYS_close, fd);
+    }
+}
+
+} // namespace
+
 bool SpawnDetachedAsyncSafe(const char* path, char* const argv[]) {
     // clone with only SIGCHLD is fork without glibc's fork handlers, which may take locks that
     // the crashed thread held.
@@ -17,6 +32,7 @@ bool SpawnDetachedAsyncSafe(const char* path, char* const argv[]) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        CloseInheritedDescriptors();
         execve(path, argv, environ);
         _exit(127);
     }

@@ -2,6 +2,7 @@
 
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
+#include "config/NumberText.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "publish/CEngineLoader.h"
@@ -142,7 +143,7 @@ void CScreenCaptureProxy::LoadRoomParameters() {
     m_width = m_requestedWidth = room.VDWidth;
     m_height = m_requestedHeight = room.VDHeight;
     for (SourceProfile* profile : {&m_desktop, &m_file, &m_camera}) {
-        profile->keyFrameInterval = profile->fps * room.VDIntervalSencond;
+        profile->keyFrameInterval = ClampedProduct(profile->fps, room.VDIntervalSencond);
     }
     m_bFrameCount = room.BFrameCount;
     m_desktop.quality = room.Quality;
@@ -158,7 +159,7 @@ int CScreenCaptureProxy::StartPublish() {
     if (m_application == "demo" && m_stream == "108") {
         return -1;
     }
-    m_desktop.keyFrameInterval = m_desktop.fps * 3;
+    m_desktop.keyFrameInterval = ClampedProduct(m_desktop.fps, 3);
     if (m_engine == nullptr) {
         CreateEngine();
     }
@@ -246,18 +247,20 @@ void CScreenCaptureProxy::UpdateCaptureRect(int left, int top, int right, int bo
     }
     const RECT inset{left + kFrameInset, top + kFrameInset, right - kFrameInset,
                      bottom - kFrameInset};
-    {
-        std::lock_guard lock(m_rectLock);
-        if (inset == m_captureRect) {
-            return;
-        }
-        m_captureRect = inset;
+    // Sent under the lock, like ApplyCaptureRect on the engine's thread: whichever sends last
+    // sends the newest rectangle, so a drag as the connection succeeds cannot leave the engine
+    // on an older one.
+    std::lock_guard lock(m_rectLock);
+    if (inset == m_captureRect) {
+        return;
     }
+    m_captureRect = inset;
     SendCaptureRect(inset);
 }
 
 void CScreenCaptureProxy::ApplyCaptureRect() {
-    SendCaptureRect(CaptureRect());
+    std::lock_guard lock(m_rectLock);
+    SendCaptureRect(m_captureRect);
 }
 
 RECT CScreenCaptureProxy::CaptureRect() const {

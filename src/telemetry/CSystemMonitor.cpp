@@ -3,13 +3,14 @@
 #include "platform/OsVersion.h"
 #include "platform/ProcessMetrics.h"
 #include "telemetry/DescribeOs.h"
+#include "telemetry/RecordText.h"
 
+#include <cassert>
 #include <chrono>
 
 namespace {
 
 constexpr auto kSamplePeriod = std::chrono::milliseconds(100);
-constexpr std::size_t kMaxOsTextLength = 259;
 constexpr uint64_t kBytesPerMemoryUnit = 1'000'000; // TotalMemory units
 
 CSystemMonitor* g_programMonitor = nullptr; // set and cleared on the UI thread
@@ -56,7 +57,7 @@ void CSystemMonitor::Run() {
         static_cast<uint32_t>(TotalPhysicalMemoryBytes() / kBytesPerMemoryUnit);
     ProcessTimes start;
     const bool measurable = ReadProcessTimes(start);
-    std::string osText = DescribeOs(ReadOsVersion()).substr(0, kMaxOsTextLength);
+    std::string osText = RecordText(DescribeOs(ReadOsVersion()));
 
     std::unique_lock<std::mutex> lock(m_lock);
     m_figures.TotalMemory = static_cast<int32_t>(totalMemory);
@@ -108,6 +109,7 @@ void CSystemMonitor::TakeSample() {
 }
 
 CSystemMonitor& TheSystemMonitor() {
+    assert(g_programMonitor != nullptr);
     return *g_programMonitor;
 }
 

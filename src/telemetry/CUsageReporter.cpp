@@ -101,7 +101,9 @@ void CUsageReporter::PostPublishRecord(const PublishRecord& record, const System
 void CUsageReporter::Post(const std::string& path, std::string envelope) {
     const AppSettings& settings = AppSettings::Instance();
     const std::string url = settings.CollectionBaseUrl() + path;
-    const HttpTimeouts timeouts = settings.HttpTimeoutSettings();
+    HttpTimeouts timeouts = settings.HttpTimeoutSettings();
+    // The answer is not used: a small bound keeps a hostile service from filling memory.
+    timeouts.replyLimitBytes = static_cast<std::size_t>(settings.UsageReplyLimitBytes());
     std::shared_ptr<PostsInFlight> posts = m_posts;
     {
         std::lock_guard<std::mutex> hold(posts->lock);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace zeltest;
 
@@ -18,6 +19,10 @@ struct CloseCase {
     // Closes the login window shown at `login` on `display`.
     bool (*close)(const std::string& display, const X11WindowInfo& login);
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 bool CloseLikeAWindowManager(const std::string& display, const X11WindowInfo& login) {
     return SendDeleteWindow(display, login.id);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 #include <tinyxml2.h>
 
@@ -174,6 +175,10 @@ void CollectImages(const tinyxml2::XMLElement* element, std::set<std::string>& i
 }
 
 enum class Source { Folder, Archive };
+
+void PrintTo(Source source, std::ostream* out) {
+    *out << (source == Source::Folder ? "skin folder" : "skin archive");
+}
 
 class SkinFilesTest : public ::testing::TestWithParam<Source> {
 protected:

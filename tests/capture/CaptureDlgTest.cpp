@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -168,6 +169,10 @@ struct RatioCase {
     POINT cursor; // client coordinates of the mouse move
     int width, height;
 };
+
+void PrintTo(const RatioCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CaptureFrameRatio : public CaptureFrame, public ::testing::WithParamInterface<RatioCase> {};
 

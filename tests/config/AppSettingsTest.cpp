@@ -1,17 +1,23 @@
 #include "config/AppSettings.h"
 
+#include "ChildProcess.h"
 #include "PeerHarness.h"
 #include "TestFiles.h"
 #include "net/TextHelpers.h"
 #include "platform/AppPaths.h"
+#include "platform/FileIo.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 using zeltest::WriteTextFile;
+using namespace std::chrono_literals;
 
 // Every test runs in its own process (one CTest test per case), so the environment and the
 // process-wide settings start fresh each time.
@@ -114,6 +120,39 @@ TEST_F(AppSettingsTest, HtmlUrlReplacesTheWholeLoginUrl) {
     WriteTextFile(htmlUrl, "[OTHER]\nURL=x\n");
     EXPECT_EQ(AppSettings::Instance().LoadLoginUrl(),
               "http://10.0.0.5:81/dev_wx/wpd/index.php?r=login/ChatBlockAuth");
+}
+
+// Run only inside a copy of this program that a test below started: prints the login URL.
+TEST(AppSettingsInCopy, PrintsTheLoginUrl) {
+    if (std::getenv("ZEL_TEST_PRINT_LOGIN_URL") == nullptr) {
+        GTEST_SKIP() << "only in the copy started by HtmlUrlBesideTheProgramIsTheFallback";
+    }
+    std::printf("login url: [%s]\n", AppSettings::Instance().LoadLoginUrl().c_str());
+}
+
+// A deployment's HtmlURL.ini beside the program counts when the files folder has none, as
+// zelcast.ini does; the files folder's wins.
+TEST_F(AppSettingsTest, HtmlUrlBesideTheProgramIsTheFallback) {
+    const std::string programDir = m_dir.File("program");
+    ASSERT_TRUE(MakeDirectory(programDir));
+    const std::string copy = programDir + "/config_test";
+    std::filesystem::copy_file(ProgramPath(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    WriteTextFile(programDir + "/HtmlURL.ini",
+                  "[PARAMS]\nURL=http://deployment.example/login?r=1\n");
+    const auto loginUrl = [&] {
+        const zeltest::RunResult run = zeltest::ChildProcess::Run(
+            {copy, "--gtest_filter=AppSettingsInCopy.*"}, 20s,
+            {"ZEL_TEST_PRINT_LOGIN_URL=1", "ZEL_FILES_DIR=" + m_dir.Path()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::size_t start = run.output.find("login url: [");
+        const std::size_t end = run.output.find(']', start);
+        return start == std::string::npos ? run.output
+                                          : run.output.substr(start + 12, end - start - 12);
+    };
+    EXPECT_EQ(loginUrl(), "http://deployment.example/login?r=1");
+    WriteTextFile(m_dir.File("HtmlURL.ini"), "[PARAMS]\nURL=http://files.example/login?r=2\n");
+    EXPECT_EQ(loginUrl(), "http://files.example/login?r=2");
 }
 
 TEST(AppPathsTest, ProgramPathIsThisTest) {

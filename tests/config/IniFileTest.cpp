@@ -2,9 +2,12 @@
 
 #include "PeerHarness.h"
 #include "TestFiles.h"
+#include "platform/FileIo.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -178,13 +181,65 @@ TEST_F(IniFileTest, WritesAreAtomicAndKeepTheMode) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"sample.ini"});
 }
 
-TEST_F(IniFileTest, AHugeFileIsNeitherReadNorDestroyed) {
-    const std::string huge = File("huge.ini");
-    WriteTextFile(huge, "[A]\nk=v\n");
-    ASSERT_EQ(::truncate(huge.c_str(), 17 * 1024 * 1024), 0);
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "d", huge), "d");
-    EXPECT_FALSE(WritePrivateProfileString("A", "k", "w", huge));
-    EXPECT_EQ(ReadTextFile(huge).substr(0, 8), "[A]\nk=v\n");
+// A file the reader refuses (too large, or no regular file at all) gives the defaults without
+// blocking; the next write sets it aside whole and starts a fresh file, so the file does not
+// stay frozen.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsSetAsideAndWrittenAfresh) {
+    struct RefusedCase {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const RefusedCase cases[] = {
+        {"over the size limit",
+         [](const std::string& path) {
+             WriteTextFile(path, "[A]\nk=v\n");
+             ASSERT_EQ(::truncate(path.c_str(), 17 * 1024 * 1024), 0);
+         }},
+        {"a named pipe",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File("refused.ini");
+        ::unlink(path.c_str());
+        c.make(path);
+        std::string value;
+        EXPECT_TRUE(zeltest::ReadsPipeWithoutBlocking(
+            path, [&value, path] { value = GetPrivateProfileString("A", "k", "d", path); }));
+        EXPECT_EQ(value, "d");
+        EXPECT_TRUE(WritePrivateProfileString("A", "k", "w", path));
+        EXPECT_EQ(GetPrivateProfileString("A", "k", "d", path), "w");
+        EXPECT_TRUE(PathExists(path + ".unreadable"));
+        EXPECT_TRUE(IsExistingFile(path));
+    }
+    EXPECT_FALSE(IsExistingFile(File("refused.ini.unreadable"))) << "the pipe set aside last";
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "w", m_dir.Path())) << "a directory stays";
+}
+
+// The id of a process that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A save killed halfway leaves its temporary file; the next write in the folder removes those
+// of ended processes, and leaves the ones of living processes and names not of our making.
+TEST_F(IniFileTest, AWriteRemovesTemporaryFilesThatKilledSavesLeft) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string living = std::to_string(::getpid());
+    for (const std::string& name :
+         {"sample.ini.tmp" + ended + "_0", "user_config.xml.tmp" + ended + "_12",
+          "sample.ini.tmp" + living + "_999", "notes.tmp" + ended, "x.tmp" + ended + "_y"}) {
+        WriteTextFile(File(name), "left over");
+    }
+    EXPECT_TRUE(WritePrivateProfileString("VideoParam", "stream", "new", Sample()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"notes.tmp" + ended, "sample.ini",
+                                                   "sample.ini.tmp" + living + "_999",
+                                                   "x.tmp" + ended + "_y"}));
 }
 
 TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {

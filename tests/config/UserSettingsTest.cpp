@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -270,6 +271,14 @@ TEST_F(UserSettingsTest, BadFilesLeaveTheRecordAlone) {
     UserSettings huge = Fresh();
     huge.LoadSettings(ConfigFile());
     EXPECT_EQ(huge.MIC, "") << "a huge file is not read";
+
+    ::unlink(ConfigFile().c_str());
+    ASSERT_EQ(::mkfifo(ConfigFile().c_str(), 0600), 0);
+    UserSettings pipe = Fresh();
+    EXPECT_TRUE(zeltest::ReadsPipeWithoutBlocking(ConfigFile(), [&pipe, this] {
+        pipe.LoadSettings(ConfigFile());
+    })) << "a named pipe is refused without waiting for a writer";
+    EXPECT_EQ(pipe.MIC, "");
 }
 
 TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {
@@ -281,6 +290,10 @@ TEST_F(UserSettingsTest, ThePasswordIsStoredProtected) {
     EXPECT_NE(file.find(std::string("<USERPWD>") + CPasswordProtector::kMarker), std::string::npos);
     EXPECT_EQ(zeltest::ModeOf(KeyDir() + "/userpwd.key"), 0600);
     EXPECT_EQ(zeltest::ModeOf(KeyDir()), 0700);
+    EXPECT_EQ(zeltest::ModeOf(ConfigFile()), 0600);
+    ::chmod(ConfigFile().c_str(), 0644); // made looser by hand, or by an older version
+    saved.SaveSettings(ConfigFile());
+    EXPECT_EQ(zeltest::ModeOf(ConfigFile()), 0600);
 
     UserSettings loaded = Fresh();
     loaded.LoadSettings(ConfigFile());

@@ -1,4 +1,5 @@
-// Installs the crash handler, starts a second thread that waits, then dies as argv[1] says:
+// Holds a descriptor 42 open without close-on-exec (as a peer socket would be), installs the
+// crash handler, starts a second thread that waits, then dies as argv[1] says:
 // "segv" dereferences a null pointer, "abort" calls abort(), "overflow" recurses until the
 // main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
 // pointer while the main thread waits, "chain-segv" installs a SIGSEGV handler of its own
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
+    ::dup2(STDERR_FILENO, 42);
     const bool chained = std::strcmp(argv[1], "chain-segv") == 0;
     if (chained) {
         std::signal(SIGSEGV, EarlierHandler);

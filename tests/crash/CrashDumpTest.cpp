@@ -13,9 +13,11 @@ namespace {
 
 constexpr char kUploadUrl[] = "http://127.0.0.1:9/vexor/media/bengkui.php";
 
-// The reporter stand-in: records its arguments, each ended by a NUL (the crash information
-// holds line breaks), and renames the record into place when complete.
+// The reporter stand-in: notes whether it inherited the crashed program's descriptor 42,
+// records its arguments, each ended by a NUL (the crash information holds line breaks), and
+// renames the record into place when complete.
 constexpr char kReporterScript[] = R"(#!/bin/sh
+if [ -e /proc/self/fd/42 ]; then : > "$ZEL_REPORTER_LOG.inherited"; fi
 printf '%s\0' "$@" > "$ZEL_REPORTER_LOG.part" && mv "$ZEL_REPORTER_LOG.part" "$ZEL_REPORTER_LOG"
 )";
 
@@ -112,6 +114,7 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
         SCOPED_TRACE(c.mode);
         std::filesystem::remove(DumpPath());
         std::filesystem::remove(ReporterLog());
+        std::filesystem::remove(ReporterLog() + ".inherited");
         pid_t pid = 0;
 
         // After the crash handler, the earlier handler or the default action ends the process.
@@ -120,6 +123,8 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
         // The reporter runs on its own after the crash; wait for its record.
         ASSERT_TRUE(
             zeltest::WaitUntil([this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+        EXPECT_FALSE(std::filesystem::exists(ReporterLog() + ".inherited"))
+            << "the reporter holds none of the crashed program's descriptors";
         const std::vector<std::string> arguments = ReporterArguments();
         ASSERT_EQ(arguments.size(), 10U);
         EXPECT_EQ(arguments[0], "-f");

@@ -56,6 +56,7 @@ TEST(PublishOptions, RefusesWhatItCannotUse) {
         {"--url", "rtmp://h/live", "--stream", "s", "--rect", "1,2,3"},
         {"--url", "rtmp://h/live", "--stream", "s", "--size", "0x10"},
         {"--url", "rtmp://h/live", "--stream", "s", "--fps", "-3"},
+        {"--url", "rtmp://h/live", "--stream", "s", "--fps", "2000000000"}, // fps x 3 overflows
         {"--url", "rtmp://h/live", "--stream", "s", "--window", "0"},
         {"--url", "rtmp://h/live", "--stream", "s", "--seconds"}, // value missing
         {"--url", "rtmp://h/live", "--stream", "s", "--bogus", "1"},

@@ -1,4 +1,5 @@
 #include "net/CHttpConnect.h"
+#include "net/HttpReplyHead.h"
 #include "net/HttpUrl.h"
 #include "net/TextHelpers.h"
 
@@ -51,6 +52,29 @@ TEST(HttpClientEmptyUrl, ReturnsNothingAndLeavesTheErrorText) {
     EXPECT_FALSE(http.DownloadFile("", "/nonexistent/never"));
     EXPECT_EQ(http.GetErrorString(), u"下载地址为空");
     EXPECT_EQ(std::u16string(http.GetErrorText()), u"下载地址为空");
+}
+
+// The head of the final reply, line by line as libcurl hands the lines over: interim 1xx
+// replies are dropped, the blank line completes the head once, trailers after it are ignored.
+TEST(HttpReplyHeadFeed, KeepsTheFinalReplysHeadOnly) {
+    HttpReplyHead head;
+    const std::pair<const char*, bool> lines[] = {
+        {"stray line before any status\r\n", false},
+        {"HTTP/1.1 100 Continue\r\n", false},
+        {"\r\n", false},
+        {"HTTP/1.1 200 OK\r\n", false},
+        {"Content-Length:  12 \r\n", false},
+        {"\r\n", true},
+        {"Trailer: x\r\n", false},
+        {"\r\n", false},
+    };
+    for (const auto& [line, completes] : lines) {
+        EXPECT_EQ(head.Feed(line), completes) << line;
+    }
+    EXPECT_TRUE(head.complete);
+    EXPECT_EQ(head.lines, (std::vector<std::string>{"HTTP/1.1 200 OK", "Content-Length:  12 "}));
+    EXPECT_EQ(head.Value("content-length"), "12");
+    EXPECT_EQ(head.Value("Trailer"), std::nullopt);
 }
 
 // The client's own ANSI conversion keeps the byte-order mark that the free helper drops.

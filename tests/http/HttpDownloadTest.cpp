@@ -1,8 +1,9 @@
-#include "ScriptedHttpServer.h"
 #include "PeerUtil.h"
+#include "ScriptedHttpServer.h"
 #include "TempDir.h"
 #include "net/CHttpConnect.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -141,6 +142,27 @@ TEST_F(HttpDownloadTest, ReportsProgressAfterEveryPiece) {
         previous = total;
     }
     EXPECT_EQ(previous, payload.size());
+}
+
+// The last piece reaches the disk only when the file is closed; a full disk then is a failed
+// download, not a finished one.
+TEST_F(HttpDownloadTest, AFileThatCannotBeClosedIsAFailedDownload) {
+    server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "short body"));
+    EXPECT_FALSE(http.DownloadFile(server->BaseUrl() + "/f", "/dev/full"));
+    EXPECT_EQ(http.GetErrorString(), u"下载文件失败，请检查网络设置");
+}
+
+// A peer that sends more than its Content-Length, and goes on, cannot fill the disk: the
+// download takes the announced bytes and ends.
+TEST_F(HttpDownloadTest, ABodyPastTheAnnouncedLengthIsNotTaken) {
+    const std::string bytes =
+        "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + std::string(1024 * 1024, 'x');
+    server->SetReply({bytes, bytes.size()}); // then held open
+    CHttpConnect patient(HttpTimeouts{2000, 30000});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(patient.DownloadFile(server->BaseUrl() + "/big", dir.File("big.bin")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(ReadTextFile(dir.File("big.bin")), std::string(10, 'x'));
 }
 
 TEST_F(HttpDownloadTest, WideFormTakesAWidePath) {

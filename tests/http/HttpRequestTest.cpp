@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -271,6 +272,36 @@ TEST_F(HttpRequestTest, TotalTimeOutEndsAStalledReply) {
         EXPECT_LT(took, 5s);
     }
     EXPECT_EQ(impatient.GetErrorString(), kSendFailed); // from the first, silent stall
+}
+
+// A peer that sends more body than the reply limit, and would go on for ever, gets a failed
+// call as soon as the limit is passed, plain or chunked, instead of filling memory until the
+// total time-out.
+TEST_F(HttpRequestTest, BodyPastTheReplyLimitFailsAtOnce) {
+    const std::string piece(2 * 1024 * 1024, 'x');
+    char chunkSize[32];
+    std::snprintf(chunkSize, sizeof chunkSize, "%zx\r\n", piece.size());
+    const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n" + piece;
+    const std::string chunked =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + (chunkSize + piece) + "\r\n";
+    CHttpConnect bounded(HttpTimeouts{2000, 20000});
+    for (const std::string& bytes : {plain, chunked}) {
+        server->SetReply({bytes, bytes.size()}); // then held open: the body never ends
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(bounded.Request(server->BaseUrl() + "/endless", 1, "", ""), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_EQ(bounded.GetErrorString(), kSendFailed);
+    }
+}
+
+TEST_F(HttpRequestTest, ReplyLimitIsTheLargestBodyAccepted) {
+    CHttpConnect small(HttpTimeouts{2000, 5000, 100});
+    const std::string atLimit(100, 'a');
+    server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", atLimit));
+    EXPECT_EQ(small.Request(server->BaseUrl() + "/a", 1, "", ""), atLimit);
+    server->SetReply(ScriptedHttpServer::Answer("HTTP/1.1 200 OK", atLimit + "b"));
+    EXPECT_EQ(small.Request(server->BaseUrl() + "/b", 1, "", ""), "");
+    EXPECT_EQ(small.GetErrorString(), kSendFailed);
 }
 
 // Cancel, from another thread, ends a call that waits for a silent peer long before its

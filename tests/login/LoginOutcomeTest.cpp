@@ -2,6 +2,7 @@
 #include "account/AccountFile.h"
 #include "account/LoginSession.h"
 #include "account/VideoParam.h"
+#include "config/IniFile.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -267,6 +269,55 @@ TEST(LoginOutcomeAccountName, BlanksLeaveTheRequestOnlyAndDigestLoginsForgetTheP
     env.session.Wait();
     EXPECT_EQ(TheLoginRecord().Account, longName.substr(0, 259));
     EXPECT_EQ(ThePublishRecord().Account, longName.substr(0, 259));
+}
+
+// A reply with huge texts leaves each stored text at its record's bound (254 bytes for the
+// room, 259 for the user id), so the account file stays small; and an account file too large
+// to read is set aside and written afresh instead of freezing for good.
+TEST(LoginOutcomeHugeReply, StoredTextsAreBoundedAndAnOversizedAccountFileIsReplaced) {
+    const std::string huge(200000, 'h');
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(R"({"big": {"password": "pw", "reply": {"Flag": 100, "Uin": ")" + huge +
+                          R"(", "ChatTabName": ")" + huge + R"(", "StrKey": ")" + huge +
+                          R"(", "Domain": ")" + huge + R"(", "stream": "s-big"}}})"));
+    env.WriteAccountFile("big", "old");
+    ASSERT_EQ(::truncate(AccountFilePath("big").c_str(), 17 * 1024 * 1024), 0);
+
+    EXPECT_TRUE(env.session.Login("big", "pw"));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 1);
+    EXPECT_EQ(TheVideoParam().strChatTabName, huge.substr(0, 254));
+    EXPECT_EQ(TheVideoParam().StrKey, huge.substr(0, 254));
+    EXPECT_EQ(TheVideoParam().strDomain, "." + huge.substr(0, 253));
+    EXPECT_EQ(TheUserSettings().Uin, huge.substr(0, 259));
+    EXPECT_EQ(env.AccountFileStream("big"), "s-big");
+    std::string file;
+    EXPECT_TRUE(ReadFileBounded(AccountFilePath("big"), 16 * 1024, file));
+    EXPECT_TRUE(PathExists(AccountFilePath("big") + ".unreadable"));
+    const auto records = env.ReceivedLoginRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["ADUin"].asString(), huge.substr(0, 259));
+}
+
+// After a reply that cannot be stored the login still completes; what is read and written per
+// account from then on (the guidance flag, say) is the file of the account that logged in,
+// not of the one before.
+TEST(LoginOutcomeUnstorableReply, TheAccountFileIsTheLoggedInAccounts) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+    EXPECT_TRUE(env.session.Login("zeldemo", "pw"));
+    env.session.Wait();
+    ASSERT_EQ(TheVideoParam().AccountFile(), AccountFilePath("zeldemo"));
+    env.WriteAccountFile("badtype", "cached");
+    ASSERT_TRUE(WritePrivateProfileString("UserConfig", "Untip", "1", AccountFilePath("badtype")));
+
+    EXPECT_TRUE(env.session.Login("badtype", "pw"));
+    env.session.Wait();
+    EXPECT_EQ(env.owner.completions, 2);
+    EXPECT_EQ(TheVideoParam().AccountFile(), AccountFilePath("badtype"));
+    EXPECT_TRUE(TheVideoParam().LoadUntip(TheVideoParam().AccountFile()));
+    EXPECT_EQ(TheVideoParam().Untip, 1);
+    EXPECT_EQ(env.AccountFileStream("badtype"), "cached") << "not written";
 }
 
 } // namespace

@@ -183,6 +183,22 @@ TEST_F(LoginWindowTest, FailedLoginKeepsTheWindowAndItsTexts) {
     EXPECT_EQ(Edit(u"editPwd")->GetText(), u"wrong");
 }
 
+// Without an account name there is nothing to log in to, and no account file to keep the
+// room in: the click asks for a name and sends nothing.
+TEST_F(LoginWindowTest, AnEmptyAccountNameIsRefusedWithAMessage) {
+    OpenWindow();
+    Edit(u"editUser")->SetText(u"");
+    Edit(u"editPwd")->SetText(u"pw");
+    Click(u"login");
+    EXPECT_FALSE(window->LoginInFlight());
+    ASSERT_EQ(env.MessageBoxes().size(), 1u);
+    EXPECT_EQ(env.MessageBoxes()[0].text, u"请输入用户名！");
+    EXPECT_EQ(env.MessageBoxes()[0].caption, u"提示");
+    EXPECT_TRUE(env.ReceivedLoginRecords(0).empty());
+    EXPECT_TRUE(::IsWindowVisible(window->GetHWND()));
+    EXPECT_FALSE(env.session.LoginWithDigest("", "digest"));
+}
+
 // A second click while the first request waits for its reply starts nothing.
 TEST_F(LoginWindowTest, SecondClickWhileARequestIsInFlightIsIgnored) {
     auto slow = zeltest::ScriptedHttpServer::Start();
@@ -190,6 +206,7 @@ TEST_F(LoginWindowTest, SecondClickWhileARequestIsInFlightIsIgnored) {
     slow->SetReply({"", 0}); // never answers
     env.UseLoginHost("127.0.0.1:" + std::to_string(slow->Port()), "[Http]\nTotalTimeoutMs=1500\n");
     OpenWindow(); // reads the login URL and the time-outs
+    Edit(u"editUser")->SetText(u"zeldemo");
     Click(u"login");
     ASSERT_TRUE(slow->WaitForRequests(1, 5s));
     EXPECT_TRUE(window->LoginInFlight());
@@ -226,6 +243,7 @@ TEST_F(LoginWindowTest, TakingTheWindowDownDoesNotWaitForAPeerThatSaysNothing) {
     silent->SetReply({"", 0});
     env.UseLoginHost("127.0.0.1:" + std::to_string(silent->Port()));
     OpenWindow();
+    Edit(u"editUser")->SetText(u"zeldemo");
     Click(u"login");
     ASSERT_TRUE(silent->WaitForRequests(1, 5s));
 

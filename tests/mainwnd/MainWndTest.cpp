@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
+#include "net/TextHelpers.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
 #include "ui/dialogs/CExitDlg.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <gmock/gmock.h>
+#include <ostream>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -81,6 +83,10 @@ struct StatusCase {
     const char16_t* green; // "pubmsgLabel", or null when unchanged
     const char16_t* red;   // "pubmsgLabeldown", or null when unchanged
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.status;
+}
 
 class MainWindowStatus : public MainWindow, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -150,6 +156,13 @@ TEST(PublishTexts, ClockAndAccountName) {
     EXPECT_EQ(PublishClockText(360000), u"100:00:00");
     EXPECT_EQ(ShortAccountName("abcdefghijklm"), "abcdefghijklm");  // 13 bytes: whole
     EXPECT_EQ(ShortAccountName("abcdefghijklmn"), "abcdefghij..."); // 14: 10 and "..."
+    // No character is cut in two: three 3-byte characters fit in 10 bytes, not four.
+    ASSERT_TRUE(SetAnsiCodePage("65001"));
+    EXPECT_EQ(ShortAccountName("张三李四王五"), "张三李...");
+    EXPECT_EQ(ShortAccountName("a张三李四王五"), "a张三李...");
+    ASSERT_TRUE(SetAnsiCodePage("936"));
+    EXPECT_EQ(ShortAccountName(Utf8ToAnsi("a张三李四王五六")), Utf8ToAnsi("a张三李四") + "...");
+    SetAnsiCodePage("");
 }
 
 TEST_F(MainWindow, WithoutMicrophoneStartingIsRefusedWithANotice) {
@@ -183,6 +196,13 @@ TEST_F(MainWindow, VolumeSliderMutesOnlyAtZero) {
                 ElementsAre("SetVolume(0,true)", "SetVolume(100,false)", "SetVolume(35,false)"));
     EXPECT_EQ(TheUserSettings().VOLUME, 35);
     EXPECT_EQ(Text(u"labelvolume"), u"35");
+}
+
+// The stored volume moves the thumb without a notification; the number beside it follows.
+TEST_F(MainWindow, TheStoredVolumeShowsItsNumber) {
+    TheUserSettings().VOLUME = 84;
+    LogIn();
+    EXPECT_EQ(Text(u"labelvolume"), u"84");
 }
 
 TEST_F(MainWindow, AudioOptionsReachTheEngineAndTheSettings) {
@@ -320,9 +340,12 @@ TEST_F(MainWindow, GuidanceShowsUntilNoTipIsChosen) {
     ::GetWindowRect(main->GetHWND(), &window);
     EXPECT_EQ(overlay, window);
 
-    // Caption and border presses do nothing.
+    // Caption and border presses do nothing: the drag that follows them neither moves nor
+    // sizes the overlay.
     for (const WPARAM hit : {WPARAM{2}, WPARAM{10}, WPARAM{17}}) {
         guidance->SendMessage(WM_NCLBUTTONDOWN, hit, MAKELPARAM(overlay.left + 5, overlay.top + 5));
+        guidance->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 45));
+        guidance->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(60, 45));
     }
     RECT after;
     ::GetWindowRect(guidance->GetHWND(), &after);

@@ -13,10 +13,14 @@
 
 #include <QCoreApplication>
 #include <cctype>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +176,10 @@ struct AddressCase {
     std::string url, expectApplication, expectStream; // "" = the built-in one
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProxyAddressTest : public ProxyTest, public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(ProxyAddressTest, RoomRecordChoosesThePublishAddress) {
@@ -239,6 +247,28 @@ TEST_F(ProxyTest, RoomParametersShapeVideoAudioAndKeyFrames) {
                             "PlayFile(\"/media/clip.flv\",24,48)", "SetVideoRate(500000,0)"));
 }
 
+// A login reply may give any frame rate and interval (atoi stops them at the int range): the
+// key-frame distances stop there too instead of overflowing.
+TEST_F(ProxyTest, HugeFrameRatesAndIntervalsGiveTheLargestKeyFrameDistance) {
+    VideoParam& room = TheVideoParam();
+    room.VDFPS = INT_MAX;
+    room.VCFPS = INT_MAX;
+    room.VFFPS = -INT_MAX;
+    room.VDIntervalSencond = INT_MAX;
+    CScreenCaptureProxy& p = MakeProxy();
+    p.StartPublish();
+    EXPECT_THAT(engine.CallsOf("SetVideoParams"),
+                ElementsAre("SetVideoParams(640,360,2147483647,480000,0,2147483647)"));
+    p.OnStatus(0, "NetConnection.Connect.Success");
+    engine.ClearCalls();
+    p.UseCamera(1);
+    p.UseFile(u"/media/clip.flv");
+    EXPECT_THAT(engine.CallsOf("SwitchToCamera"),
+                ElementsAre("SwitchToCamera(1,2147483647,2147483647)"));
+    EXPECT_THAT(engine.CallsOf("PlayFile"),
+                ElementsAre("PlayFile(\"/media/clip.flv\",-2147483647,-2147483648)"));
+}
+
 TEST_F(ProxyTest, DemoRoom108IsRefusedWithoutTouchingTheEngine) {
     TheVideoParam().PublishRoomInfo = "demo";
     TheVideoParam().stream = "108";
@@ -267,6 +297,10 @@ struct QualityCase {
     const char* startVideoParams; // bit rate 0 once quality > 0
     const char* switchRate;       // variable rate only from quality 5
 };
+
+void PrintTo(const QualityCase& c, std::ostream* out) {
+    *out << "quality " << c.quality;
+}
 
 class ProxyQualityTest : public ProxyTest, public ::testing::WithParamInterface<QualityCase> {};
 
@@ -339,6 +373,30 @@ TEST_F(ProxyTest, CaptureRectangleIsInsetAndSentOnlyWhenConnectedAndChanged) {
                                                               "SetCaptureRect(0,634,354,104,103)"));
 }
 
+// A drag (UI thread) at the moment the connection succeeds (engine thread) must leave the
+// engine on the dragged rectangle: the drag's rectangle arrives while the engine is still
+// taking the older one from the success, and must not be overtaken by it.
+TEST_F(ProxyTest, ADragAsTheConnectionSucceedsLeavesTheEngineOnTheNewRectangle) {
+    CScreenCaptureProxy& p = MakeProxy();
+    p.UpdateCaptureRect(100, 100, 740, 460);
+    std::thread drag;
+    engine.SetCaptureRectInterlude([&] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> dragged = done->get_future();
+        drag = std::thread([&p, done] {
+            p.UpdateCaptureRect(200, 200, 840, 560);
+            done->set_value();
+        });
+        dragged.wait_for(std::chrono::milliseconds(300)); // it may wait for the success's send
+    });
+    p.OnStatus(0, "NetConnection.Connect.Success");
+    ASSERT_TRUE(drag.joinable());
+    drag.join();
+    const std::vector<std::string> sent = engine.CallsOf("SetCaptureRect");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "SetCaptureRect(0,634,354,203,203)");
+}
+
 TEST_F(ProxyTest, CaptureRectangleEndsFullScreenCapture) {
     CScreenCaptureProxy& p = MakeProxy();
     engine.SetFullScreenAnswer(true);
@@ -375,6 +433,10 @@ struct StatusCase {
     std::vector<WPARAM> posted;
     bool connectedAfter;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.status;
+}
 
 class ProxyStatusTest : public ProxyTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -104,6 +104,11 @@ void FakeEngine::SetRecordAnswer(bool accepted) {
     m_recordAnswer = accepted;
 }
 
+void FakeEngine::SetCaptureRectInterlude(std::function<void()> interlude) {
+    std::lock_guard lock(m_lock);
+    m_captureRectInterlude = std::move(interlude);
+}
+
 void FakeEngine::Record(std::string call) {
     std::lock_guard lock(m_lock);
     m_calls.push_back(std::move(call));
@@ -151,6 +156,14 @@ bool FakeEngine::SetDesktopRate(int32_t fps, int32_t keyFrameInterval) {
 }
 bool FakeEngine::SetCaptureRect(int32_t reserved, int32_t width, int32_t height, int32_t left,
                                 int32_t top) {
+    std::function<void()> interlude;
+    {
+        std::lock_guard lock(m_lock);
+        interlude.swap(m_captureRectInterlude);
+    }
+    if (interlude) {
+        interlude();
+    }
     Record(Format("SetCaptureRect", reserved, width, height, left, top));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "publish/IRtmpPublishManager.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     void SetFilePlayingAnswer(bool playing);
     // What EnableRecord(true) answers (true unless set).
     void SetRecordAnswer(bool accepted);
+    // Runs once, inside the next SetCaptureRect, before the call is recorded (the moment a real
+    // engine has the rectangle but has not stored it yet).
+    void SetCaptureRectInterlude(std::function<void()> interlude);
 
     bool SendCommand(const char* json, char** reply) override;
     bool Start() override;
@@ -86,6 +90,7 @@ private:
     bool m_fullScreen = false;
     bool m_filePlaying = false;
     bool m_recordAnswer = true;
+    std::function<void()> m_captureRectInterlude;
 };
 
 } // namespace zeltest

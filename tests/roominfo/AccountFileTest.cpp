@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +52,50 @@ TEST_F(AccountFileTest, DifferentNamesNeverShareAFile) {
     for (const std::string& name : names) {
         EXPECT_TRUE(files.insert(AccountFileName(name)).second) << name;
     }
+}
+
+// A name whose encoded form would not fit a file name gets a stable shorter one, distinct
+// from every other name's, which every reader and writer uses.
+TEST_F(AccountFileTest, OverLongNamesMapToAStableShortName) {
+    const std::string cases[] = {std::string(300, 'a'), std::string(100, '/'),
+                                 std::string(90, 'x') + std::string(60, '/'),
+                                 "用户" + std::string(300, 'b')};
+    std::set<std::string> files;
+    for (const std::string& account : cases) {
+        const std::string name = AccountFileName(account);
+        EXPECT_LE(name.size(), 255u) << account;
+        EXPECT_EQ(name, AccountFileName(account));
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_TRUE(files.insert(name).second) << account;
+        TheVideoParam().stream = "s-" + std::to_string(files.size());
+        SaveRoomCache(account);
+        VideoParam reread;
+        EXPECT_TRUE(reread.LoadFromIni(AccountFilePath(account))) << account;
+        EXPECT_EQ(reread.stream, TheVideoParam().stream);
+    }
+    EXPECT_NE(AccountFileName(std::string(300, 'a')), AccountFileName(std::string(301, 'a')));
+    const std::string fits(255, 'c');
+    EXPECT_EQ(AccountFileName(fits), fits);
+    std::string slashes;
+    for (int i = 0; i < 85; ++i) {
+        slashes += "%2F";
+    }
+    EXPECT_EQ(AccountFileName(std::string(85, '/')), slashes) << "255 bytes still fit";
+}
+
+// An account folder or file made with a looser mode before is the user's alone after a write:
+// the files hold stream keys.
+TEST_F(AccountFileTest, WritesTightenTheFolderAndTheFile) {
+    ASSERT_TRUE(MakeDirectory(UsrDir(), 0755));
+    ::chmod(UsrDir().c_str(), 0755);
+    zeltest::WriteTextFile(AccountFilePath("alice"), "[VideoParam]\nstream=old\n");
+    ::chmod(AccountFilePath("alice").c_str(), 0644);
+    SaveRoomCache("alice");
+    EXPECT_EQ(zeltest::ModeOf(UsrDir()), 0700);
+    EXPECT_EQ(zeltest::ModeOf(AccountFilePath("alice")), 0600);
+    ::chmod(AccountFilePath("alice").c_str(), 0644);
+    TheVideoParam().SetUntip(1);
+    EXPECT_EQ(zeltest::ModeOf(AccountFilePath("alice")), 0600);
 }
 
 TEST_F(AccountFileTest, SaveRoomCacheCreatesUsrAndStaysInside) {

@@ -96,9 +96,41 @@ TEST(SystemMonitor, NoSampleKeepsThePreviousFigures) {
 TEST(SystemMonitor, StopsPromptlyWhileSampling) {
     auto monitor = std::make_unique<CSystemMonitor>();
     monitor->StartSampling();
-    // Must join the thread without waiting for a stop that never comes; a bounded wait turns
-    // a hang into a failure (a generous bound: the sampler's period is 100 ms).
-    std::future<void> done = std::async(std::launch::async, [&monitor] { monitor.reset(); });
+    // Must join the thread without waiting for a stop that never comes. The destruction runs on
+    // a thread of its own that nothing waits for, so a hang fails here after a generous bound
+    // (the sampler's period is 100 ms) instead of hanging the test.
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread([owned = std::move(monitor), stopped]() mutable {
+        owned.reset();
+        stopped->set_value();
+    }).detach();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the sampler did not stop";
+}
+
+// Taking the figures starts the next ones afresh: after a busy stretch has been taken, an idle
+// stretch gives a lower maximum, which it could not if the busy samples were still counted.
+TEST(SystemMonitor, TakingTheFiguresStartsTheNextOnesAfresh) {
+    CSystemMonitor monitor;
+    monitor.StartSampling();
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        volatile uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            spin = spin + 1;
+        }
+    });
+    const int32_t expected = OneBusyThreadPercent();
+    const SystemFigures whileBusy =
+        PollAverages(monitor, [expected](const SystemFigures& f) { return f.MaxCPU >= expected; });
+    stop = true;
+    busy.join();
+    ASSERT_GE(whileBusy.MaxCPU, expected);
+    monitor.TakeAverages(); // the samples of the moment the thread ended
+
+    const SystemFigures whileIdle = PollAverages(monitor, [&whileBusy](const SystemFigures& f) {
+        return f.AverageMemory > 0 && f.MaxCPU < whileBusy.MaxCPU;
+    });
+    EXPECT_LT(whileIdle.MaxCPU, whileBusy.MaxCPU);
 }

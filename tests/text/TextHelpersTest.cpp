@@ -214,3 +214,8 @@ TEST_F(TextHelpersTest, UnicodeToUtf8) {
 }
 
 } // namespace
+
+TEST(LowerAscii, TurnsOnlyAsciiCapitalsIntoSmallLetters) {
+    EXPECT_EQ(LowerAscii(std::string("Stream-ABC_z\xC3\x89")), "stream-abc_z\xC3\x89");
+    EXPECT_EQ(LowerAscii(std::u16string(u"StartPubBtn Ä")), u"startpubbtn Ä");
+}

@@ -118,4 +118,20 @@ TEST(UsagePost, ShutdownWaitsAtMostOneSecondForAHangingPost) {
     EXPECT_LT(took, 500ms);
 }
 
+// A collection service that answers a post with a body that never ends holds the post thread
+// only until the usage reply limit is passed, not for the whole time-out.
+TEST(UsagePost, EndlessAnswerEndsThePostAtTheUsageReplyLimit) {
+    auto peer = zeltest::ScriptedHttpServer::Start();
+    ASSERT_NE(peer, nullptr);
+    const std::string bytes =
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n" + std::string(256 * 1024, 'x');
+    peer->SetReply({bytes, bytes.size()}); // then held open
+    zeltest::SettingsSandbox settings(
+        "[Endpoints]\nCollectionBaseUrl=" + peer->BaseUrl() +
+        "\n[Http]\nTotalTimeoutMs=60000\nReplyLimitBytes=100000000\n");
+    CUsageReporter reporter;
+    reporter.PostLoginRecord(LoginOf("zeldemo", true));
+    EXPECT_TRUE(reporter.WaitForPosts(10s));
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Far above any encoder's rate, and small enough that key-frame arithmetic cannot overflow.
+constexpr int32_t kMaxFps = 1000;
+
 bool ParseInt(const std::string& text, int32_t* out) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -58,7 +61,7 @@ const char* PublishUsage() {
            "  --stream NAME        stream name\n"
            "  --rect X,Y,W,H       screen rectangle (default: the whole screen)\n"
            "  --size WxH           output size (default: the rectangle's size)\n"
-           "  --fps N              frames per second (default 30)\n"
+           "  --fps N              frames per second, 1 to 1000 (default 30)\n"
            "  --bitrate BPS        constant video bit rate in bit/s\n"
            "  --quality Q          variable rate by quality: x264 CRF 1..51, lower is better\n"
            "                       (neither: a default rate of 0.1 bit per pixel)\n"
@@ -129,7 +132,7 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
                 o.outHeight = numbers[1];
             }
         } else if (name == "--fps") {
-            ok = ParseInt(value, &o.fps) && o.fps > 0;
+            ok = ParseInt(value, &o.fps) && o.fps > 0 && o.fps <= kMaxFps;
         } else if (name == "--bitrate") {
             ok = ParseInt(value, &o.bitRate);
         } else if (name == "--quality") {

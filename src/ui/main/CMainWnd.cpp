@@ -27,7 +27,6 @@
 #include "ui/toolkit/WindowMessages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace {
@@ -35,11 +34,18 @@ namespace {
 // WM_COMMAND identifier that closes the program like the close button.
 constexpr WPARAM kCommandClose = 4;
 
-std::u16string Lower(std::u16string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
-        return c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-    });
-    return text;
+void ShowVolumeNumber(CControlUI* label, int volume) {
+    if (label != nullptr) {
+        label->SetText(AnsiToUnicode(std::to_string(volume)));
+    }
+}
+
+// Setting the slider's value sends no notification: the number beside it is set here too.
+void ShowVolume(CSliderUI* slider, CControlUI* label, int volume) {
+    if (slider != nullptr) {
+        slider->SetValue(volume);
+        ShowVolumeNumber(label, slider->GetValue());
+    }
 }
 
 } // namespace
@@ -285,7 +291,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == u"selectchanged" && msg.pSender != nullptr) {
         static const std::pair<const char16_t*, int> kTabs[] = {
             {u"desk_tab", 0}, {u"camera_tab", 1}, {u"file_tab", 2}, {u"set_tab", 3}};
-        const std::u16string name = Lower(msg.pSender->GetName());
+        const std::u16string name = LowerAscii(msg.pSender->GetName());
         for (const auto& [tab, page] : kTabs) {
             if (name == tab) {
                 if (auto* tabs = m_PaintManager.FindControlAs<CTabLayoutUI>(u"tab_switch")) {
@@ -336,9 +342,7 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
         m_proxy->Engine()->SetVolume(volume, volume < 1 || volume > 100);
     }
     TheUserSettings().VOLUME = volume;
-    if (m_volumeLabel != nullptr) {
-        m_volumeLabel->SetText(AnsiToUnicode(std::to_string(volume)));
-    }
+    ShowVolumeNumber(m_volumeLabel, volume);
 }
 
 void CMainWnd::SwitchAccount() {
@@ -424,9 +428,7 @@ void CMainWnd::ShowAccountName() {
 void CMainWnd::LoadAudioOptions() {
     ShowAccountName();
     const UserSettings& settings = TheUserSettings();
-    if (m_volumeSlider != nullptr) {
-        m_volumeSlider->SetValue(settings.VOLUME);
-    }
+    ShowVolume(m_volumeSlider, m_volumeLabel, settings.VOLUME);
     if (m_mixOpen != nullptr && m_mixClose != nullptr) {
         m_mixOpen->Selected(settings.AUDIOMIX != 0);
         m_mixClose->Selected(settings.AUDIOMIX == 0);
@@ -439,9 +441,7 @@ void CMainWnd::LoadAudioOptions() {
 void CMainWnd::ApplyAudioOptions() {
     ShowAccountName();
     const UserSettings& settings = TheUserSettings();
-    if (m_volumeSlider != nullptr) {
-        m_volumeSlider->SetValue(settings.VOLUME);
-    }
+    ShowVolume(m_volumeSlider, m_volumeLabel, settings.VOLUME);
     IRtmpPublishManager* engine = m_proxy != nullptr ? m_proxy->Engine() : nullptr;
     if (engine == nullptr) {
         return;

@@ -5,7 +5,9 @@
 #include "publish/EngineEventKinds.h"
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
+#include "telemetry/EngineEventText.h"
 #include "telemetry/PublishRecord.h"
+#include "telemetry/RecordText.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/main/PublishTexts.h"
 #include "ui/toolkit/CButtonUI.h"
@@ -15,15 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <json/json.h>
 #include <memory>
-
-namespace {
-
-// Texts the record keeps: 259 bytes, as the collection service expects.
-constexpr std::size_t kRecordTextMax = 259;
-
-} // namespace
 
 void CMainWnd::ToggleBroadcast() {
     if (m_proxy == nullptr) {
@@ -168,7 +162,7 @@ void CMainWnd::OnConnectionClosedEvent() {
     TheSystemMonitor().StopSampling();
     PublishRecord& record = ThePublishRecord();
     record.FinishPubTime = static_cast<int32_t>(std::time(nullptr));
-    record.OutResolution = TheUserSettings().OUTRESOLUTION.substr(0, kRecordTextMax);
+    record.OutResolution = RecordText(TheUserSettings().OUTRESOLUTION);
     const SystemFigures figures = TheSystemMonitor().TakeAverages();
     TheUsageReporter().PostPublishRecord(record, figures);
     record.MaxSendBuffSize = 0;
@@ -176,37 +170,8 @@ void CMainWnd::OnConnectionClosedEvent() {
 }
 
 void CMainWnd::OnEventText(const char* text) {
-    Json::Value event;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* end = text + std::char_traits<char>::length(text);
-    if (!reader->parse(text, end, &event, &errors) || !event.isObject()) {
-        return;
-    }
-    const auto present = [&event](const char* key) {
-        return event.isMember(key) && !event[key].isNull();
-    };
-    const auto number = [&event](const char* key) {
-        return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
-    };
-    PublishRecord& record = ThePublishRecord();
-    if (present("cmd")) {
-        if (m_proxy != nullptr && event["cmd"].isString() &&
-            event["cmd"].asString() == "OnMtvCapturePlayComplete") {
-            SwitchSource(SourceKind::File);
-        }
-    } else if (present("RtmpSerIP")) {
-        if (event["RtmpSerIP"].isString()) {
-            record.RtmpSerIP = event["RtmpSerIP"].asString().substr(0, kRecordTextMax);
-        }
-    } else if (present("DNSAnylzeTime")) {
-        record.DNSAnylzeTime = number("DNSAnylzeTime");
-    } else if (present("ConnUntilSuccessTime")) {
-        record.ConnUntilSuccessTime = number("ConnUntilSuccessTime");
-    } else if (present("ReconnTimes")) {
-        ++record.ReconnTimes;
-    } else if (present("MaxSendBuffSize")) {
-        record.MaxSendBuffSize = std::max(record.MaxSendBuffSize, number("MaxSendBuffSize"));
+    if (ReadEngineEventText(text, ThePublishRecord()) == EngineEventAction::MediaFilePlayComplete &&
+        m_proxy != nullptr) {
+        SwitchSource(SourceKind::File);
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/main/PublishTexts.h"
 
+#include "net/TextHelpers.h"
+
 #include <cstdio>
 
 std::u16string PublishClockText(int seconds) {
@@ -16,8 +18,25 @@ std::u16string PublishClockText(int seconds) {
     return std::u16string(narrow.begin(), narrow.end());
 }
 
+namespace {
+
+// A prefix ends on a character boundary of the ANSI charset when it converts to wide text and
+// back unchanged: half a character becomes U+FFFD and does not come back as itself.
+bool EndsOnCharacter(const std::string& prefix) {
+    return UnicodeToAnsi(AnsiToUnicode(prefix)) == prefix;
+}
+
+} // namespace
+
 std::string ShortAccountName(const std::string& account) {
     constexpr std::size_t kLongest = 13;
     constexpr std::size_t kKept = 10;
-    return account.size() > kLongest ? account.substr(0, kKept) + "..." : account;
+    if (account.size() <= kLongest) {
+        return account;
+    }
+    std::size_t kept = kKept;
+    while (kept > 0 && !EndsOnCharacter(account.substr(0, kept))) {
+        --kept;
+    }
+    return account.substr(0, kept) + "...";
 }

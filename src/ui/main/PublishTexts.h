@@ -6,6 +6,7 @@
 // at least two digits ("00:00:59", "01:00:00", "100:00:00").
 std::u16string PublishClockText(int seconds);
 
-// The account name as the main window shows it: whole up to 13 bytes, else its first 10 bytes
-// followed by "...". Bytes of the ANSI text, as stored.
+// The account name as the main window shows it: whole up to 13 bytes, else as many of its
+// first 10 bytes as end on a character boundary of the ANSI charset, followed by "...".
+// Bytes of the ANSI text, as stored.
 std::string ShortAccountName(const std::string& account);

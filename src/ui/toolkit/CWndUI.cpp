@@ -3,16 +3,13 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowStyles.h"
 
+#include <QString>
+
 CWndUI::~CWndUI() = default; // the hosted window goes with its parent
 
 CWndUI* CWndUI::CreateMediaDisplay(const std::u16string& className, HWND paintWindow) {
-    std::u16string lower = className;
-    for (char16_t& c : lower) {
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-    }
-    if (lower != u"wndmediadisplay") {
+    if (QString::fromStdU16String(className).compare(u"wndmediadisplay", Qt::CaseInsensitive) !=
+        0) {
         return nullptr;
     }
     auto* host = new CWndUI;

@@ -1,0 +1,50 @@
+#include "telemetry/EngineEventText.h"
+
+#include "telemetry/RecordText.h"
+
+#include <algorithm>
+#include <json/json.h>
+#include <memory>
+
+EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record) {
+    Json::Value event;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &event, &errors) ||
+            !event.isObject()) {
+            return EngineEventAction::None;
+        }
+    } catch (const Json::Exception&) {
+        return EngineEventAction::None; // nesting deeper than the reader's limit raises
+    }
+    const auto present = [&event](const char* key) {
+        return event.isMember(key) && !event[key].isNull();
+    };
+    const auto number = [&event](const char* key) {
+        return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
+    };
+    if (present("cmd")) {
+        return event["cmd"].isString() && event["cmd"].asString() == "OnMtvCapturePlayComplete"
+                   ? EngineEventAction::MediaFilePlayComplete
+                   : EngineEventAction::None;
+    }
+    if (present("RtmpSerIP")) {
+        if (!event["RtmpSerIP"].isString()) {
+            return EngineEventAction::None;
+        }
+        record.RtmpSerIP = RecordText(event["RtmpSerIP"].asString());
+    } else if (present("DNSAnylzeTime")) {
+        record.DNSAnylzeTime = number("DNSAnylzeTime");
+    } else if (present("ConnUntilSuccessTime")) {
+        record.ConnUntilSuccessTime = number("ConnUntilSuccessTime");
+    } else if (present("ReconnTimes")) {
+        ++record.ReconnTimes;
+    } else if (present("MaxSendBuffSize")) {
+        record.MaxSendBuffSize = std::max(record.MaxSendBuffSize, number("MaxSendBuffSize"));
+    } else {
+        return EngineEventAction::None;
+    }
+    return EngineEventAction::Recorded;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "telemetry/PublishRecord.h"
+
+#include <string_view>
+
+// What an event text of the publish engine (a JSON object) asks for.
+enum class EngineEventAction {
+    None,                 // not an event this program uses (not JSON, no object, unknown)
+    Recorded,             // a connection figure, now in the publish record
+    MediaFilePlayComplete // "cmd" "OnMtvCapturePlayComplete": the media file has ended
+};
+
+// Reads one event text: the connection figures ("RtmpSerIP", "DNSAnylzeTime",
+// "ConnUntilSuccessTime", "ReconnTimes", "MaxSendBuffSize", the first present one counts) go
+// into the record; texts keep at most 259 bytes, numbers that are no int count as 0.
+EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record);

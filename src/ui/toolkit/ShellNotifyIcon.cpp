@@ -54,6 +54,18 @@ void Apply(TrayIcon& icon, const NOTIFYICONDATAW& data) {
     }
 }
 
+// A double click arrives as a press (Trigger) and then DoubleClick.
+UINT MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    default:
+        return WM_LBUTTONDOWN;
+    }
+}
+
 void Show(TrayIcon& icon) {
     icon.shown = std::make_unique<QSystemTrayIcon>();
     const HWND hWnd = icon.data.hWnd;
@@ -64,11 +76,21 @@ void Show(TrayIcon& icon) {
                          if (it == Icons().end() || !(it->second.data.uFlags & NIF_MESSAGE)) {
                              return;
                          }
-                         const UINT button =
-                             reason == QSystemTrayIcon::Context ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
                          ::PostMessage(hWnd, it->second.data.uCallbackMessage, id,
-                                       static_cast<LPARAM>(button));
+                                       static_cast<LPARAM>(MouseMessageOf(reason)));
                      });
+}
+
+// Shows the icon where a tray exists and it is not shown yet; true when it shows.
+bool ShowInTray(TrayIcon& icon) {
+    if (!icon.shown && CUiThread::Instance().IsUiThread() &&
+        QSystemTrayIcon::isSystemTrayAvailable()) {
+        Show(icon);
+        const NOTIFYICONDATAW data = icon.data;
+        Apply(icon, data);
+        icon.shown->show();
+    }
+    return icon.shown != nullptr;
 }
 
 } // namespace
@@ -87,18 +109,13 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     switch (message) {
     case NIM_ADD: {
         if (it != icons.end()) {
+            // The record stays; a tray that has appeared since the first add gets the icon.
+            ShowInTray(it->second);
             return false;
         }
         TrayIcon& icon = icons[key];
         icon.data = *data;
-        const bool tray =
-            CUiThread::Instance().IsUiThread() && QSystemTrayIcon::isSystemTrayAvailable();
-        if (tray) {
-            Show(icon);
-            Apply(icon, *data);
-            icon.shown->show();
-        }
-        return tray;
+        return ShowInTray(icon);
     }
     case NIM_MODIFY:
         if (it == icons.end()) {
@@ -120,4 +137,9 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
 int GetNotifyIconResource(HWND hWnd, UINT id) {
     auto it = Icons().find({hWnd, id});
     return it == Icons().end() ? -1 : ResourceOf(it->second.data.hIcon);
+}
+
+bool IsNotifyIconShown(HWND hWnd, UINT id) {
+    auto it = Icons().find({hWnd, id});
+    return it != Icons().end() && it->second.shown != nullptr;
 }

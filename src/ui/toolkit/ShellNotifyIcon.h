@@ -29,9 +29,13 @@ struct NOTIFYICONDATAW {
 // An icon resource of the program (108, 135, 137 ...).
 HICON LoadIcon(HINSTANCE instance, int resourceId);
 
-// NIM_ADD (false when the icon exists already or there is no tray), NIM_MODIFY (false for an
-// icon never added), NIM_DELETE.
+// NIM_ADD (false when the icon exists already or there is no tray; adding again shows an icon
+// kept without a tray in a tray that has appeared since), NIM_MODIFY (false for an icon never
+// added), NIM_DELETE.
 bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+
+// True while the icon shows in a tray (the desktop has one), false when it is only kept.
+bool IsNotifyIconShown(HWND hWnd, UINT id);
 
 // The resource id the window's icon shows now; -1 when it has none.
 int GetNotifyIconResource(HWND hWnd, UINT id);

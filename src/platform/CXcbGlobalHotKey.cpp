@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -155,28 +154,30 @@ void CXcbGlobalHotKey::Unregister() {
     m_pressed = nullptr;
 }
 
+bool CXcbGlobalHotKey::IsKeyDown() const {
+    xcb_query_keymap_reply_t* keymap =
+        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    if (keymap == nullptr) {
+        return false;
+    }
+    const bool down = (keymap->keys[m_keycode / 8] >> (m_keycode % 8)) & 1;
+    std::free(keymap);
+    return down;
+}
+
 void CXcbGlobalHotKey::ReadEvents() {
     pollfd waits[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wake, POLLIN, 0}};
     bool down = false;
-    xcb_generic_event_t* next = nullptr;
     for (;;) {
-        while (xcb_generic_event_t* event = next != nullptr ? std::exchange(next, nullptr)
-                                                            : xcb_poll_for_event(m_connection)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
             if (TypeOf(event) == XCB_KEY_PRESS && key->detail == m_keycode && !down) {
                 down = true;
                 m_pressed();
             } else if (TypeOf(event) == XCB_KEY_RELEASE && key->detail == m_keycode) {
-                // The server's auto-repeat sends a release and a press with the same time
-                // stamp: the key is still held, and a held key counts once.
-                next = xcb_poll_for_event(m_connection);
-                const auto* again = reinterpret_cast<const xcb_key_press_event_t*>(next);
-                if (next != nullptr && TypeOf(next) == XCB_KEY_PRESS &&
-                    again->detail == m_keycode && again->time == key->time) {
-                    std::free(std::exchange(next, nullptr));
-                } else {
-                    down = false;
-                }
+                // The server's auto-repeat sends releases while the key is held; only one the
+                // keyboard state agrees with ends the press.
+                down = IsKeyDown();
             }
             std::free(event);
         }

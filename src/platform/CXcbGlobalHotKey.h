@@ -23,6 +23,7 @@ public:
 
 private:
     bool Grab(unsigned modifiers, unsigned key);
+    bool IsKeyDown() const;
     void ReadEvents();
 
     xcb_connection_t* m_connection = nullptr;

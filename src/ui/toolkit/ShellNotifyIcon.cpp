@@ -6,6 +6,7 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <map>
@@ -81,16 +82,23 @@ void Show(TrayIcon& icon) {
                      });
 }
 
-// Shows the icon where a tray exists and it is not shown yet; true when it shows.
+bool TrayAvailable() {
+    return CUiThread::Instance().IsUiThread() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// Gives the record its icon where a tray exists. On X11 the icon is made without a tray too:
+// Qt docks it once a tray appears (a panel that starts after the program). True when a tray
+// shows it.
 bool ShowInTray(TrayIcon& icon) {
+    const bool tray = TrayAvailable();
     if (!icon.shown && CUiThread::Instance().IsUiThread() &&
-        QSystemTrayIcon::isSystemTrayAvailable()) {
+        (tray || QGuiApplication::platformName() == QLatin1String("xcb"))) {
         Show(icon);
         const NOTIFYICONDATAW data = icon.data;
         Apply(icon, data);
         icon.shown->show();
     }
-    return icon.shown != nullptr;
+    return tray && icon.shown != nullptr;
 }
 
 } // namespace
@@ -109,7 +117,8 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     switch (message) {
     case NIM_ADD: {
         if (it != icons.end()) {
-            // The record stays; a tray that has appeared since the first add gets the icon.
+            // The record stays (and so does its icon); an icon kept without a tray gets one
+            // that has appeared since.
             ShowInTray(it->second);
             return false;
         }
@@ -141,5 +150,5 @@ int GetNotifyIconResource(HWND hWnd, UINT id) {
 
 bool IsNotifyIconShown(HWND hWnd, UINT id) {
     auto it = Icons().find({hWnd, id});
-    return it != Icons().end() && it->second.shown != nullptr;
+    return it != Icons().end() && it->second.shown != nullptr && TrayAvailable();
 }

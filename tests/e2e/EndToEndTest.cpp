@@ -2,6 +2,7 @@
 // by the room service, broadcasting the screen under its capture frame to a real RTMP server
 // with a real microphone, stopped again, and its usage record collected.
 
+#include "EndToEndHelpers.h"
 #include "PeerHarness.h"
 #include "RgbImage.h"
 #include "SkinProbe.h"
@@ -22,59 +23,12 @@ using namespace std::chrono_literals;
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
-constexpr const char* kAccount = "zeldemo";
-constexpr const char* kDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
 
 // The root window's pattern: two colours on the left, where the capture frame goes; the main
 // window is moved to the right half, out of the frame's way.
 const Rgb kTopColour{0, 192, 0};
 const Rgb kBottomColour{0, 0, 224};
 const Rgb kFrameBorder{229, 72, 77}; // the capture frame's red (capture.xml)
-
-std::string Base64(const std::string& bytes) {
-    static const char* const kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (const unsigned char c : bytes) {
-        value = (value << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(value >> bits) & 63];
-        }
-    }
-    if (bits > 0) {
-        out += kAlphabet[(value << (6 - bits)) & 63];
-    }
-    while (out.size() % 4 != 0) {
-        out += '=';
-    }
-    return out;
-}
-
-// The demo account, its room pointing at this test's RTMP server.
-std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
-    Json::Value accounts;
-    std::ifstream demo(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json");
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    Json::parseFromStream(reader, demo, &accounts, &errors);
-    accounts[kAccount]["reply"]["PubUrlPub"] = "127.0.0";
-    accounts[kAccount]["reply"]["Domain"] = ".1:" + std::to_string(rtmpPort);
-    const std::string path = dir.File("accounts.json");
-    std::ofstream(path) << accounts.toStyledString();
-    return path;
-}
-
-RECT Offset(const RECT& rect, POINT by) {
-    return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
-}
-
-POINT Centre(const RECT& rect) {
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
 
 // One decoded picture of the stream, 640 x 360 (the room's output size).
 RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
@@ -138,18 +92,9 @@ protected:
     }
 
     void StartProgram() {
-        const std::string files = dir.File("files");
-        std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
         std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(),
-                   {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb"});
-        const std::string link =
-            "zelcast://login?" + Base64(std::string("id=") + kAccount + "&pwd=" + kDigest);
-        program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", link}, env,
-                                      dir.File("zelcast.log"));
+        env.push_back(xvfb->Environment());
+        program = StartDemoProgram(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
         ASSERT_TRUE(program);
     }
 

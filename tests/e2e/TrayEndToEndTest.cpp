@@ -8,6 +8,8 @@
 #include "SkinProbe.h"
 #include "XDesktop.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -198,7 +200,7 @@ TEST_F(TrayEndToEnd, HotKeyFlipsShowLocalRecordOfTheAccount) {
         << AccountFile();
 }
 
-TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedAndGreysWhenTheBrokerGoes) {
+TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedGreysWithoutTheBrokerAndFollowsItBack) {
     const auto icon = TrayIcon();
     ASSERT_TRUE(icon) << Log();
     const RECT preview = OnScreen(u"pvwstatuLabel");
@@ -212,19 +214,37 @@ TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedAndGreysWhenTheBrokerGoes) {
     EXPECT_GT(Pixels(*icon, kGreen), 10) << "tray icon 135";
 
     ASSERT_TRUE(Publish(LightMessage("ON", "ON")));
+    const auto published = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return Pixels(programme, kRed) > 20; }, 1s))
         << "the programme light is not red within a second";
+    std::printf("e2e: programme light red %lld ms after the message was published\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - published)
+                                           .count()));
     EXPECT_LE(Pixels(preview, kGreen), 5) << "the preview light goes grey under programme";
     EXPECT_GT(Pixels(*icon, kRed), 10) << "tray icon 137";
     std::filesystem::create_directories(std::string(ZEL_BINARY_DIR) + "/artifacts");
     desktop->SavePng(*mainId, std::string(ZEL_BINARY_DIR) + "/artifacts/e2e-tally-red.png");
 
     mqtt->Stop();
+    const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(
         WaitUntil([&] { return Pixels(programme, kRed) <= 5 && Pixels(*icon, kRed) <= 5; }, 2s))
         << "the lights are not grey within 2 s of losing the broker";
-    EXPECT_GT(Pixels(OnScreen(u"pubmsgLabeldown"), Rgb{241, 59, 59}), 20)
-        << "no note that the lights are unknown";
+    std::printf("e2e: lights grey %lld ms after the broker stopped\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - stopped)
+                                           .count()));
+    const RECT notice = OnScreen(u"pubmsgLabeldown");
+    EXPECT_GT(Pixels(notice, Rgb{241, 59, 59}), 20) << "no note that the lights are unknown";
+
+    // The broker comes back; the client reconnects by itself and the next message counts.
+    ASSERT_TRUE(mqtt->Restart());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Publish(LightMessage("OFF", "ON")) && Pixels(programme, kRed) > 20; }, 40s))
+        << "no light after the broker came back\n"
+        << Log();
+    EXPECT_LE(Pixels(notice, Rgb{241, 59, 59}), 5) << "the note stays after the lights came back";
 }
 
 } // namespace

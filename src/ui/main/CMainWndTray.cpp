@@ -12,6 +12,7 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowStyles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 

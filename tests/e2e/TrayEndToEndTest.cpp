@@ -7,9 +7,12 @@
 #include "RgbImage.h"
 #include "SkinProbe.h"
 #include "XDesktop.h"
+#include "platform/CXcbGlobalHotKey.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -75,6 +78,7 @@ protected:
             << "openbox did not start";
         trayPanel = *panel;
 
+        BeforeTheProgramStarts();
         program = StartDemoProgram(dir.File("files"), *room, *mqtt, {xvfb->Environment()},
                                    dir.File("zelcast.log"));
         ASSERT_TRUE(program);
@@ -89,6 +93,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("GuidanceDlg", 100ms); }, 5s));
         exitCancel = exitDialog.begin()->second;
     }
+
+    virtual void BeforeTheProgramStarts() {}
 
     std::string Log() const { return program ? program->Log() : std::string(); }
 
@@ -245,6 +251,33 @@ TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedGreysWithoutTheBrokerAndFollowsItBack
         << "no light after the broker came back\n"
         << Log();
     EXPECT_LE(Pixels(notice, Rgb{241, 59, 59}), 5) << "the note stays after the lights came back";
+}
+
+// Another program holds Shift+F11 when this one starts.
+class TrayEndToEndHotKeyTaken : public TrayEndToEnd {
+protected:
+    void BeforeTheProgramStarts() override {
+        setenv("DISPLAY", xvfb->Display().c_str(), 1);
+        ASSERT_TRUE(otherProgram.Register(MOD_SHIFT, VK_F11, [this] { ++otherPresses; }));
+    }
+    void TearDown() override { unsetenv("DISPLAY"); }
+
+    CXcbGlobalHotKey otherProgram;
+    std::atomic<int> otherPresses{0};
+};
+
+TEST_F(TrayEndToEndHotKeyTaken, ProgramGoesOnWithoutTheHotKeyAndSaysSoOnce) {
+    ASSERT_TRUE(
+        ChildProcess::Run({"xdotool", "key", "shift+F11"}, 10s, {xvfb->Environment()}).exitCode ==
+        0);
+    ASSERT_TRUE(WaitUntil([&] { return otherPresses.load() == 1; }, 5s));
+    const std::string log = Log();
+    const std::string said = "Shift+F11 is held by another program";
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said more than once";
+    EXPECT_EQ(AccountFile().find("ShowLocalRecord"), std::string::npos);
+    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(MainWindowShown());
 }
 
 } // namespace

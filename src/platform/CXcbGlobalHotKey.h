@@ -2,7 +2,7 @@
 
 #include "platform/IGlobalHotKey.h"
 
-#include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 

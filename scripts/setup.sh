@@ -14,7 +14,7 @@ packages=(
   libxext-dev libxcb-keysyms1-dev libsodium-dev libssl-dev libcpp-httplib-dev libv4l-dev librsvg2-bin libyuv-dev
   # run and test: local peers, a display, fonts for Chinese text
   ffmpeg xvfb xauth x11-utils openbox pulseaudio pulseaudio-utils nginx libnginx-mod-rtmp
-  mosquitto mosquitto-clients fonts-noto-cjk xdotool imagemagick
+  mosquitto mosquitto-clients fonts-noto-cjk xdotool imagemagick trayer
 )
 
 missing=()

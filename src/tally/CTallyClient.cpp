@@ -15,10 +15,18 @@ constexpr char16_t kConnectedText[] = u"onConnectSuccess";
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr unsigned long kSubscribeWaitMs = 1000;
 
-void IgnoreConnectionLost(void*, char*) {}
 void IgnoreDeliveryComplete(void*, HXBAsync_token) {}
 void IgnoreSubscribeSuccess(void*, HXBAsync_successData*) {}
 void IgnoreSubscribeFailure(void*, HXBAsync_failureData*) {}
+
+// The text ends at the payload's first NUL.
+std::string PayloadText(const HXBAsync_message& message) {
+    const auto* payload = static_cast<const char*>(message.payload);
+    if (payload == nullptr || message.payloadlen <= 0) {
+        return std::string();
+    }
+    return std::string(payload, strnlen(payload, static_cast<std::size_t>(message.payloadlen)));
+}
 
 std::string MakeClientId() {
     Guid guid;
@@ -47,8 +55,9 @@ void CTallyClient::StartTallyClient() {
         m_notify.OnTallyCreateFailed(kCreateFailedText);
         return;
     }
-    HXBAsync_setCallbacks(client, this, IgnoreConnectionLost, OnTallyMessage,
+    HXBAsync_setCallbacks(client, this, OnTallyConnectionLost, OnTallyMessage,
                           IgnoreDeliveryComplete);
+    m_topic = MakeTallyTopic(TheVideoParam());
     m_client = client;
     const std::string userName = AnsiToUtf8(settings.MqttUserName());
     const std::string password = AnsiToUtf8(settings.MqttPassword());
@@ -61,10 +70,16 @@ void CTallyClient::StartTallyClient() {
 void CTallyClient::OnTallyConnected(void* context, HXBAsync_successData*) {
     auto& self = *static_cast<CTallyClient*>(context);
     self.m_notify.OnTallyStatusText(kConnectedText, kGreen);
-    const std::string topic = MakeTallyTopic(TheVideoParam());
+    const std::string& topic = self.m_topic;
+    // The broker takes an empty filter for a malformed request and drops the connection.
+    if (topic.empty()) {
+        std::fprintf(stderr, "tally: the room gives no topic; not subscribed\n");
+        return;
+    }
     // A wildcard from the room record would subscribe to other rooms' lights.
     if (topic.find_first_of("+#") != std::string::npos) {
-        std::printf("tally: topic \"%s\" holds an MQTT wildcard; not subscribed\n", topic.c_str());
+        std::fprintf(stderr, "tally: topic \"%s\" holds an MQTT wildcard; not subscribed\n",
+                     topic.c_str());
         return;
     }
     HXBAsync client = self.m_client.load();
@@ -83,16 +98,27 @@ void CTallyClient::OnTallyConnectFailed(void*, HXBAsync_failureData*) {
     // The lights keep their state; there is no message and no retry.
 }
 
+void CTallyClient::OnTallyConnectionLost(void* context, char*) {
+    static_cast<CTallyClient*>(context)->m_notify.OnTallyConnectionLost();
+}
+
 int CTallyClient::OnTallyMessage(void* context, char* topicName, int, HXBAsync_message* message) {
     auto& self = *static_cast<CTallyClient*>(context);
-    const auto* payload = static_cast<const char*>(message->payload);
-    const std::size_t length =
-        payload != nullptr ? strnlen(payload, static_cast<std::size_t>(message->payloadlen)) : 0;
-    if (const auto status =
-            ParseTallyLightMessage(std::string(payload != nullptr ? payload : "", length))) {
+    if (message->payloadlen > kMaxMessageBytes) {
+        self.DropOversize(message->payloadlen);
+    } else if (const auto status = ParseTallyLightMessage(PayloadText(*message))) {
         self.m_notify.OnTallyLightStatus(*status);
     }
     HXBAsync_freeMessage(&message);
     HXBAsync_free(topicName);
     return 1;
+}
+
+void CTallyClient::DropOversize(int length) {
+    if (m_oversizeDropped.fetch_add(1) == 0) {
+        std::fprintf(
+            stderr,
+            "tally: dropped a message of %d bytes (more than %d); later ones are only counted\n",
+            length, kMaxMessageBytes);
+    }
 }

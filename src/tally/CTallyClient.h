@@ -4,14 +4,20 @@
 #include "tally/ITallyNotify.h"
 
 #include <atomic>
+#include <string>
 
 // The tally light client: one MQTT client per login, subscribed to the room's topic, turning
 // light status messages into OnTallyLightStatus calls. Owned by the main window, which
 // implements ITallyNotify and must outlive this object; its destructor destroys the client.
 //
 // The broker address and the two keys (MQTT user name and password) are the settings
-// MqttBrokerUrl, MqttUserName and MqttPassword; the topic comes from the room record
-// TheVideoParam() when the connection succeeds.
+// MqttBrokerUrl, MqttUserName and MqttPassword. The keys and the topic (from the room record
+// TheVideoParam()) are taken on the UI thread when the client starts: a later login's worker
+// may rewrite the record while the connection is still pending. An empty topic subscribes to
+// nothing.
+//
+// A light message is a few hundred bytes; one over kMaxMessageBytes is dropped unread and
+// counted, so that a flood of large payloads cannot take the program's memory with it.
 class CTallyClient {
 public:
     explicit CTallyClient(ITallyNotify& notify);
@@ -26,13 +32,22 @@ public:
     // UI thread: destroys the client, if any; no callback runs once this returns.
     void DestroyTallyClient();
     bool HasClient() const { return m_client.load() != nullptr; }
+    // Messages dropped for their size since this object was made.
+    unsigned OversizeMessagesDropped() const { return m_oversizeDropped.load(); }
+
+    static constexpr int kMaxMessageBytes = 64 * 1024;
 
 private:
     static void OnTallyConnected(void* context, HXBAsync_successData* response);
     static void OnTallyConnectFailed(void* context, HXBAsync_failureData* response);
+    static void OnTallyConnectionLost(void* context, char* cause);
     static int OnTallyMessage(void* context, char* topicName, int topicLen,
                               HXBAsync_message* message);
+    void DropOversize(int length);
 
     ITallyNotify& m_notify;
     std::atomic<HXBAsync> m_client{nullptr}; // read on MQTT threads
+    // Written by StartTallyClient before connecting, read by the callbacks of that client.
+    std::string m_topic;
+    std::atomic<unsigned> m_oversizeDropped{0};
 };

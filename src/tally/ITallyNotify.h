@@ -17,6 +17,9 @@ public:
     virtual void OnTallyStatusText(const std::u16string& text, uint32_t argb) = 0;
     // MQTT thread: the production system's light states, for ShowTallyLights.
     virtual void OnTallyLightStatus(const TallyLightStatus& status) = 0;
+    // MQTT thread: the broker connection is gone, so the lights shown may be stale. The client
+    // reconnects by itself; the next light message after that tells the states again.
+    virtual void OnTallyConnectionLost() = 0;
     // UI thread, during StartTallyClient: no client could be created; show `text` in a plain
     // message box without owner and without caption.
     virtual void OnTallyCreateFailed(const std::u16string& text) = 0;

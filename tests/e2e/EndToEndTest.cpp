@@ -93,17 +93,9 @@ protected:
     }
 
     void StartProgram() {
-        const std::string files = dir.File("files");
-        std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
         std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(),
-                   {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb"});
-        program =
-            ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", DemoLaunchLink()},
-                                env, dir.File("zelcast.log"));
+        env.push_back(xvfb->Environment());
+        program = StartDemoProgram(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
         ASSERT_TRUE(program);
     }
 

@@ -1,5 +1,6 @@
 #include "ProgramHelpers.h"
 
+#include <filesystem>
 #include <fstream>
 #include <json/json.h>
 
@@ -43,6 +44,18 @@ std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
     const std::string path = dir.File("accounts.json");
     std::ofstream(path) << accounts.toStyledString();
     return path;
+}
+
+std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
+                                               const MqttBroker& mqtt, std::vector<std::string> env,
+                                               const std::string& logPath) {
+    std::filesystem::create_directories(filesDir);
+    std::ofstream(filesDir + "/zelcast.ini")
+        << "[Endpoints]\nLoginHost=" << room.Host() << "\nCollectionBaseUrl=" << room.BaseUrl()
+        << "\nMqttBrokerUrl=" << mqtt.Url() << "\n";
+    env.insert(env.end(), {"ZEL_FILES_DIR=" + filesDir, "QT_QPA_PLATFORM=xcb"});
+    return ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", DemoLaunchLink()},
+                               env, logPath);
 }
 
 RECT Offset(const RECT& rect, POINT by) {

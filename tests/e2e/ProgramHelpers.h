@@ -3,7 +3,9 @@
 #include "PeerHarness.h"
 #include "ui/toolkit/WinTypes.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zeltest {
 
@@ -18,6 +20,13 @@ std::string Base64(const std::string& bytes);
 std::string DemoLaunchLink();
 // The room service's accounts file with the demo account's room at 127.0.0.1:rtmpPort.
 std::string WriteAccounts(const TempDir& dir, int rtmpPort);
+
+// build/bin/zelcast started through its launch link as the demo account, its files in
+// `filesDir` (made when missing) with settings that point at `room` and `mqtt`; `env` adds the
+// display and the like. Its standard output and error go to `logPath`.
+std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
+                                               const MqttBroker& mqtt, std::vector<std::string> env,
+                                               const std::string& logPath);
 
 RECT Offset(const RECT& rect, POINT by);
 POINT Centre(const RECT& rect);

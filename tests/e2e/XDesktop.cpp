@@ -31,18 +31,21 @@ std::optional<unsigned long> XDesktop::FindWindow(const std::string& title,
     std::optional<unsigned long> found;
     WaitUntil(
         [&] {
+            // xdotool's pattern ignores case ("zelcast" finds "Zelcast" too): the names tell.
             const RunResult result = ChildProcess::Run(
                 {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
                 std::chrono::seconds(5), m_environment);
-            if (result.exitCode != 0) {
-                return false;
+            std::istringstream ids(result.output);
+            for (unsigned long id = 0; result.exitCode == 0 && ids >> id;) {
+                const RunResult name =
+                    ChildProcess::Run({"xdotool", "getwindowname", std::to_string(id)},
+                                      std::chrono::seconds(5), m_environment);
+                if (name.exitCode == 0 && name.output == title + "\n") {
+                    found = id;
+                    return true;
+                }
             }
-            unsigned long id = 0;
-            if (std::sscanf(result.output.c_str(), "%lu", &id) != 1) {
-                return false;
-            }
-            found = id;
-            return true;
+            return false;
         },
         limit);
     return found;

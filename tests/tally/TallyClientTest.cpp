@@ -47,9 +47,18 @@ public:
             m_lights.push_back(status);
         }
     }
+    void OnTallyConnectionLost() override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_connectionsLost;
+    }
     void OnTallyCreateFailed(const std::u16string& text) override {
         std::lock_guard<std::mutex> guard(m_lock);
         m_createFailures.push_back(text);
+    }
+
+    int ConnectionsLost() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_connectionsLost;
     }
 
     std::vector<TallyLightStatus> Lights() const {
@@ -93,6 +102,7 @@ private:
     std::vector<std::u16string> m_statusTexts;
     uint32_t m_statusColour = 0;
     std::vector<std::u16string> m_createFailures;
+    int m_connectionsLost = 0;
 };
 
 // A broker with a password file, the settings pointing at it and a room whose fields hold dots.
@@ -327,4 +337,64 @@ TEST_F(TallyClientTest, ClientThatCannotBeCreatedShowsTheMessage) {
     const auto failures = m_notify.CreateFailures();
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_EQ(failures[0], u"创建连接异常");
+}
+
+TEST_F(TallyClientTest, TopicIsTheRoomsAtStartNotWhenTheConnectionCompletes) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    // A new login's worker rewrites the room while this client is still connecting.
+    SetRoom("other.pub", ".zel.example", "live", "room.9");
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    ASSERT_TRUE(Publish("otherpubzelexampleliveroom9", LightMessage("", "", "ON", "")));
+    ASSERT_TRUE(Publish(kTopic, LightMessage("ON", "", "", "")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.Lights().empty(); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 1U);
+    EXPECT_TRUE(SameStatus(lights[0], {"ON", "", "", ""}));
+}
+
+TEST_F(TallyClientTest, RoomWithoutTopicSubscribesToNothingAndKeepsTheConnection) {
+    SetRoom("", "", "", "");
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.StatusTexts().empty(); }, 10s));
+    // The broker drops a client that asks for an empty topic filter; the loss would come at
+    // once.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(m_notify.ConnectionsLost(), 0) << m_broker->Log();
+    EXPECT_TRUE(client.HasClient());
+}
+
+TEST_F(TallyClientTest, LostBrokerConnectionIsReportedAtOnce) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    EXPECT_EQ(m_notify.ConnectionsLost(), 0);
+    m_broker->Stop();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return m_notify.ConnectionsLost() == 1; }, 2s));
+}
+
+// A light message whose "Data" carries an extra member padded to `bytes` in all.
+std::string PaddedLightMessage(std::size_t bytes, const std::string& pgmVideo) {
+    const std::string head = R"({"Cmd":"KOVA_LIGHT_STATUS","Data":{"PvwVideoStatus":"",)"
+                             R"("PvwAudioStatus":"","PgmVideoStatus":")" +
+                             pgmVideo + R"(","PgmAudioStatus":"","Pad":")";
+    const std::string tail = R"("}})";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(TallyClientTest, MessagesOverTheSizeBoundAreDroppedUnreadAndCounted) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+
+    constexpr std::size_t kBound = CTallyClient::kMaxMessageBytes;
+    ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(kBound + 1, "ON")));
+    ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(8 * 1024 * 1024, "ON")));
+    ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(kBound, "OFF")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.Lights().empty(); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 1U) << "a message over the bound was delivered";
+    EXPECT_EQ(lights[0].PgmVideoStatus, "OFF") << "the message at the bound is read";
+    EXPECT_EQ(client.OversizeMessagesDropped(), 2U);
 }

@@ -181,10 +181,7 @@ void CMainWnd::OnLoginSuccess() {
     }
 
     LoadAudioOptions();
-    if (m_tally == nullptr) {
-        m_tally = std::make_unique<CTallyClient>(*this);
-    }
-    m_tally->StartTallyClient();
+    StartTallyLights();
     AddTrayIcon();
     WriteCrashContext();
 }
@@ -351,6 +348,8 @@ void CMainWnd::SwitchAccount() {
     }
     TheUsageReporter().SetADUin("");
     DiscardSettingsDialog();
+    // The client reads this account's room; the next login starts one for its own.
+    StopTallyLights();
     m_proxy.reset();
     if (m_loginWnd != nullptr) {
         m_loginWnd->ShowWindow(true, true);
@@ -368,8 +367,25 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         break;
     }
     case UM_TALLY_STATUS:
-        ShowTallyStatus(lParam);
+        ShowTallyStatus(wParam, lParam);
         bHandled = true;
+        break;
+    case UM_TALLY_LIGHTS:
+        ShowPostedTallyLights(wParam, lParam);
+        bHandled = true;
+        break;
+    case UM_TALLY_LOST:
+        ShowTallyLightsUnknown(wParam);
+        bHandled = true;
+        break;
+    case UM_TRAY_NOTIFY:
+        OnTrayNotify(lParam);
+        break;
+    case WM_HOTKEY:
+        bHandled = OnHotKey(wParam);
+        break;
+    case WM_DESTROY:
+        UnregisterHotKey();
         break;
     case UM_SWITCH_SOURCE:
         if (wParam >= static_cast<WPARAM>(SourceKind::Desktop) &&

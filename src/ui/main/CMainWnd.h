@@ -1,10 +1,13 @@
 #pragma once
 
 #include "account/ILoginOwner.h"
+#include "platform/IGlobalHotKey.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "publish/SourceKind.h"
 #include "tally/ITallyNotify.h"
 #include "ui/dialogs/CCaptureDlg.h"
+#include "ui/toolkit/CStdStringPtrMap.h"
+#include "ui/toolkit/ShellNotifyIcon.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/WindowMessages.h"
 
@@ -40,8 +43,12 @@ class CMainWnd : public WindowImplBase,
 public:
     // Private message carrying a status string (lParam: std::string*, freed by the receiver).
     static constexpr UINT UM_PUBLISH_STATUS = WM_APP + 100;
-    // Private message carrying a tally status line (lParam: TallyText*, freed by the receiver).
+    // Private messages of the tally client, wParam the client's generation: a status line
+    // (lParam: TallyText*, freed by the receiver), light states (lParam: TallyLightStatus*,
+    // freed by the receiver) and a lost broker connection.
     static constexpr UINT UM_TALLY_STATUS = WM_APP + 101;
+    static constexpr UINT UM_TALLY_LIGHTS = WM_APP + 102;
+    static constexpr UINT UM_TALLY_LOST = WM_APP + 103;
     static constexpr UINT_PTR kClockTimer = 2;
     static constexpr DWORD kStatusGreen = 0xFF00FF00;
     static constexpr DWORD kNoticeRed = 0xFFF13B3B;
@@ -69,12 +76,22 @@ public:
     void SetCaptureResolution(const std::u16string& text);
     void OnCaptureRectChanged(const RECT* rect) override;
 
-    // Tray, menus and tally lights (CMainWndTray.cpp).
+    // Tray, hot key, menus and tally lights (CMainWndTray.cpp).
     // MQTT threads (the tally client).
     void OnTallyStatusText(const std::u16string& text, uint32_t argb) override;
     void OnTallyLightStatus(const TallyLightStatus& status) override;
+    void OnTallyConnectionLost() override;
     // UI thread, while starting the tally client.
     void OnTallyCreateFailed(const std::u16string& text) override;
+    // UI thread: the programme light (red) when a programme state is "ON", else the preview
+    // light (green) when a preview state is, else both grey; the tray icon follows.
+    void ShowTallyLights(const std::string& pvwVideo, const std::string& pvwAudio,
+                         const std::string& pgmVideo, const std::string& pgmAudio);
+    // NIM_MODIFY: icon 135 for state 0 (preview), 137 for 1 (programme), 108 otherwise.
+    void SetTrayIcon(int state);
+    // WM_HOTKEY's identifier for Shift+F11.
+    WPARAM HotKeyId() const { return m_hotKeyId; }
+    bool HasTallyClient() const;
 
     // For the dialogs that act through the main window, and for tests.
     std::shared_ptr<CScreenCaptureProxy> Proxy() const { return m_proxy; }
@@ -144,15 +161,24 @@ private:
     void OpenCameraDialog() {}
     void SwitchToMediaFile() {}
 
-    // Tray, hot key, menus and tally lights (CMainWndTray.cpp). The tray icon, the hot key and
-    // the share menu do nothing yet.
-    void RegisterHotKey() {}
-    void AddTrayIcon() {}
-    void RemoveTrayIcon() {}
-    void HideToTray() {}
-    void ShowShareMenu() {}
+    // Tray, hot key, menus and tally lights (CMainWndTray.cpp).
+    void RegisterHotKey();
+    void UnregisterHotKey();
+    bool OnHotKey(WPARAM id);
+    NOTIFYICONDATAW TrayIconRecord(int iconResource) const;
+    bool AddTrayIcon();
+    void RemoveTrayIcon();
+    void FlipToolWindow();
+    void HideToTray();
+    void OnTrayNotify(LPARAM mouseMessage);
+    void ShowShareMenu();
     void OnMenuClick(WPARAM item);
-    void ShowTallyStatus(LPARAM data);
+    void StartTallyLights();
+    void StopTallyLights();
+    bool IsCurrentTally(WPARAM generation) const { return generation == m_tallyGeneration; }
+    void ShowTallyStatus(WPARAM generation, LPARAM data);
+    void ShowPostedTallyLights(WPARAM generation, LPARAM data);
+    void ShowTallyLightsUnknown(WPARAM generation);
 
     // Settings (CMainWndSettings.cpp).
     // The non-modal dialog of the first login after start-up or an account switch.
@@ -171,6 +197,14 @@ private:
     std::unique_ptr<CGuidanceDlg> m_guidanceDlg;
     std::shared_ptr<CScreenCaptureProxy> m_proxy;
     std::unique_ptr<CTallyClient> m_tally;
+    std::unique_ptr<IGlobalHotKey> m_hotKey;
+    WPARAM m_hotKeyId = 0;
+    CStdStringPtrMap m_menuChecks{83};
+    // Counts the tally clients started and stopped; a posted tally message of an earlier
+    // client is dropped. Written on the UI thread while no client runs.
+    std::atomic<WPARAM> m_tallyGeneration{0};
+    bool m_lightsUnknownShown = false;
+    bool m_noTraySaid = false;
     std::atomic<HWND> m_self{nullptr}; // read by the engine thread to post statuses
     const IDesktopMetrics* m_desktop;
 

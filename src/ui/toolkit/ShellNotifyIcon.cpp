@@ -6,6 +6,7 @@
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <map>
@@ -54,6 +55,18 @@ void Apply(TrayIcon& icon, const NOTIFYICONDATAW& data) {
     }
 }
 
+// A double click arrives as a press (Trigger) and then DoubleClick.
+UINT MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    default:
+        return WM_LBUTTONDOWN;
+    }
+}
+
 void Show(TrayIcon& icon) {
     icon.shown = std::make_unique<QSystemTrayIcon>();
     const HWND hWnd = icon.data.hWnd;
@@ -64,11 +77,28 @@ void Show(TrayIcon& icon) {
                          if (it == Icons().end() || !(it->second.data.uFlags & NIF_MESSAGE)) {
                              return;
                          }
-                         const UINT button =
-                             reason == QSystemTrayIcon::Context ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
                          ::PostMessage(hWnd, it->second.data.uCallbackMessage, id,
-                                       static_cast<LPARAM>(button));
+                                       static_cast<LPARAM>(MouseMessageOf(reason)));
                      });
+}
+
+bool TrayAvailable() {
+    return CUiThread::Instance().IsUiThread() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// Gives the record its icon where a tray exists. On X11 the icon is made without a tray too:
+// Qt docks it once a tray appears (a panel that starts after the program). True when a tray
+// shows it.
+bool ShowInTray(TrayIcon& icon) {
+    const bool tray = TrayAvailable();
+    if (!icon.shown && CUiThread::Instance().IsUiThread() &&
+        (tray || QGuiApplication::platformName() == QLatin1String("xcb"))) {
+        Show(icon);
+        const NOTIFYICONDATAW data = icon.data;
+        Apply(icon, data);
+        icon.shown->show();
+    }
+    return tray && icon.shown != nullptr;
 }
 
 } // namespace
@@ -87,18 +117,14 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     switch (message) {
     case NIM_ADD: {
         if (it != icons.end()) {
+            // The record stays (and so does its icon); an icon kept without a tray gets one
+            // that has appeared since.
+            ShowInTray(it->second);
             return false;
         }
         TrayIcon& icon = icons[key];
         icon.data = *data;
-        const bool tray =
-            CUiThread::Instance().IsUiThread() && QSystemTrayIcon::isSystemTrayAvailable();
-        if (tray) {
-            Show(icon);
-            Apply(icon, *data);
-            icon.shown->show();
-        }
-        return tray;
+        return ShowInTray(icon);
     }
     case NIM_MODIFY:
         if (it == icons.end()) {
@@ -120,4 +146,9 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
 int GetNotifyIconResource(HWND hWnd, UINT id) {
     auto it = Icons().find({hWnd, id});
     return it == Icons().end() ? -1 : ResourceOf(it->second.data.hIcon);
+}
+
+bool IsNotifyIconShown(HWND hWnd, UINT id) {
+    auto it = Icons().find({hWnd, id});
+    return it != Icons().end() && it->second.shown != nullptr && TrayAvailable();
 }

@@ -29,9 +29,13 @@ struct NOTIFYICONDATAW {
 // An icon resource of the program (108, 135, 137 ...).
 HICON LoadIcon(HINSTANCE instance, int resourceId);
 
-// NIM_ADD (false when the icon exists already or there is no tray), NIM_MODIFY (false for an
-// icon never added), NIM_DELETE.
+// NIM_ADD (false when the icon exists already or there is no tray; on X11 a tray that appears
+// later shows the icon, elsewhere adding again does), NIM_MODIFY (false for an icon never
+// added), NIM_DELETE.
 bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+
+// True while a tray shows the icon, false while the desktop has no tray to show it.
+bool IsNotifyIconShown(HWND hWnd, UINT id);
 
 // The resource id the window's icon shows now; -1 when it has none.
 int GetNotifyIconResource(HWND hWnd, UINT id);

@@ -13,6 +13,7 @@
 #include "publish/EngineEventKinds.h"
 #include "tally/CTallyClient.h"
 #include "telemetry/CUsageReporter.h"
+#include "ui/dialogs/CCameraDevWnd.h"
 #include "ui/dialogs/CExitAccountDlg.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
@@ -57,6 +58,7 @@ CMainWnd::~CMainWnd() {
     m_loginWnd.reset();
     m_captureDlg.reset();
     m_guidanceDlg.reset();
+    m_cameraDlgs.clear(); // they hold the proxy too
     m_tally.reset(); // no tally callback runs once this returns
     RemoveTrayIcon();
     // Last: the engine may still call this object while the proxy goes (Release waits for its

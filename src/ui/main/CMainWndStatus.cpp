@@ -194,7 +194,7 @@ void CMainWnd::OnEventText(const char* text) {
     if (present("cmd")) {
         if (m_proxy != nullptr && event["cmd"].isString() &&
             event["cmd"].asString() == "OnMtvCapturePlayComplete") {
-            SwitchSource(SourceKind::File);
+            RestartMediaFile();
         }
     } else if (present("RtmpSerIP")) {
         if (event["RtmpSerIP"].isString()) {

@@ -2,10 +2,8 @@
 // by the room service, broadcasting the screen under its capture frame to a real RTMP server
 // with a real microphone, stopped again, and its usage record collected.
 
-#include "PeerHarness.h"
-#include "RgbImage.h"
+#include "ProgramSession.h"
 #include "SkinProbe.h"
-#include "XDesktop.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,79 +17,6 @@ namespace zeltest {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
-constexpr const char* kAccount = "zeldemo";
-constexpr const char* kDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
-
-// The root window's pattern: two colours on the left, where the capture frame goes; the main
-// window is moved to the right half, out of the frame's way.
-const Rgb kTopColour{0, 192, 0};
-const Rgb kBottomColour{0, 0, 224};
-const Rgb kFrameBorder{229, 72, 77}; // the capture frame's red (capture.xml)
-
-std::string Base64(const std::string& bytes) {
-    static const char* const kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (const unsigned char c : bytes) {
-        value = (value << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(value >> bits) & 63];
-        }
-    }
-    if (bits > 0) {
-        out += kAlphabet[(value << (6 - bits)) & 63];
-    }
-    while (out.size() % 4 != 0) {
-        out += '=';
-    }
-    return out;
-}
-
-// The demo account, its room pointing at this test's RTMP server.
-std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
-    Json::Value accounts;
-    std::ifstream demo(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json");
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    Json::parseFromStream(reader, demo, &accounts, &errors);
-    accounts[kAccount]["reply"]["PubUrlPub"] = "127.0.0";
-    accounts[kAccount]["reply"]["Domain"] = ".1:" + std::to_string(rtmpPort);
-    const std::string path = dir.File("accounts.json");
-    std::ofstream(path) << accounts.toStyledString();
-    return path;
-}
-
-RECT Offset(const RECT& rect, POINT by) {
-    return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
-}
-
-POINT Centre(const RECT& rect) {
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-// One decoded picture of the stream, 640 x 360 (the room's output size).
-RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
-    const std::string file = dir.File("frame.rgb");
-    const RunResult result =
-        ChildProcess::Run({"ffmpeg", "-v", "error", "-i", url, "-an", "-frames:v", "1", "-pix_fmt",
-                           "rgb24", "-f", "rawvideo", "-y", file},
-                          20s);
-    if (result.exitCode != 0) {
-        std::fprintf(stderr, "e2e: ffmpeg: %s\n", result.output.c_str());
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    return RgbImage(640, 360, std::move(pixels));
-}
 
 std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     std::ifstream in(recordsFile);
@@ -108,7 +33,7 @@ std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     return std::nullopt;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ProgramSession {
 protected:
     void SetUp() override {
         // The skin's layout, as the program lays it out on the display.
@@ -117,54 +42,11 @@ protected:
         guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         ASSERT_EQ(mainControls.size(), 3u);
         ASSERT_EQ(guidanceControls.size(), 1u);
-
-        xvfb = XvfbServer::Start(kScreenWidth, kScreenHeight);
-        rtmp = RtmpServer::Start();
-        mqtt = MqttBroker::Start();
-        pulse = PulseServer::Start();
-        ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
-        room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
-        ASSERT_TRUE(room);
-
-        desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()},
-                                             kScreenWidth, kScreenHeight);
-        const std::string pattern = dir.File("pattern.png");
-        ASSERT_EQ(ChildProcess::Run({"convert", "-size", "1920x1080", "xc:#808080", "-fill",
-                                     "#00C000", "-draw", "rectangle 0,0 899,539", "-fill",
-                                     "#0000E0", "-draw", "rectangle 0,540 899,1079", pattern})
-                      .exitCode,
-                  0);
-        ASSERT_TRUE(desktop->SetRootBackground(pattern));
+        ProgramSession::SetUp();
     }
 
-    void StartProgram() {
-        const std::string files = dir.File("files");
-        std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
-        std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(),
-                   {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb"});
-        const std::string link =
-            "zelcast://login?" + Base64(std::string("id=") + kAccount + "&pwd=" + kDigest);
-        program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", link}, env,
-                                      dir.File("zelcast.log"));
-        ASSERT_TRUE(program);
-    }
-
-    std::string ProgramLog() const { return program ? program->Log() : std::string(); }
-
-    TempDir dir{"zele2e"};
     std::map<std::u16string, RECT> mainControls;
     std::map<std::u16string, RECT> guidanceControls;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<RtmpServer> rtmp;
-    std::unique_ptr<MqttBroker> mqtt;
-    std::unique_ptr<PulseServer> pulse;
-    std::unique_ptr<RoomService> room;
-    std::unique_ptr<XDesktop> desktop;
-    std::unique_ptr<ChildProcess> program;
 };
 
 TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {

@@ -153,13 +153,13 @@ private:
     // Shows the frame and reports its rectangle, also when its size and place are unchanged.
     void ShowCaptureFrame();
 
-    // Tray, hot key, menus and tally lights (CMainWndTray.cpp). The tray icon, the hot key and
-    // the share menu do nothing yet.
+    // Tray, hot key, menus and tally lights (CMainWndTray.cpp). The tray icon and the hot key do
+    // nothing yet.
     void RegisterHotKey() {}
     void AddTrayIcon() {}
     void RemoveTrayIcon() {}
     void HideToTray() {}
-    void ShowShareMenu() {}
+    void ShowShareMenu();
     void OnMenuClick(WPARAM item);
     void ShowTallyStatus(LPARAM data);
 

@@ -1,5 +1,6 @@
 // The main window's tray icon, menus and tally lights.
 #include "ui/main/CMainWnd.h"
+#include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/MessageBox.h"
@@ -16,9 +17,27 @@ struct TallyText {
 
 } // namespace
 
+void CMainWnd::ShowShareMenu() {
+    if (m_shareDeskBtn == nullptr) {
+        return;
+    }
+    const RECT& button = m_shareDeskBtn->GetPos();
+    POINT point{button.right - 5, button.top - 10};
+    ::ClientToScreen(GetHWND(), &point);
+    CMenuWnd::CreateMenu(nullptr, u"shareDeskMenu.xml", point, &m_PaintManager, nullptr,
+                         eMenuAlignment_Right | eMenuAlignment_Bottom);
+}
+
 void CMainWnd::OnMenuClick(WPARAM item) {
-    // No menus act yet; the item record is ours to free.
-    CPaintManagerUI::DeletePtr(reinterpret_cast<MenuCmd*>(item));
+    // The item record is ours to free, before the item acts.
+    auto* command = reinterpret_cast<MenuCmd*>(item);
+    const std::u16string name = command != nullptr ? command->szName : u"";
+    CPaintManagerUI::DeletePtr(command);
+    if (name == u"windowsWnd") {
+        OpenCapResSelectDlg();
+    } else if (name == u"software") {
+        OpenCapSoftDlg();
+    }
 }
 
 void CMainWnd::OnTallyStatusText(const std::u16string& text, uint32_t argb) {

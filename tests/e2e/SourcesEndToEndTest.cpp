@@ -58,9 +58,13 @@ protected:
     void SetUp() override {
         mainControls =
             LayOutSkin(u"MainWnd.xml", {990, 690},
-                       {u"startPubBtn", u"shareDeskBtn", u"camedevBtn", u"mediaBtn", u"wndMedia"});
+                       {u"startPubBtn", u"shareDeskBtn", u"camera_tab", u"file_tab", u"wndMedia"});
         guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         ASSERT_EQ(mainControls.size(), 5u);
+        // The tab pages keep their button in one place: the camera and file pages' buttons lie
+        // where the share page's does.
+        mainControls[u"camedevBtn"] = mainControls[u"shareDeskBtn"];
+        mainControls[u"mediaBtn"] = mainControls[u"shareDeskBtn"];
         ProgramSession::SetUp();
     }
 
@@ -99,9 +103,7 @@ protected:
             },
             5s));
         mainOrigin = {930, 0};
-        const auto frame = desktop->FindWindow("CaptureDlg", 5s);
-        ASSERT_TRUE(frame);
-        frameId = *frame;
+        ASSERT_TRUE(desktop->FindWindow("CaptureDlg", 5s));
     }
 
     void ClickMain(const std::u16string& control) {
@@ -115,7 +117,11 @@ protected:
             << ProgramLog();
     }
 
-    std::optional<RECT> FrameRect() const { return desktop->Geometry(frameId); }
+    // The toolkit may give the frame a new X window when its flags change: look it up anew.
+    std::optional<RECT> FrameRect() const {
+        const auto frame = desktop->FindWindow("CaptureDlg", 1s);
+        return frame ? desktop->Geometry(*frame) : std::nullopt;
+    }
 
     // Moves the frame by its bar so that its top-left corner is at `to`.
     void DragFrameTo(POINT to) {
@@ -205,7 +211,6 @@ protected:
     std::map<std::u16string, RECT> guidanceControls;
     std::unique_ptr<ChildProcess> windowManager;
     unsigned long mainId = 0;
-    unsigned long frameId = 0;
     unsigned long dialogId = 0;
     POINT mainOrigin{0, 0};
 };
@@ -299,6 +304,7 @@ TEST_F(SourceChoice, CameraDialogBroadcastsTheTestPatternAndThePreviewFollows) {
     ASSERT_FALSE(idle.Empty());
     GoLive();
 
+    ClickMain(u"camera_tab");
     ClickMain(u"camedevBtn");
     auto dialog = OpenedDialog("CameraDev", u"camedev.xml", {u"cameraList", u"comfirm"});
     ASSERT_FALSE(dialog.empty());
@@ -328,8 +334,9 @@ TEST_F(SourceChoice, CameraDialogBroadcastsTheTestPatternAndThePreviewFollows) {
         },
         10s))
         << "the preview does not show the broadcast picture";
-    EXPECT_TRUE(desktop->SavePng(mainId, std::string(ZEL_BINARY_DIR) +
-                                             "/artifacts/e2e-camera-preview.png"));
+    const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
+    std::filesystem::create_directories(artefacts);
+    EXPECT_TRUE(desktop->SavePng(mainId, artefacts + "/e2e-camera-preview.png"));
 }
 
 // The publisher's client id on the server: a new connection gets a new one.
@@ -345,11 +352,11 @@ std::string PublisherId(const std::string& stats) {
 }
 
 TEST_F(SourceChoice, MediaFileFromTheFileDialogPlaysAndStartsOverOnTheSameConnection) {
-    // Two seconds of red, then two of blue.
+    // Three seconds of red, then three of blue.
     const std::string clip = dir.File("clip.mp4");
     ASSERT_EQ(ChildProcess::Run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                 "color=c=red:s=320x180:r=25:d=2", "-f", "lavfi", "-i",
-                                 "color=c=blue:s=320x180:r=25:d=2", "-filter_complex",
+                                 "color=c=red:s=320x180:r=25:d=3", "-f", "lavfi", "-i",
+                                 "color=c=blue:s=320x180:r=25:d=3", "-filter_complex",
                                  "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt",
                                  "yuv420p", "-y", clip},
                                 60s)
@@ -361,6 +368,7 @@ TEST_F(SourceChoice, MediaFileFromTheFileDialogPlaysAndStartsOverOnTheSameConnec
     const std::string publisher = PublisherId(rtmp->FetchStats());
     ASSERT_FALSE(publisher.empty()) << rtmp->FetchStats();
 
+    ClickMain(u"file_tab");
     ClickMain(u"mediaBtn");
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -379,7 +387,11 @@ TEST_F(SourceChoice, MediaFileFromTheFileDialogPlaysAndStartsOverOnTheSameConnec
         };
     };
     RgbImage picture;
-    EXPECT_TRUE(StreamShows(shows(kRed), picture)) << "the file's red never came\n" << ProgramLog();
+    // The first picture may come from either half: the stream's reader waits for a key frame.
+    EXPECT_TRUE(StreamShows(
+        [&](const RgbImage& image) { return shows(kRed)(image) || shows(kBlue)(image); }, picture))
+        << "the file never came\n"
+        << ProgramLog();
     // The preview shows what goes out.
     RgbImage shot;
     EXPECT_TRUE(WaitUntil(
@@ -392,7 +404,8 @@ TEST_F(SourceChoice, MediaFileFromTheFileDialogPlaysAndStartsOverOnTheSameConnec
         << Describe(shot.Mean(PreviewArea())) << " in the preview";
     EXPECT_TRUE(StreamShows(shows(kBlue), picture)) << "the file's blue never came";
     // At its end the file starts over: red again.
-    EXPECT_TRUE(StreamShows(shows(kRed), picture)) << "the file did not start over";
+    EXPECT_TRUE(StreamShows(shows(kRed), picture)) << "the file did not start over\n"
+                                                   << ProgramLog();
     EXPECT_EQ(PublisherId(rtmp->FetchStats()), publisher) << "the broadcast reconnected";
 }
 

@@ -59,7 +59,7 @@ CMainWnd::~CMainWnd() {
     m_captureDlg.reset();
     m_guidanceDlg.reset();
     m_cameraDlgs.clear(); // they hold the proxy too
-    m_tally.reset(); // no tally callback runs once this returns
+    m_tally.reset();      // no tally callback runs once this returns
     RemoveTrayIcon();
     // Last: the engine may still call this object while the proxy goes (Release waits for its
     // threads), and this object is whole until the end of this body.
@@ -153,6 +153,9 @@ void CMainWnd::LoginFromCommandLine(const std::string& account, const std::strin
 
 void CMainWnd::OnLoginSuccess() {
     ShowWindow(true, true);
+    if (m_wndMedia != nullptr) {
+        m_wndMedia->RenewNativeWindow(); // the engine's preview goes into it
+    }
     m_maxVideoWidth = TheVideoParam().MaxVDWidth;
     m_maxVideoHeight = TheVideoParam().MaxVDHeight;
     PreparePublisher();

@@ -160,7 +160,10 @@ protected:
         if (!id) {
             return where;
         }
-        dialogId = *id;
+        // A shot of each dialog as the presenter sees it, for review.
+        const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
+        std::filesystem::create_directories(artefacts);
+        desktop->SavePng(*id, artefacts + "/e2e-dialog-" + title + ".png");
         const auto rect = desktop->Geometry(*id);
         EXPECT_TRUE(rect);
         if (!rect) {
@@ -211,7 +214,6 @@ protected:
     std::map<std::u16string, RECT> guidanceControls;
     std::unique_ptr<ChildProcess> windowManager;
     unsigned long mainId = 0;
-    unsigned long dialogId = 0;
     POINT mainOrigin{0, 0};
 };
 
@@ -334,9 +336,8 @@ TEST_F(SourceChoice, CameraDialogBroadcastsTheTestPatternAndThePreviewFollows) {
         },
         10s))
         << "the preview does not show the broadcast picture";
-    const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
-    std::filesystem::create_directories(artefacts);
-    EXPECT_TRUE(desktop->SavePng(mainId, artefacts + "/e2e-camera-preview.png"));
+    EXPECT_TRUE(desktop->SavePng(mainId, std::string(ZEL_BINARY_DIR) +
+                                             "/artifacts/e2e-camera-preview.png"));
 }
 
 // The publisher's client id on the server: a new connection gets a new one.

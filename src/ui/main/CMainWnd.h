@@ -169,7 +169,8 @@ private:
     std::unique_ptr<CLoginWnd> m_loginWnd;
     std::unique_ptr<CCaptureDlg> m_captureDlg;
     std::unique_ptr<CGuidanceDlg> m_guidanceDlg;
-    // Every camera dialog opened stays until the window goes; the last is the latest.
+    // The camera dialogs opened (closed ones are dropped at the next opening); the last is the
+    // latest.
     std::vector<std::unique_ptr<CCameraDevWnd>> m_cameraDlgs;
     std::vector<std::string> m_mediaFiles;
     std::shared_ptr<CScreenCaptureProxy> m_proxy;

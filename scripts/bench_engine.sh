@@ -6,7 +6,9 @@
 # 1280x720 30 fps media file (ffmpeg: -re -i FILE). A = rtmpcastrel-publish, B = ffmpeg;
 # alternating A B A B, one at a time, each limited to two cores (taskset).
 # Prints CPU seconds per broadcast second of each, their ratio, frames dropped, and the
-# engine's time from Start to "NetStream.Publish.Start".
+# engine's time from Start to "NetStream.Publish.Start". The screen rounds run a third
+# broadcast, the engine drawing its preview into a 640x360 window, and print what the
+# preview costs.
 #
 #   BUILD_DIR (default: build)  where bin/rtmpcastrel-publish and bin/zel-peers are
 #   BENCH_SECONDS (default: 20) length of one broadcast
@@ -64,6 +66,18 @@ sleep 1
 
 TIMEFORMAT='%U %S'
 
+# The preview's window, as the program's media host: 640x360, over the pattern's middle.
+display -title zelbenchpreview -geometry 640x360+640+360 -size 640x360 xc:black \
+    >"$work/preview.log" 2>&1 &
+pids+=($!)
+preview=""
+for _ in $(seq 100); do
+    preview=$(xdotool search --onlyvisible --name '^zelbenchpreview$' 2>/dev/null | head -1 || true)
+    [ -n "$preview" ] && break
+    sleep 0.1
+done
+[ -n "$preview" ] || { echo "bench: no preview window" >&2; exit 2; }
+
 # The media-file source: a moving 1280x720 30 fps picture with a tone, longer than a run.
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=$((seconds + 10))" \
     -f lavfi -i "sine=frequency=660:duration=$((seconds + 10))" -c:v libx264 -preset fast \
@@ -110,6 +124,7 @@ run_b() {
 
 for round in $(seq "$rounds"); do
     run_a screen "$round" --mic default
+    run_a preview "$round" --mic default --preview "$preview"
     run_b screen "$round" \
         -thread_queue_size 1024 -f x11grab -framerate 30 -video_size 1280x720 -i "$DISPLAY" \
         -thread_queue_size 1024 -f pulse -i "$ZEL_PULSE_MIC"
@@ -118,6 +133,16 @@ for round in $(seq "$rounds"); do
     run_a file "$round" --mic none --size 1280x720 --file "$work/clip.mp4"
     run_b file "$round" -re -i "$work/clip.mp4"
 done
+
+python3 - "$work/screen-a.txt" "$work/preview-a.txt" "$seconds" <<'EOF'
+import sys
+plain = [float(l.split()[0]) for l in open(sys.argv[1])]
+shown = [float(l.split()[0]) for l in open(sys.argv[2])]
+seconds = float(sys.argv[3])
+a, p = sum(plain) / (len(plain) * seconds), sum(shown) / (len(shown) * seconds)
+print(f"== preview: engine {a:.3f} CPU s per broadcast s without, {p:.3f} with a 640x360 "
+      f"preview; cost {100 * (p - a) / a:.1f} % (target <= 10 %)")
+EOF
 
 for scenario in screen file; do
     python3 - "$work/$scenario-a.txt" "$work/$scenario-b.txt" "$seconds" "$cores" "$scenario" <<'EOF'

@@ -27,7 +27,11 @@ using zeltest::FakeEngine;
 class FixedDesktop final : public IDesktopMetrics {
 public:
     DesktopSize size{1920, 1080};
-    DesktopSize VirtualDesktopSize() const override { return size; }
+    mutable int asked = 0;
+    DesktopSize VirtualDesktopSize() const override {
+        ++asked;
+        return size;
+    }
 };
 
 class RecordingNotify final : public CCaptureDlg::CCaptureNotify {
@@ -206,6 +210,23 @@ TEST_F(CaptureFrame, RatioDragIgnoresCursorsLeftOrAboveAndCaptionPresses) {
     frame->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 200));
     Pump();
     EXPECT_EQ(Window().right - Window().left, 646);
+}
+
+TEST_F(CaptureFrame, RatioDragAsksTheDesktopOncePerDrag) {
+    GiveProxy();
+    desktop.asked = 0;
+    RatioDrag({745, 300}, {{700, 120}, {750, 120}, {800, 120}, {820, 120}});
+    EXPECT_EQ(desktop.asked, 1);
+    EXPECT_EQ(Window().right - Window().left, 820);
+    RatioDrag({745, 300}, {{700, 120}});
+    EXPECT_EQ(desktop.asked, 2);
+}
+
+TEST_F(CaptureFrame, NotifyCaptureRectReportsAnUnchangedFrameToo) {
+    frame->NotifyCaptureRect();
+    frame->NotifyCaptureRect();
+    EXPECT_EQ(notify.rects.size(), 2u);
+    EXPECT_EQ(notify.rects.back(), (RECT{100, 131, 746, 497}));
 }
 
 TEST_F(CaptureFrame, OtherModesLeaveResizingToTheToolkit) {

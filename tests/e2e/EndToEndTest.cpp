@@ -2,11 +2,8 @@
 // by the room service, broadcasting the screen under its capture frame to a real RTMP server
 // with a real microphone, stopped again, and its usage record collected.
 
-#include "PeerHarness.h"
-#include "ProgramHelpers.h"
-#include "RgbImage.h"
+#include "ProgramSession.h"
 #include "SkinProbe.h"
-#include "XDesktop.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,33 +17,6 @@ namespace zeltest {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
-constexpr const char* kAccount = kDemoAccount;
-
-// The root window's pattern: two colours on the left, where the capture frame goes; the main
-// window is moved to the right half, out of the frame's way.
-const Rgb kTopColour{0, 192, 0};
-const Rgb kBottomColour{0, 0, 224};
-const Rgb kFrameBorder{229, 72, 77}; // the capture frame's red (capture.xml)
-
-// One decoded picture of the stream, 640 x 360 (the room's output size).
-RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
-    const std::string file = dir.File("frame.rgb");
-    const RunResult result =
-        ChildProcess::Run({"ffmpeg", "-v", "error", "-i", url, "-an", "-frames:v", "1", "-pix_fmt",
-                           "rgb24", "-f", "rawvideo", "-y", file},
-                          20s);
-    if (result.exitCode != 0) {
-        std::fprintf(stderr, "e2e: ffmpeg: %s\n", result.output.c_str());
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    return RgbImage(640, 360, std::move(pixels));
-}
 
 std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     std::ifstream in(recordsFile);
@@ -63,7 +33,7 @@ std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     return std::nullopt;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ProgramSession {
 protected:
     void SetUp() override {
         // The skin's layout, as the program lays it out on the display.
@@ -72,45 +42,11 @@ protected:
         guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         ASSERT_EQ(mainControls.size(), 3u);
         ASSERT_EQ(guidanceControls.size(), 1u);
-
-        xvfb = XvfbServer::Start(kScreenWidth, kScreenHeight);
-        rtmp = RtmpServer::Start();
-        mqtt = MqttBroker::Start();
-        pulse = PulseServer::Start();
-        ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
-        room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
-        ASSERT_TRUE(room);
-
-        desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()},
-                                             kScreenWidth, kScreenHeight);
-        const std::string pattern = dir.File("pattern.png");
-        ASSERT_EQ(ChildProcess::Run({"convert", "-size", "1920x1080", "xc:#808080", "-fill",
-                                     "#00C000", "-draw", "rectangle 0,0 899,539", "-fill",
-                                     "#0000E0", "-draw", "rectangle 0,540 899,1079", pattern})
-                      .exitCode,
-                  0);
-        ASSERT_TRUE(desktop->SetRootBackground(pattern));
+        ProgramSession::SetUp();
     }
 
-    void StartProgram() {
-        std::vector<std::string> env = pulse->Environment();
-        env.push_back(xvfb->Environment());
-        program = StartDemoProgram(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
-        ASSERT_TRUE(program);
-    }
-
-    std::string ProgramLog() const { return program ? program->Log() : std::string(); }
-
-    TempDir dir{"zele2e"};
     std::map<std::u16string, RECT> mainControls;
     std::map<std::u16string, RECT> guidanceControls;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<RtmpServer> rtmp;
-    std::unique_ptr<MqttBroker> mqtt;
-    std::unique_ptr<PulseServer> pulse;
-    std::unique_ptr<RoomService> room;
-    std::unique_ptr<XDesktop> desktop;
-    std::unique_ptr<ChildProcess> program;
 };
 
 TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {
@@ -152,14 +88,14 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
 
     // Go live.
     ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[u"startPubBtn"], mainOrigin))));
-    ASSERT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kAccount); }, 20s))
+    ASSERT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kDemoAccount); }, 20s))
         << "nothing arrived at the RTMP server\n"
         << ProgramLog();
     const auto liveSince = std::chrono::steady_clock::now();
 
     const RunResult probe =
         ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                           "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kAccount)},
+                           "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kDemoAccount)},
                           20s);
     EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")), "640,360")
         << probe.output;
@@ -185,7 +121,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // What the server receives is the screen under the frame, without the frame.
     const RECT whole{0, 0, 640, 360};
     const RECT inner{20, 20, 620, 340};
-    RgbImage picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
+    RgbImage picture = GrabStreamFrame(rtmp->StreamUrl(kDemoAccount), dir);
     ASSERT_FALSE(picture.Empty());
     const RECT underFrame{23, 74, 663, 434}; // capture control (20,71)-(666,437) inset by 3
     EXPECT_TRUE(Near(picture.Mean(inner), kTopColour, 40))
@@ -199,7 +135,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     // The stream shows the new place once the encoder's pictures in flight have gone out.
     EXPECT_TRUE(WaitUntil(
         [&] {
-            picture = GrabStreamFrame(rtmp->StreamUrl(kAccount), dir);
+            picture = GrabStreamFrame(rtmp->StreamUrl(kDemoAccount), dir);
             return !picture.Empty() && Near(picture.Mean(inner), kBottomColour, 40);
         },
         30s))
@@ -209,7 +145,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
 
     // A second click stops; the status line then says "连接关闭" in green.
     ASSERT_TRUE(desktop->Click(Centre(Offset(mainControls[u"startPubBtn"], mainOrigin))));
-    ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kAccount); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kDemoAccount); }, 10s));
     const auto liveFor = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - liveSince);
     // The status line looks like the skin drawing "连接关闭", more than like any other status.
@@ -252,7 +188,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     std::printf("e2e: publish record %s\n", content.toStyledString().c_str());
     EXPECT_EQ((*record)["Topic"].asString(), "ZEL_PublishRecord");
     EXPECT_EQ((*record)["ADUin"].asString(), "10001");
-    EXPECT_EQ(content["Account"].asString(), kAccount);
+    EXPECT_EQ(content["Account"].asString(), kDemoAccount);
     EXPECT_EQ(content["RtmpSerIP"].asString(), "127.0.0.1");
     EXPECT_EQ(content["OutResolution"].asString(), "640*360");
     EXPECT_GT(content["StartPubTime"].asInt(), 0);

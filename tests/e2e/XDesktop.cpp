@@ -92,6 +92,25 @@ bool XDesktop::MoveWindow(unsigned long window, POINT topLeft) const {
                 std::to_string(topLeft.x), std::to_string(topLeft.y)});
 }
 
+bool XDesktop::Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "80"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    return Run(argv);
+}
+
+bool XDesktop::Type(const std::string& text) const {
+    return Run({"xdotool", "type", "--delay", "30", text});
+}
+
+std::string XDesktop::FocusedWindowName() const {
+    const RunResult result = ChildProcess::Run({"xdotool", "getwindowfocus", "getwindowname"},
+                                               std::chrono::seconds(5), m_environment);
+    if (result.exitCode != 0) {
+        return {};
+    }
+    return result.output.substr(0, result.output.find_first_of("\r\n"));
+}
+
 RgbImage XDesktop::Grab() const {
     TempDir dir("zelgrab");
     const std::string file = dir.File("screen.rgb");

@@ -25,6 +25,12 @@ public:
     // Press at `from`, move there in steps, release: a drag as a hand makes it.
     bool Drag(POINT from, POINT to) const;
     bool MoveWindow(unsigned long window, POINT topLeft) const;
+    // Key presses to the focused window, in order ("Down", "Return", "ctrl+a").
+    bool Keys(const std::vector<std::string>& keys) const;
+    // Text typed into the focused window.
+    bool Type(const std::string& text) const;
+    // The title of the window that has the keyboard focus ("" when none).
+    std::string FocusedWindowName() const;
     // The whole screen; empty on failure.
     RgbImage Grab() const;
     bool SavePng(unsigned long window, const std::string& path) const;

@@ -135,7 +135,7 @@ struct MenuItemCase {
     const char* name;
     const char16_t* menuFile;
     const char16_t* item;
-    bool asksToExit;
+    const char16_t* dialogTitle; // the modal window the item opens
 };
 
 void PrintTo(const MenuItemCase& c, std::ostream* out) {
@@ -157,22 +157,22 @@ TEST_P(MainWindowMenuItems, ActByItemName) {
     ASSERT_NE(menu, nullptr);
     CControlUI* item = menu->GetPaintManager().FindControl(c.item);
     ASSERT_NE(item, nullptr);
-    // A source dialog that opens modally for its item is closed again like the exit question.
-    EXPECT_EQ(OpensDialog([menu, item] { menu->ChooseItem(item); }, u"EDLG"), c.asksToExit);
+    EXPECT_TRUE(OpensDialog([menu, item] { menu->ChooseItem(item); }, c.dialogTitle));
     EXPECT_EQ(OpenMenu(), nullptr) << "the menu closes on a choice";
     EXPECT_TRUE(::IsWindowVisible(Window()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, MainWindowMenuItems,
-                         ::testing::Values(MenuItemCase{"TrayExitAsksTheExitQuestion",
-                                                        u"trayMenu.xml", u"menu_exit", true},
-                                           MenuItemCase{"ScreenShareDoesNotAskToExit",
-                                                        u"shareDeskMenu.xml", u"windowsWnd", false},
-                                           MenuItemCase{"WindowShareDoesNotAskToExit",
-                                                        u"shareDeskMenu.xml", u"software", false}),
-                         [](const ::testing::TestParamInfo<MenuItemCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Items, MainWindowMenuItems,
+    ::testing::Values(MenuItemCase{"TrayExitAsksTheExitQuestion", u"trayMenu.xml", u"menu_exit",
+                                   u"EDLG"},
+                      MenuItemCase{"ScreenShareOpensTheScreenShareDialog", u"shareDeskMenu.xml",
+                                   u"windowsWnd", u"CCapResSelectDlg"},
+                      MenuItemCase{"WindowShareOpensTheWindowShareDialog", u"shareDeskMenu.xml",
+                                   u"software", u"SOFTDLG"}),
+    [](const ::testing::TestParamInfo<MenuItemCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(MainWindowTray, UnknownMenuItemDoesNothing) {
     LogIn();

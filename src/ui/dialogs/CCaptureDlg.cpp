@@ -1,6 +1,5 @@
 #include "ui/dialogs/CCaptureDlg.h"
 
-#include "config/IDesktopMetrics.h"
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
@@ -58,10 +57,14 @@ void CCaptureDlg::InitWindow() {
 }
 
 void CCaptureDlg::ShowAndNotify() {
+    NotifyCaptureRect();
+    ShowWindow(true, true);
+}
+
+void CCaptureDlg::NotifyCaptureRect() {
     if (m_capture != nullptr) {
         ReportCaptureRect(false);
     }
-    ShowWindow(true, true);
 }
 
 void CCaptureDlg::OnWindowSize(TNotifyUI& /*msg*/) {
@@ -92,8 +95,8 @@ LRESULT CCaptureDlg::HandleCustomMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*l
     if (msg == WM_DESTROY) {
         ::PostQuitMessage(0);
         bHandled = true;
-    } else if (msg == WM_MOVE && m_capture != nullptr) {
-        ReportCaptureRect(false);
+    } else if (msg == WM_MOVE) {
+        NotifyCaptureRect();
     }
     return 0;
 }
@@ -120,6 +123,7 @@ LRESULT CCaptureDlg::HandleRatioMessage(UINT msg, WPARAM /*wParam*/, LPARAM lPar
             return 0;
         }
         m_dragging = true;
+        m_dragDesktop = m_desktop->VirtualDesktopSize();
         ::SetCapture(GetHWND());
         handled = true;
         return 1;
@@ -165,9 +169,8 @@ void CCaptureDlg::ResizeByRatio(int x, int y) {
     }
     const double ratio = static_cast<double>(m_proxy->Width()) / m_proxy->Height();
     // X11's virtual screen starts at (0, 0).
-    const DesktopSize desktop = m_desktop->VirtualDesktopSize();
-    const int screenRight = desktop.width;
-    const int screenBottom = desktop.height;
+    const int screenRight = m_dragDesktop.width;
+    const int screenBottom = m_dragDesktop.height;
     RECT frame;
     ::GetWindowRect(GetHWND(), &frame);
     int width = 0;

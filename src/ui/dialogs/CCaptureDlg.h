@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/IDesktopMetrics.h"
 #include "ui/toolkit/WindowImplBase.h"
 
 #include <memory>
@@ -7,7 +8,6 @@
 
 class CControlUI;
 class CScreenCaptureProxy;
-class IDesktopMetrics;
 
 // The capture frame: a frameless, always-on-top window over the desktop that marks the region
 // to broadcast. Its "capture" area is cut out of the window's shape (the skin marks it
@@ -35,6 +35,8 @@ public:
 
     void SetProxy(std::shared_ptr<CScreenCaptureProxy> proxy);
     void ShowAndNotify();
+    // Reports the capture rectangle as a move does (when the "capture" control exists).
+    void NotifyCaptureRect();
     RECT LastRect() const;
     // Tests give a fixed desktop; by default the display's.
     void SetDesktopMetrics(const IDesktopMetrics* desktop) { m_desktop = desktop; }
@@ -62,6 +64,7 @@ private:
     std::shared_ptr<CScreenCaptureProxy> m_proxy;
     const IDesktopMetrics* m_desktop;
     bool m_dragging = false;
+    DesktopSize m_dragDesktop; // read when a ratio drag starts: one question per drag
     mutable std::mutex m_lock; // guards m_lastRect and the callback
     RECT m_lastRect;
     CControlUI* m_capture = nullptr;

@@ -13,6 +13,7 @@
 #include "publish/EngineEventKinds.h"
 #include "tally/CTallyClient.h"
 #include "telemetry/CUsageReporter.h"
+#include "ui/dialogs/CCameraDevWnd.h"
 #include "ui/dialogs/CExitAccountDlg.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
@@ -65,7 +66,8 @@ CMainWnd::~CMainWnd() {
     m_settingDlg.reset(); // it holds the proxy and points at the capture frame
     m_captureDlg.reset();
     m_guidanceDlg.reset();
-    m_tally.reset(); // no tally callback runs once this returns
+    m_cameraDlgs.clear(); // they hold the proxy too
+    m_tally.reset();      // no tally callback runs once this returns
     RemoveTrayIcon();
     // Last: the engine may still call this object while the proxy goes (Release waits for its
     // threads), and this object is whole until the end of this body.
@@ -159,6 +161,9 @@ void CMainWnd::LoginFromCommandLine(const std::string& account, const std::strin
 
 void CMainWnd::OnLoginSuccess() {
     ShowWindow(true, true);
+    if (m_wndMedia != nullptr) {
+        m_wndMedia->RenewNativeWindow(); // the engine's preview goes into it
+    }
     m_maxVideoWidth = TheVideoParam().MaxVDWidth;
     m_maxVideoHeight = TheVideoParam().MaxVDHeight;
     PreparePublisher();

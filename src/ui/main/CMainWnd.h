@@ -6,6 +6,7 @@
 #include "publish/SourceKind.h"
 #include "tally/ITallyNotify.h"
 #include "ui/dialogs/CCaptureDlg.h"
+#include "ui/dialogs/ICaptureSourceOwner.h"
 #include "ui/toolkit/CStdStringPtrMap.h"
 #include "ui/toolkit/ShellNotifyIcon.h"
 #include "ui/toolkit/WindowImplBase.h"
@@ -14,8 +15,10 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CButtonUI;
+class CCameraDevWnd;
 class CTallyClient;
 class CControlUI;
 class CGuidanceDlg;
@@ -39,7 +42,8 @@ class CMainWnd : public WindowImplBase,
                  public CCaptureDlg::CCaptureNotify,
                  public CScreenCaptureProxy::ScreenCaptureProxyNotify,
                  public ILoginOwner,
-                 public ITallyNotify {
+                 public ITallyNotify,
+                 public ICaptureSourceOwner {
 public:
     // Private message carrying a status string (lParam: std::string*, freed by the receiver).
     static constexpr UINT UM_PUBLISH_STATUS = WM_APP + 100;
@@ -71,10 +75,14 @@ public:
     void OnPublishStatus(const char* status) override;
 
     // Sources (CMainWndSources.cpp).
-    void SwitchSource(SourceKind kind);
+    void SwitchSource(SourceKind kind) override;
     // "640x360" and the like, or "全屏" for the whole monitor.
-    void SetCaptureResolution(const std::u16string& text);
+    void SetCaptureResolution(const std::u16string& text) override;
     void OnCaptureRectChanged(const RECT* rect) override;
+    // The media file list: at most one file, the last chosen (ANSI text).
+    const std::vector<std::string>& MediaFiles() const { return m_mediaFiles; }
+    // The latest camera dialog (null before the first).
+    CCameraDevWnd* CameraDialog() const;
 
     // Tray, hot key, menus and tally lights (CMainWndTray.cpp).
     // MQTT threads (the tally client).
@@ -94,7 +102,7 @@ public:
     bool HasTallyClient() const;
 
     // For the dialogs that act through the main window, and for tests.
-    std::shared_ptr<CScreenCaptureProxy> Proxy() const { return m_proxy; }
+    std::shared_ptr<CScreenCaptureProxy> Proxy() const override { return m_proxy; }
     bool IsBroadcasting() const { return m_broadcasting; }
     bool IsWholeScreen() const { return m_wholeScreen; }
     bool IsTopmost() const { return m_topmost; }
@@ -151,15 +159,18 @@ private:
     void OnEventText(const char* text);
     void SetStartButton(const std::u16string& background, const std::u16string& hot);
 
-    // Sources (CMainWndSources.cpp). The source dialogs and the media file source do nothing
-    // yet.
+    // Sources (CMainWndSources.cpp).
     HWND MediaWindow() const;
     // The share menu's "windowsWnd" (screen share dialog) and "software" (window share dialog).
-    void OpenCapResSelectDlg() {}
-    void OpenCapSoftDlg() {}
-    void OpenMediaFile() {}
-    void OpenCameraDialog() {}
-    void SwitchToMediaFile() {}
+    void OpenCapResSelectDlg();
+    void OpenCapSoftDlg();
+    void OpenMediaFile();
+    void OpenCameraDialog();
+    void SwitchToMediaFile();
+    // The engine's media file reached its end: it starts over while the file is the source.
+    void RestartMediaFile();
+    // Shows the frame and reports its rectangle, also when its size and place are unchanged.
+    void ShowCaptureFrame();
 
     // Tray, hot key, menus and tally lights (CMainWndTray.cpp).
     void RegisterHotKey();
@@ -195,6 +206,10 @@ private:
     std::unique_ptr<CLoginWnd> m_loginWnd;
     std::unique_ptr<CCaptureDlg> m_captureDlg;
     std::unique_ptr<CGuidanceDlg> m_guidanceDlg;
+    // The camera dialogs opened (closed ones are dropped at the next opening); the last is the
+    // latest.
+    std::vector<std::unique_ptr<CCameraDevWnd>> m_cameraDlgs;
+    std::vector<std::string> m_mediaFiles;
     std::shared_ptr<CScreenCaptureProxy> m_proxy;
     std::unique_ptr<CTallyClient> m_tally;
     std::unique_ptr<IGlobalHotKey> m_hotKey;

@@ -1,11 +1,17 @@
-// The main window's broadcast sources: the desktop region under the capture frame or the whole
-// monitor, the camera and the media file.
+// The main window's broadcast sources: the desktop region under the capture frame, the whole
+// monitor or one window, the camera and the media file, and the dialogs that choose them.
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
+#include "ui/dialogs/CCameraDevWnd.h"
+#include "ui/dialogs/CCapResSelectDlg.h"
+#include "ui/dialogs/CCapSoftDlg.h"
 #include "ui/main/CMainWnd.h"
+#include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CWndUI.h"
+#include "ui/toolkit/FileDialogs.h"
 #include "ui/toolkit/WinApi.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -14,6 +20,9 @@ namespace {
 // the caption above.
 constexpr int kFrameExtraWidth = 6;
 constexpr int kFrameExtraHeight = 37;
+
+// Display text and patterns of the media file picker, each ended by a NUL.
+constexpr char16_t kMovieFilter[] = u"Movie Files(*.rmvb,*.flv,*.mp4)\0*.rm;*.rmvb;*.flv;*.mp4\0";
 
 } // namespace
 
@@ -39,7 +48,7 @@ void CMainWnd::SwitchSource(SourceKind kind) {
             }
         }
         if (!m_wholeScreen) {
-            m_captureDlg->ShowWindow(true, false);
+            ShowCaptureFrame();
         }
         break;
     case SourceKind::Camera:
@@ -48,10 +57,18 @@ void CMainWnd::SwitchSource(SourceKind kind) {
         }
         break;
     case SourceKind::File:
+        if (m_mediaFiles.empty()) {
+            return; // no file chosen yet: the source stays
+        }
         SwitchToMediaFile();
         break;
     }
     m_source = kind;
+}
+
+void CMainWnd::ShowCaptureFrame() {
+    m_captureDlg->ShowWindow(true, false);
+    m_captureDlg->NotifyCaptureRect();
 }
 
 void CMainWnd::SetCaptureResolution(const std::u16string& text) {
@@ -79,5 +96,76 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
     m_captureDlg->ShowWindow(true, false);
     ::SetWindowPos(m_captureDlg->GetHWND(), nullptr, 0, 0, width + kFrameExtraWidth,
                    height + kFrameExtraHeight, SWP_NOMOVE | SWP_NOZORDER);
+    // A size equal to the frame's own moves nothing, yet the engine may still hold the whole
+    // monitor: report the frame's rectangle in any case.
+    m_captureDlg->NotifyCaptureRect();
     m_wholeScreen = false;
+}
+
+void CMainWnd::OpenCapResSelectDlg() {
+    CCapResSelectDlg dialog(this); // lives for one modal run
+    dialog.Create(GetHWND(), u"CCapResSelectDlg", UI_WNDSTYLE_DIALOG, 0);
+    dialog.CenterWindow();
+    dialog.ShowModal();
+}
+
+void CMainWnd::OpenCapSoftDlg() {
+    auto* dialog = new CCapSoftDlg(m_proxy, this); // deletes itself when its window is gone
+    dialog->Create(GetHWND(), u"SOFTDLG", UI_WNDSTYLE_DIALOG, 0);
+    dialog->CenterWindow();
+    dialog->ShowModal();
+}
+
+void CMainWnd::OpenCameraDialog() {
+    // Dialogs closed since are dropped; open ones stay independent of the new one.
+    std::erase_if(m_cameraDlgs, [](const std::unique_ptr<CCameraDevWnd>& dialog) {
+        return !::IsWindow(dialog->GetHWND());
+    });
+    auto dialog = std::make_unique<CCameraDevWnd>(m_proxy);
+    dialog->Create(GetHWND(), u"CameraDev", UI_WNDSTYLE_DIALOG, 0);
+    dialog->CenterWindow();
+    dialog->ShowWindow(true, true);
+    m_cameraDlgs.push_back(std::move(dialog));
+}
+
+CCameraDevWnd* CMainWnd::CameraDialog() const {
+    return m_cameraDlgs.empty() ? nullptr : m_cameraDlgs.back().get();
+}
+
+void CMainWnd::OpenMediaFile() {
+    OPENFILENAMEW ofn;
+    ofn.hwndOwner = GetHWND();
+    ofn.lpstrFilter.assign(kMovieFilter, std::size(kMovieFilter) - 1);
+    ofn.nFilterIndex = 1;
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    ofn.nMaxFile = 260;
+    if (!::GetOpenFileNameW(&ofn)) {
+        return;
+    }
+    m_mediaFiles.clear();
+    m_mediaFiles.push_back(UnicodeToAnsi(ofn.lpstrFile));
+    SwitchSource(SourceKind::File);
+}
+
+// After SwitchSource's common steps, with a file chosen.
+void CMainWnd::SwitchToMediaFile() {
+    if (m_proxy == nullptr) {
+        return;
+    }
+    m_proxy->UseFile(AnsiToUnicode(m_mediaFiles.front()));
+    IRtmpPublishManager* engine = m_proxy->Engine();
+    if (engine != nullptr && !engine->IsFilePlaying() && m_broadcasting && !m_fileFailureShown) {
+        m_fileFailureShown = true;
+        if (m_pubMsgLabel != nullptr) {
+            m_pubMsgLabel->SetText(u"文件播放失败,请重试！");
+            m_pubMsgLabel->SetTextColor(kNoticeRed);
+        }
+    }
+}
+
+void CMainWnd::RestartMediaFile() {
+    // A late end of a file the presenter has since left must not take the source back.
+    if (m_source == SourceKind::File) {
+        SwitchSource(SourceKind::File);
+    }
 }

@@ -172,6 +172,6 @@ void CMainWnd::OnConnectionClosedEvent() {
 void CMainWnd::OnEventText(const char* text) {
     if (ReadEngineEventText(text, ThePublishRecord()) == EngineEventAction::MediaFilePlayComplete &&
         m_proxy != nullptr) {
-        SwitchSource(SourceKind::File);
+        RestartMediaFile();
     }
 }

@@ -1,9 +1,13 @@
 #include "ui/toolkit/CWndUI.h"
 
+#include "ui/toolkit/CUiThread.h"
+#include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowStyles.h"
 
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 
 CWndUI::~CWndUI() = default; // the hosted window goes with its parent
 
@@ -28,6 +32,21 @@ bool CWndUI::Attach(HWND hWndChild) {
     m_hWnd = hWndChild;
     ShowHosted();
     return true;
+}
+
+// Showing a top-level window the first time may give it a new platform window, and the
+// native children of the old one go with it while Qt keeps their ids: made again under the
+// parent's current window, the hosted window has a real id again.
+void CWndUI::RenewNativeWindow() {
+    CWindowWnd* hosted = CUiThread::Instance().Find(m_hWnd);
+    QWidget* widget = hosted != nullptr ? hosted->GetWidget() : nullptr;
+    QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    window->destroy();
+    window->create();
+    ShowHosted();
 }
 
 std::uintptr_t CWndUI::GetNativeWindowId() const {

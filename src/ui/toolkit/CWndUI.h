@@ -20,6 +20,9 @@ public:
     static CWndUI* CreateMediaDisplay(const std::u16string& className, HWND paintWindow);
 
     bool Attach(HWND hWndChild);
+    // Makes the hosted window's native window anew under the parent's current one; once the
+    // parent has been shown the first time, the id handed out stays valid.
+    void RenewNativeWindow();
     HWND GetHostedWindow() const { return m_hWnd; }
     // The display server's id of the hosted window, which the engine draws into; 0 without one.
     std::uintptr_t GetNativeWindowId() const;

@@ -385,5 +385,9 @@ std::uintptr_t GetNativeWindowId(HWND hWnd) {
     if (widget == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return 0;
     }
-    return static_cast<std::uintptr_t>(widget->winId());
+    widget->winId(); // makes the platform window when there is none yet
+    // The window's current platform window: Qt may make a new one for the same window (and
+    // its native children), and QWidget::winId keeps answering the first.
+    const QWindow* window = widget->windowHandle();
+    return static_cast<std::uintptr_t>(window != nullptr ? window->winId() : widget->winId());
 }

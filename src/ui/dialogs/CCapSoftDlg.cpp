@@ -1,0 +1,103 @@
+#include "ui/dialogs/CCapSoftDlg.h"
+
+#include "net/TextHelpers.h"
+#include "platform/CXcbDesktopWindowList.h"
+#include "publish/CScreenCaptureProxy.h"
+#include "ui/dialogs/ICaptureSourceOwner.h"
+#include "ui/dialogs/SourceDiagnostics.h"
+#include "ui/toolkit/CComboUI.h"
+#include "ui/toolkit/CListLabelElementUI.h"
+
+#include <utility>
+
+namespace {
+
+constexpr const char16_t* kPleaseChoose = u"请选择";
+// Titles are read into 256 wide characters: at most 255 and the terminator.
+constexpr std::size_t kTitleMax = 255;
+
+std::u16string TitleText(const std::string& utf8) {
+    try {
+        return Utf8ToUnicode(utf8).substr(0, kTitleMax);
+    } catch (...) {
+        return {}; // not UTF-8: left out like an untitled window
+    }
+}
+
+} // namespace
+
+CCapSoftDlg::CCapSoftDlg(std::shared_ptr<CScreenCaptureProxy> proxy, ICaptureSourceOwner* main)
+    : m_proxy(std::move(proxy)), m_main(main), m_desktopWindows(&DisplayWindowList()) {}
+
+CCapSoftDlg::~CCapSoftDlg() = default;
+
+void CCapSoftDlg::OnFinalMessage(HWND hWnd) {
+    WindowImplBase::OnFinalMessage(hWnd);
+    delete this;
+}
+
+const CNotifyMap* CCapSoftDlg::NotifyMap() {
+    static const CNotifyMap map(&WindowImplBase::BaseNotifyMap,
+                                {NotifyEntry(u"itemselect", &CCapSoftDlg::OnItemSelect)});
+    return &map;
+}
+
+const CNotifyMap* CCapSoftDlg::GetNotifyMap() const {
+    return NotifyMap();
+}
+
+void CCapSoftDlg::InitWindow() {
+    TakeWindowList();
+    m_softwareList = m_PaintManager.FindControlAs<CComboUI>(u"softwareList");
+    m_confirmBtn = m_PaintManager.FindControl(u"comfirm");
+    m_cancelBtn = m_PaintManager.FindControl(u"cancel");
+    if (m_softwareList == nullptr) {
+        return;
+    }
+    m_softwareList->RemoveAll();
+    const auto add = [this](const std::u16string& text) {
+        auto* item = new CListLabelElementUI;
+        item->SetText(text);
+        m_softwareList->Add(item);
+    };
+    add(kPleaseChoose);
+    for (const auto& [title, window] : m_windows) {
+        add(title);
+    }
+    m_softwareList->SelectItem(0);
+}
+
+// Untitled windows are left out; of two windows with one title the later one stays.
+void CCapSoftDlg::TakeWindowList() {
+    for (const DesktopWindow& window : m_desktopWindows->VisibleTopLevelWindows()) {
+        const std::u16string title = TitleText(window.title);
+        WriteSourceDiagnostic("0x%08lX    %s/n", static_cast<unsigned long>(window.id),
+                              window.title.c_str());
+        if (!title.empty()) {
+            m_windows[title] = window.id;
+        }
+    }
+}
+
+void CCapSoftDlg::OnItemSelect(TNotifyUI& msg) {
+    if (m_softwareList == nullptr || msg.pSender != m_softwareList) {
+        return;
+    }
+    const auto found = m_windows.find(m_softwareList->GetText());
+    if (found == m_windows.end()) {
+        return; // "请选择": the engine keeps its window
+    }
+    if (m_proxy != nullptr && m_proxy->Engine() != nullptr) {
+        m_proxy->Engine()->SetCaptureWindow(found->second);
+    }
+}
+
+void CCapSoftDlg::OnClick(TNotifyUI& msg) {
+    if (msg.pSender != nullptr && msg.pSender == m_cancelBtn) {
+        Close(1);
+    } else if (msg.pSender != nullptr && msg.pSender == m_confirmBtn) {
+        m_main->SwitchSource(SourceKind::Desktop);
+        Close(1);
+    }
+    WindowImplBase::OnClick(msg);
+}

@@ -71,6 +71,10 @@ CMainWnd::~CMainWnd() {
     TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
         StopBroadcast();
+        // The engine's closing reports find no window any more (m_self is null): record the
+        // broadcast and tell the crash reporter that none is live here instead.
+        OnConnectionClosedEvent();
+        SetDumpStatus("NoPub");
     }
     m_loginWnd.reset();
     m_captureDlg.reset();

@@ -5,6 +5,7 @@
 #include "ui/toolkit/CWindowWidget.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/WindowStacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,7 @@ CWindowWnd::~CWindowWnd() {
     m_hWnd = nullptr;
     ReleaseWidget();
     if (m_modal != nullptr) {
+        LeaveModal(*this);
         m_modal->windowGone = true;
         CUiThread::Instance().Exit(*m_modal->loop, 0);
         m_modal = nullptr;
@@ -140,6 +142,7 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         m_widget->raise();
         m_widget->activateWindow();
     }
+    RestackAbove(*this);
 }
 
 UINT CWindowWnd::ShowModal() {
@@ -149,16 +152,20 @@ UINT CWindowWnd::ShowModal() {
     ModalState state;
     state.loop = CUiThread::Instance().NewLoop(true);
     m_modal = &state;
-    const Qt::WindowModality modality = m_parent != nullptr ? Qt::WindowModal : Qt::NonModal;
+    // Without an owner the loop blocks every window, as a message box without one does.
+    const Qt::WindowModality modality =
+        m_parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal;
     if (m_widget->windowModality() != modality) {
         m_widget->hide(); // Qt takes a new modality only while hidden
         m_widget->setWindowModality(modality);
     }
+    EnterModal(*this);
     ShowWindow(true, true);
     CUiThread::Instance().Exec(*state.loop);
     // With the window gone `this` may be gone too (a dialog that deletes itself in
     // OnFinalMessage); otherwise a quit request ended the loop and the window stays.
     if (!state.windowGone) {
+        LeaveModal(*this);
         m_modal = nullptr;
     }
     return state.code;
@@ -282,6 +289,7 @@ void CWindowWnd::DestroyNow(UINT closeCode) {
     m_hWnd = nullptr;
     ReleaseWidget();
     if (m_modal != nullptr) {
+        LeaveModal(*this);
         m_modal->code = closeCode;
         m_modal->windowGone = true;
         CUiThread::Instance().Exit(*m_modal->loop, 0);

@@ -43,6 +43,8 @@ public:
     // to Close (0 when it was closed otherwise). Input to the owner is blocked meanwhile.
     // The window object may delete itself on its way out: nothing here touches it afterwards.
     UINT ShowModal();
+    // True while ShowModal runs for this window.
+    bool IsModal() const { return m_modal != nullptr; }
     // Posts WM_CLOSE with the code in wParam.
     void Close(UINT ret = IDOK);
     // Over the owner when it is visible, else on the screen.

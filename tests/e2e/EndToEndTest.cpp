@@ -2,6 +2,7 @@
 // by the room service, broadcasting the screen under its capture frame to a real RTMP server
 // with a real microphone, stopped again, and its usage record collected.
 
+#include "E2eSupport.h"
 #include "PeerHarness.h"
 #include "RgbImage.h"
 #include "SkinProbe.h"
@@ -22,51 +23,13 @@ using namespace std::chrono_literals;
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
-constexpr const char* kAccount = "zeldemo";
-constexpr const char* kDigest = "2ce73ade03aff3c79dd9ea81c0a78a9f"; // MD5 of "zeldemo"
+constexpr const char* kAccount = kDemoAccount;
 
 // The root window's pattern: two colours on the left, where the capture frame goes; the main
 // window is moved to the right half, out of the frame's way.
 const Rgb kTopColour{0, 192, 0};
 const Rgb kBottomColour{0, 0, 224};
 const Rgb kFrameBorder{229, 72, 77}; // the capture frame's red (capture.xml)
-
-std::string Base64(const std::string& bytes) {
-    static const char* const kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (const unsigned char c : bytes) {
-        value = (value << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(value >> bits) & 63];
-        }
-    }
-    if (bits > 0) {
-        out += kAlphabet[(value << (6 - bits)) & 63];
-    }
-    while (out.size() % 4 != 0) {
-        out += '=';
-    }
-    return out;
-}
-
-// The demo account, its room pointing at this test's RTMP server.
-std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
-    Json::Value accounts;
-    std::ifstream demo(std::string(ZEL_SOURCE_DIR) + "/tools/roomservice/demo-accounts.json");
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    Json::parseFromStream(reader, demo, &accounts, &errors);
-    accounts[kAccount]["reply"]["PubUrlPub"] = "127.0.0";
-    accounts[kAccount]["reply"]["Domain"] = ".1:" + std::to_string(rtmpPort);
-    const std::string path = dir.File("accounts.json");
-    std::ofstream(path) << accounts.toStyledString();
-    return path;
-}
 
 RECT Offset(const RECT& rect, POINT by) {
     return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
@@ -91,21 +54,6 @@ RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
     std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     return RgbImage(640, 360, std::move(pixels));
-}
-
-std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
-    std::ifstream in(recordsFile);
-    for (std::string line; std::getline(in, line);) {
-        Json::Value entry;
-        Json::CharReaderBuilder reader;
-        std::string errors;
-        std::istringstream text(line);
-        if (Json::parseFromStream(reader, text, &entry, &errors) &&
-            entry["path"].asString() == "/v1/collect/zel_publish_collect") {
-            return entry["body"];
-        }
-    }
-    return std::nullopt;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -146,8 +94,7 @@ protected:
         std::vector<std::string> env = pulse->Environment();
         env.insert(env.end(),
                    {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb"});
-        const std::string link =
-            "zelcast://login?" + Base64(std::string("id=") + kAccount + "&pwd=" + kDigest);
+        const std::string link = DemoLaunchLink();
         program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", link}, env,
                                       dir.File("zelcast.log"));
         ASSERT_TRUE(program);

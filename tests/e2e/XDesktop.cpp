@@ -70,6 +70,14 @@ bool XDesktop::Click(POINT point) const {
                 "sleep", "0.2", "click", "1"});
 }
 
+bool XDesktop::Key(const std::string& key) const {
+    return Run({"xdotool", "key", key});
+}
+
+bool XDesktop::Type(const std::string& text) const {
+    return Run({"xdotool", "type", "--delay", "20", text});
+}
+
 bool XDesktop::Drag(POINT from, POINT to) const {
     std::vector<std::string> argv = {
         "xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "sleep",

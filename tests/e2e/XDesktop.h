@@ -22,6 +22,9 @@ public:
     // Screen rectangle of the window.
     std::optional<RECT> Geometry(unsigned long window) const;
     bool Click(POINT point) const;
+    // Keys (xdotool names: "Escape", "Return", "Tab") and text, to the focused window.
+    bool Key(const std::string& key) const;
+    bool Type(const std::string& text) const;
     // Press at `from`, move there in steps, release: a drag as a hand makes it.
     bool Drag(POINT from, POINT to) const;
     bool MoveWindow(unsigned long window, POINT topLeft) const;

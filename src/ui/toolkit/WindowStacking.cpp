@@ -78,7 +78,8 @@ void RestackAbove(CWindowWnd& window) {
     RaiseOwned(window);
     std::vector<CWindowWnd*> all;
     CollectTree(nullptr, all);
-    if (!InUpperLayer(window)) {
+    // The window of the modal loop is what the presenter must answer: above the topmost ones.
+    if (!InUpperLayer(window) && &window != ActiveModalWindow()) {
         for (CWindowWnd* other : all) {
             if ((other->GetExStyle() & WS_EX_TOPMOST) && other != &window) {
                 RaiseWithOwned(*other);

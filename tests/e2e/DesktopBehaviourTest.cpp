@@ -125,11 +125,7 @@ protected:
     std::optional<unsigned long> mainId;
 };
 
-// Under openbox a question now and then does not open after several rounds (not understood
-// yet): this case runs without a window manager only.
-class Questions : public DesktopBehaviour {};
-
-TEST_P(Questions, OpenAboveTheMainWindowAndEscapeCancelsThem) {
+TEST_P(DesktopBehaviour, QuestionsOpenAboveTheMainWindowAndEscapeCancelsThem) {
     const auto origin = OpenMainWindow();
     ASSERT_TRUE(origin) << Log();
     // Ten questions in a row, exit and switch-account by turns: each is the top window, above
@@ -207,10 +203,6 @@ TEST_P(DesktopBehaviour, EnterInTheLoginWindowLogsIn) {
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBehaviour,
                          ::testing::Values(DesktopCase{"NoWindowManager", false},
                                            DesktopCase{"Openbox", true}),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(Desktops, Questions,
-                         ::testing::Values(DesktopCase{"NoWindowManager", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A desktop logout or `kill` while live: the exit path runs within two seconds.

@@ -227,7 +227,7 @@ bool CWindowWidget::nativeEvent(const QByteArray& eventType, void* message, qint
         CWindowWnd* modal = ActiveModalWindow();
         if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS && modal != nullptr &&
             OwnsModal(*modal)) {
-            modal->ShowWindow(true, true);
+            modal->BringBack();
         }
     }
     return QWidget::nativeEvent(eventType, message, result);

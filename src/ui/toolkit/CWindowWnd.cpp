@@ -145,6 +145,18 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
     RestackAbove(*this);
 }
 
+void CWindowWnd::BringBack() {
+    if (m_widget == nullptr) {
+        return;
+    }
+    // Shown as far as Qt knows, yet not on the screen (never mapped, or unmapped by someone
+    // else): only a new show maps it again.
+    if (m_widget->windowHandle() != nullptr && !m_widget->windowHandle()->isExposed()) {
+        m_widget->hide();
+    }
+    ShowWindow(true, true);
+}
+
 UINT CWindowWnd::ShowModal() {
     if (m_widget == nullptr) {
         return 0;

@@ -9,10 +9,12 @@
 #include "XDesktop.h"
 #include "XStacking.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace zeltest {
 namespace {
@@ -145,16 +147,10 @@ TEST_P(DesktopBehaviour, QuestionsOpenAboveTheMainWindowAndEscapeCancelsThem) {
         EXPECT_TRUE(WaitUntil(
             [&] {
                 titles = StackedTitles(Display());
-                // A window manager keeps its "above" layer (the capture frame) over every
-                // ordinary window, a modal one too, and has a window of its own; without one
-                // the toolkit puts the question on top of everything.
+                // A window manager has a window of its own.
                 std::vector<std::string> ours;
-                for (const std::string& title : titles) {
-                    if (!GetParam().windowManager ||
-                        (title != "CaptureDlg" && title != "Openbox")) {
-                        ours.push_back(title);
-                    }
-                }
+                std::copy_if(titles.begin(), titles.end(), std::back_inserter(ours),
+                             [](const std::string& title) { return title != "Openbox"; });
                 const bool onTop = !ours.empty() && ours.back() == "EDLG";
                 return onTop && StackedAbove(titles, "EDLG", "Zelcast");
             },

@@ -97,7 +97,9 @@ void CWindowWnd::ApplyWindowFlags() {
     }
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window);
-    if (m_exStyle & WS_EX_TOPMOST) {
+    // A modal window joins the topmost ones while its loop runs: a window manager keeps its
+    // "above" layer (the capture frame) over everything else, the question too.
+    if ((m_exStyle & WS_EX_TOPMOST) || m_modal != nullptr) {
         flags |= Qt::WindowStaysOnTopHint;
     }
     if (flags == m_widget->windowFlags()) {
@@ -172,6 +174,7 @@ UINT CWindowWnd::ShowModal() {
         m_widget->setWindowModality(modality);
     }
     EnterModal(*this);
+    ApplyWindowFlags();
     ShowWindow(true, true);
     CUiThread::Instance().Exec(*state.loop);
     // With the window gone `this` may be gone too (a dialog that deletes itself in

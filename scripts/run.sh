@@ -69,6 +69,8 @@ fi
 peers=$!
 program=
 cleanup() {
+    # A second Ctrl+C must not cut the clean-up short (the program gets it itself).
+    trap '' INT TERM
     if [ -n "$program" ]; then
         # Its exit path (stop the broadcast, save the settings, post the records) takes under
         # two seconds; a second signal would cut it short.

@@ -156,6 +156,13 @@ TEST_P(DesktopBehaviour, QuestionsOpenAboveTheMainWindowAndEscapeCancelsThem) {
             },
             3s))
             << "round " << round << ": " << Describe(titles);
+        if (round == 0) {
+            // A window manager learns the question's owner (transient-for).
+            EXPECT_NE(ChildProcess::Run({"xprop", "-name", "EDLG", "WM_TRANSIENT_FOR"}, 5s,
+                                        {xvfb->Environment()})
+                          .output.find("window id"),
+                      std::string::npos);
+        }
         ASSERT_TRUE(WaitUntil(
             [&] {
                 desktop->Key("Escape");

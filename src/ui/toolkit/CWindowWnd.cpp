@@ -96,7 +96,10 @@ void CWindowWnd::ApplyWindowFlags() {
         return;
     }
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
-    flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window);
+    // An owned window is a dialog to the platform: a window manager then learns its owner
+    // (transient-for) and keeps it above it.
+    const Qt::WindowType ordinary = m_parent != nullptr ? Qt::Dialog : Qt::Window;
+    flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : ordinary);
     // A modal window joins the topmost ones while its loop runs: a window manager keeps its
     // "above" layer (the capture frame) over everything else, the question too.
     if ((m_exStyle & WS_EX_TOPMOST) || m_modal != nullptr) {

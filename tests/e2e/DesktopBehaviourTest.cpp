@@ -156,6 +156,24 @@ TEST_P(DesktopBehaviour, QuestionsOpenAboveTheMainWindowAndEscapeCancelsThem) {
             },
             3s))
             << "round " << round << ": " << Describe(titles);
+        if (round == 1) {
+            // The question gone from the screen (unmapped behind the program's back): a press
+            // on the main window it blocks brings it back.
+            const auto question = desktop->FindWindow("EDLG", 1s);
+            ASSERT_TRUE(question);
+            ASSERT_EQ(
+                ChildProcess::Run({"xdotool", "windowunmap", "--sync", std::to_string(*question)},
+                                  5s, {xvfb->Environment()})
+                    .exitCode,
+                0);
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    desktop->Click(Centre(mainControls[u"pubtimeLabel"], *origin));
+                    return desktop->FindWindow("EDLG", 500ms).has_value();
+                },
+                10s))
+                << "the hidden question did not come back";
+        }
         if (round == 0) {
             // A window manager learns the question's owner (transient-for).
             EXPECT_NE(ChildProcess::Run({"xprop", "-name", "EDLG", "WM_TRANSIENT_FOR"}, 5s,

@@ -23,6 +23,15 @@ QPoint GlobalPos(const QMouseEvent* event) {
     return event->globalPosition().toPoint();
 }
 
+// A core button press, or the XInput 2 one (XI_ButtonPress) that Qt asks the server for.
+bool IsButtonPress(const xcb_generic_event_t* event) {
+    constexpr uint16_t kXiButtonPress = 4;
+    const uint8_t type = event->response_type & 0x7F;
+    return type == XCB_BUTTON_PRESS ||
+           (type == XCB_GE_GENERIC &&
+            reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXiButtonPress);
+}
+
 } // namespace
 
 CWindowWidget::CWindowWidget(CWindowWnd* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
@@ -223,9 +232,8 @@ bool CWindowWidget::nativeEvent(const QByteArray& eventType, void* message, qint
     // A press on a window that a modal loop blocks never reaches the window: bring the modal
     // window back to the presenter (it may be hidden, or behind this one).
     if (eventType == "xcb_generic_event_t" && m_owner != nullptr) {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
         CWindowWnd* modal = ActiveModalWindow();
-        if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS && modal != nullptr &&
+        if (IsButtonPress(static_cast<const xcb_generic_event_t*>(message)) && modal != nullptr &&
             OwnsModal(*modal)) {
             modal->BringBack();
         }

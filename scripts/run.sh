@@ -3,13 +3,28 @@
 # and a PulseAudio microphone when this machine has none) on the program's built-in addresses,
 # then starts Zelcast logged in with the demo account "zeldemo", ready to go live.
 # Without a display everything runs under Xvfb. Ctrl+C (or quitting Zelcast) stops it all.
+# ZEL_KEEP_RUN=1 (or --keep) keeps the run's temporary folder (peer logs, usage records).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+keep_run=${ZEL_KEEP_RUN:-0}
+for arg in "$@"; do
+    case $arg in
+        --keep) keep_run=1 ;;
+        *) echo "usage: bash scripts/run.sh [--keep]" >&2; exit 2 ;;
+    esac
+done
+started=$(date +%s.%N)
 bash scripts/setup.sh
 # ZEL_BUILD_DIR: another build folder than build/ (a developer's own).
 build=${ZEL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# Only what runs here: the program, its engine and the peers (not the test programs).
+if ! cmake --build "$build" -j"$(nproc)" --target zelcast RtmpCastrel zel-peers zel-roomservice \
+        >"$build/run-build.log" 2>&1; then
+    cat "$build/run-build.log" >&2
+    echo "run: the build failed (above; also in $build/run-build.log)" >&2
+    exit 1
+fi
 
 # The built-in endpoints of the program (its zelcast.ini defaults) and of the demo room.
 rtmp_port=1935
@@ -43,23 +58,46 @@ else
     echo "run: no display; running under Xvfb (1920x1080, not visible; watch the stream instead)"
 fi
 
-"$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2>&1 &
+# Qt wants a private runtime folder; a plain login shell may have none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$run_dir/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+
+# What the peers say about themselves (one ended, one restarted) shows here too.
+"$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2> >(tee -a "$run_dir/peers.log" >&2) &
 peers=$!
 program=
 cleanup() {
-    [ -z "$program" ] || kill "$program" 2>/dev/null || true
-    [ -z "$program" ] || wait "$program" 2>/dev/null || true
+    # A second Ctrl+C must not cut the clean-up short (the program gets it itself).
+    trap '' INT TERM
+    if [ -n "$program" ]; then
+        # Its exit path (stop the broadcast, save the settings, post the records) takes under
+        # two seconds; a second signal would cut it short.
+        for _ in $(seq 1 50); do
+            kill -0 "$program" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$program" 2>/dev/null || true
+        wait "$program" 2>/dev/null || true
+    fi
     kill "$peers" 2>/dev/null || true
     wait "$peers" 2>/dev/null || true
+    if [ "$keep_run" = 1 ]; then
+        echo "run: kept $run_dir"
+    else
+        rm -rf "$run_dir"
+    fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+# Ctrl+C reaches the program from the terminal itself; a TERM for this script is passed on.
+trap 'exit 130' INT
+trap '[ -z "$program" ] || kill -TERM "$program" 2>/dev/null; exit 143' TERM
 
 for _ in $(seq 1 300); do
     [ -s "$env_file" ] && break
     if ! kill -0 "$peers" 2>/dev/null; then
-        echo "run: the local peers did not start (ports $rtmp_port, $mqtt_port, $room_port free?):" >&2
-        cat "$run_dir/peers.log" >&2
+        echo "run: the local peers did not start: $(tail -n 1 "$run_dir/peers.log")" >&2
         exit 1
     fi
     sleep 0.1
@@ -84,11 +122,21 @@ login_arg="zelcast://login?$(printf 'id=%s&pwd=%s' "$account" "$digest" | base64
 
 echo "run: logging in as \"$account\" through the launch link; then click the start button to go live"
 echo "run: watch the stream with:  ffplay rtmp://127.0.0.1:$rtmp_port/live/$account"
-echo "run: usage records arrive in $run_dir/zel-records.jsonl"
+echo "run: usage records arrive in $run_dir/zel-records.jsonl (kept after the run with ZEL_KEEP_RUN=1)"
+echo "run: try a server outage: kill \$ZEL_RTMP_PID ($ZEL_RTMP_PID); start it again: kill -USR1 $peers"
 if [ "$under_xvfb" = 1 ]; then
     echo "run: the windows are on display $DISPLAY (see them: DISPLAY=$DISPLAY import -window root shot.png)"
 fi
 # In the background, so that Ctrl+C or a TERM reaches the clean-up at once.
 "$build"/bin/zelcast "$login_arg" &
 program=$!
+# The time from the command to the program's first window, for whoever waits for it.
+for _ in $(seq 1 300); do
+    if xdotool search --onlyvisible --name '^(登录|Zelcast)$' >/dev/null 2>&1; then
+        echo "run: the program's window is up after $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+        break
+    fi
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
 wait "$program"

@@ -63,6 +63,11 @@ void CLoginWnd::OnLoginSucceeded() {
 }
 
 LRESULT CLoginWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN && m_pLoginBtn != nullptr) {
+        bHandled = true; // Enter logs in as the button does
+        m_PaintManager.SendNotify(m_pLoginBtn, u"click");
+        return 0;
+    }
     if (msg != UM_LOGIN_SUCCEEDED) {
         return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, bHandled);
     }

@@ -7,7 +7,10 @@
 #include "ui/main/CMainWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/ModuleResources.h"
+#include "ui/toolkit/QuitSignals.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -27,6 +30,8 @@ int main(int argc, char* argv[]) {
     // There is no COM here: the apartment steps of the Windows program fall away.
     CPaintManagerUI::SetInstance(GetModuleHandle(nullptr));
     SetUpSkin();
+    // Ctrl+C, SIGTERM and a logout's SIGHUP leave through the same path as the exit dialog.
+    QuitOnTerminationSignals();
 
     auto mainWnd = std::make_unique<CMainWnd>();
     // Created without WS_VISIBLE: it is hidden again at once, and a window mapped for those
@@ -37,7 +42,10 @@ int main(int argc, char* argv[]) {
 
     HandleCommandLine(*mainWnd, argc, argv);
     const int loopCode = CPaintManagerUI::MessageLoop();
-    std::cout << "zelcast: message loop ended with code " << loopCode << std::endl;
+    if (const char* verbose = std::getenv("ZEL_VERBOSE");
+        verbose && std::strcmp(verbose, "1") == 0) {
+        std::cerr << "zelcast: message loop ended with code " << loopCode << std::endl;
+    }
 
     mainWnd.reset(); // saves the user settings and takes its windows down
     CPaintManagerUI::Term();

@@ -49,7 +49,8 @@ TEST_P(ProgramTest, LoginWindowShowsAndClosingItEndsTheProgram) {
     auto program = ChildProcess::Start({ZEL_BINARY_DIR "/bin/zelcast"},
                                        {xvfb->Environment(), "ZEL_FILES_DIR=" + files.Path(),
                                         "ZEL_USER_CONFIG_DIR=" + files.File("config"),
-                                        "XDG_RUNTIME_DIR=" + files.Path(), "QT_QPA_PLATFORM=xcb"},
+                                        "XDG_RUNTIME_DIR=" + files.Path(), "QT_QPA_PLATFORM=xcb",
+                                        "ZEL_VERBOSE=1"},
                                        files.File("zelcast.log"));
     ASSERT_NE(program, nullptr);
 

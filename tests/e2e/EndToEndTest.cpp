@@ -18,35 +18,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
-    std::ifstream in(recordsFile);
-    for (std::string line; std::getline(in, line);) {
-        Json::Value entry;
-        Json::CharReaderBuilder reader;
-        std::string errors;
-        std::istringstream text(line);
-        if (Json::parseFromStream(reader, text, &entry, &errors) &&
-            entry["path"].asString() == "/v1/collect/zel_publish_collect") {
-            return entry["body"];
-        }
-    }
-    return std::nullopt;
-}
-
 class EndToEnd : public ProgramSession {
 protected:
     void SetUp() override {
         // The skin's layout, as the program lays it out on the display.
         mainControls = LayOutSkin(u"MainWnd.xml", {990, 690},
                                   {u"startPubBtn", u"pubtimeLabel", u"pubmsgLabel"});
-        guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         ASSERT_EQ(mainControls.size(), 3u);
-        ASSERT_EQ(guidanceControls.size(), 1u);
         ProgramSession::SetUp();
     }
 
     std::map<std::u16string, RECT> mainControls;
-    std::map<std::u16string, RECT> guidanceControls;
 };
 
 TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {
@@ -54,14 +36,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     const auto mainId = desktop->FindWindow("Zelcast", 30s);
     ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << ProgramLog();
 
-    // The first-run guidance lies over the main window: the presenter dismisses it.
-    const auto guidanceId = desktop->FindWindow("GuidanceDlg", 5s);
-    ASSERT_TRUE(guidanceId);
-    const auto guidance = desktop->Geometry(*guidanceId);
-    ASSERT_TRUE(guidance);
-    ASSERT_TRUE(desktop->Click(
-        Centre(Offset(guidanceControls[u"comfirm"], {guidance->left, guidance->top}))));
-    ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("GuidanceDlg", 100ms); }, 5s));
+    ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
 
     // Main window to the right half; capture frame dragged by its bar onto the top colour.
     ASSERT_TRUE(desktop->MoveWindow(*mainId, {930, 0}));

@@ -1,10 +1,50 @@
 #include "ProgramHelpers.h"
 
+#include "SkinProbe.h"
+
 #include <filesystem>
 #include <fstream>
 #include <json/json.h>
+#include <sstream>
 
 namespace zeltest {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Clicks the "comfirm" button of the window titled `title` (laid out by `skinFile`) until the
+// window goes; true when it went or was never there.
+bool Confirm(const XDesktop& desktop, const std::string& title, const std::u16string& skinFile,
+             std::chrono::milliseconds appearWithin) {
+    const auto id = desktop.FindWindow(title, appearWithin);
+    if (!id) {
+        return true;
+    }
+    const auto rect = desktop.Geometry(*id);
+    if (!rect) {
+        return false;
+    }
+    const auto controls =
+        LayOutSkin(skinFile, {rect->right - rect->left, rect->bottom - rect->top}, {u"comfirm"});
+    if (controls.count(u"comfirm") == 0) {
+        return false;
+    }
+    const POINT button = Centre(Offset(controls.at(u"comfirm"), {rect->left, rect->top}));
+    return WaitUntil(
+        [&] {
+            desktop.Click(button);
+            return !desktop.FindWindow(title, 300ms);
+        },
+        10s);
+}
+
+} // namespace
+
+bool ConfirmLoginDialogs(const XDesktop& desktop) {
+    return Confirm(desktop, "CSettingDlg", u"setting.xml", 10s) &&
+           Confirm(desktop, "GuidanceDlg", u"guidance.xml", 5s);
+}
 
 std::string Base64(const std::string& bytes) {
     static const char* const kAlphabet =
@@ -56,6 +96,21 @@ std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, cons
     env.insert(env.end(), {"ZEL_FILES_DIR=" + filesDir, "QT_QPA_PLATFORM=xcb"});
     return ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast", DemoLaunchLink()},
                                env, logPath);
+}
+
+std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
+    std::ifstream in(recordsFile);
+    for (std::string line; std::getline(in, line);) {
+        Json::Value entry;
+        Json::CharReaderBuilder reader;
+        std::string errors;
+        std::istringstream text(line);
+        if (Json::parseFromStream(reader, text, &entry, &errors) &&
+            entry["path"].asString() == "/v1/collect/zel_publish_collect") {
+            return entry["body"];
+        }
+    }
+    return std::nullopt;
 }
 
 RECT Offset(const RECT& rect, POINT by) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "PeerHarness.h"
+#include "XDesktop.h"
 #include "ui/toolkit/WinTypes.h"
 
+#include <json/json.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ std::string WriteAccounts(const TempDir& dir, int rtmpPort);
 std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
                                                const MqttBroker& mqtt, std::vector<std::string> env,
                                                const std::string& logPath);
+
+// What a presenter answers right after a login: the settings dialog (it shows above the
+// first-run guidance) is confirmed, then the guidance overlay. A window that is not there is
+// skipped; false when one stays after its confirm button was clicked for 10 s.
+bool ConfirmLoginDialogs(const XDesktop& desktop);
+
+// The body of the first publish usage record in the room service's records file.
+std::optional<Json::Value> PublishRecord(const std::string& recordsFile);
 
 RECT Offset(const RECT& rect, POINT by);
 POINT Centre(const RECT& rect);

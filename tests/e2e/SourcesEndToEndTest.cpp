@@ -59,7 +59,6 @@ protected:
         mainControls =
             LayOutSkin(u"MainWnd.xml", {990, 690},
                        {u"startPubBtn", u"shareDeskBtn", u"camera_tab", u"file_tab", u"wndMedia"});
-        guidanceControls = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         ASSERT_EQ(mainControls.size(), 5u);
         // The tab pages keep their button in one place: the camera and file pages' buttons lie
         // where the share page's does.
@@ -82,20 +81,13 @@ protected:
             << "openbox did not start";
     }
 
-    // Logged in, the guidance dismissed, the main window on the right half.
+    // Logged in, the settings dialog and the guidance dismissed, the main window on the right half.
     void LogIn(const std::vector<std::string>& environment = {}) {
         StartProgram(environment);
         const auto id = desktop->FindWindow("Zelcast", 30s);
         ASSERT_TRUE(id) << "no main window after the launch-link login\n" << ProgramLog();
         mainId = *id;
-        const auto guidanceId = desktop->FindWindow("GuidanceDlg", 5s);
-        ASSERT_TRUE(guidanceId);
-        const auto guidance = desktop->Geometry(*guidanceId);
-        ASSERT_TRUE(guidance);
-        ASSERT_TRUE(desktop->Click(
-            Centre(Offset(guidanceControls[u"comfirm"], {guidance->left, guidance->top}))));
-        ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("GuidanceDlg", 100ms); }, 5s));
-        CloseSettingsDialog();
+        ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
         ASSERT_TRUE(desktop->MoveWindow(mainId, {930, 0}));
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -105,21 +97,6 @@ protected:
             5s));
         mainOrigin = {930, 0};
         ASSERT_TRUE(desktop->FindWindow("CaptureDlg", 5s));
-    }
-
-    // The settings dialog shows after every login; a presenter who came to choose a source
-    // confirms it, and it no longer covers the screen under the capture frame.
-    void CloseSettingsDialog() {
-        const auto settingsId = desktop->FindWindow("CSettingDlg", 10s);
-        ASSERT_TRUE(settingsId) << "no settings dialog after the login";
-        const auto settings = desktop->Geometry(*settingsId);
-        ASSERT_TRUE(settings);
-        const auto controls = LayOutSkin(
-            u"setting.xml", {settings->right - settings->left, settings->bottom - settings->top},
-            {u"comfirm"});
-        ASSERT_TRUE(desktop->Click(
-            Centre(Offset(controls.at(u"comfirm"), {settings->left, settings->top}))));
-        ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("CSettingDlg", 100ms); }, 5s));
     }
 
     void ClickMain(const std::u16string& control) {
@@ -227,7 +204,6 @@ protected:
     }
 
     std::map<std::u16string, RECT> mainControls;
-    std::map<std::u16string, RECT> guidanceControls;
     std::unique_ptr<ChildProcess> windowManager;
     unsigned long mainId = 0;
     POINT mainOrigin{0, 0};

@@ -43,11 +43,8 @@ protected:
         mainControls =
             LayOutSkin(u"MainWnd.xml", {990, 690},
                        {u"minbtn", u"pvwstatuLabel", u"pgmstateLabel", u"pubmsgLabeldown"});
-        const auto guidance = LayOutSkin(u"guidance.xml", {990, 690}, {u"comfirm"});
         const auto exitDialog = LayOutSkin(u"exitDlg.xml", {380, 190}, {u"cancel"});
         ASSERT_EQ(mainControls.size(), 4u);
-        ASSERT_EQ(guidance.size(), 1u);
-        guidanceConfirm = guidance.begin()->second;
 
         xvfb = XvfbServer::Start(kScreenWidth, kScreenHeight);
         mqtt = MqttBroker::Start();
@@ -84,13 +81,7 @@ protected:
         ASSERT_TRUE(program);
         mainId = desktop->FindWindow("Zelcast", 30s);
         ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << Log();
-        const auto guidanceId = desktop->FindWindow("GuidanceDlg", 5s);
-        ASSERT_TRUE(guidanceId);
-        const auto guidanceRect = desktop->Geometry(*guidanceId);
-        ASSERT_TRUE(guidanceRect);
-        ASSERT_TRUE(desktop->Click(
-            Centre(Offset(guidanceConfirm, {guidanceRect->left, guidanceRect->top}))));
-        ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("GuidanceDlg", 100ms); }, 5s));
+        ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
         exitCancel = exitDialog.begin()->second;
     }
 
@@ -142,7 +133,6 @@ protected:
 
     TempDir dir{"zeltraye2e"};
     std::map<std::u16string, RECT> mainControls;
-    RECT guidanceConfirm{};
     RECT exitCancel{};
     unsigned long trayPanel = 0;
     std::unique_ptr<XvfbServer> xvfb;

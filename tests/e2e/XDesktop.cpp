@@ -73,6 +73,10 @@ bool XDesktop::Click(POINT point) const {
                 "sleep", "0.2", "click", "1"});
 }
 
+bool XDesktop::Key(const std::string& key) const {
+    return Keys({key});
+}
+
 bool XDesktop::Drag(POINT from, POINT to) const {
     std::vector<std::string> argv = {
         "xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "sleep",

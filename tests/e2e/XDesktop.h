@@ -22,13 +22,14 @@ public:
     // Screen rectangle of the window.
     std::optional<RECT> Geometry(unsigned long window) const;
     bool Click(POINT point) const;
+    // Keys (xdotool names: "Escape", "Return", "Tab") and text, to the focused window.
+    bool Key(const std::string& key) const;
+    bool Type(const std::string& text) const;
     // Press at `from`, move there in steps, release: a drag as a hand makes it.
     bool Drag(POINT from, POINT to) const;
     bool MoveWindow(unsigned long window, POINT topLeft) const;
     // Key presses to the focused window, in order ("Down", "Return", "ctrl+a").
     bool Keys(const std::vector<std::string>& keys) const;
-    // Text typed into the focused window.
-    bool Type(const std::string& text) const;
     // The title of the window that has the keyboard focus ("" when none).
     std::string FocusedWindowName() const;
     // The whole screen; empty on failure.

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -56,10 +55,11 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         limit);
 }
 
-QMessageBox* ShownBox() {
+// The program's skinned message box (window class "MessageBox") while it is up.
+QWidget* ShownBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
-            return box;
+        if (widget->objectName() == QLatin1String("MessageBox") && widget->isVisible()) {
+            return widget;
         }
     }
     return nullptr;
@@ -268,7 +268,7 @@ TEST_F(LoginWindowTest, ClosingTheWorkerAbandonsAMessageBoxThatIsUp) {
     std::chrono::steady_clock::duration closing{};
     QTimer whileTheBoxIsUp;
     QObject::connect(&whileTheBoxIsUp, &QTimer::timeout, [&] {
-        QMessageBox* box = ShownBox();
+        QWidget* box = ShownBox();
         if (box == nullptr) {
             return;
         }
@@ -276,7 +276,7 @@ TEST_F(LoginWindowTest, ClosingTheWorkerAbandonsAMessageBoxThatIsUp) {
         const auto start = std::chrono::steady_clock::now();
         worker.reset();
         closing = std::chrono::steady_clock::now() - start;
-        box->buttons().front()->click();
+        box->close(); // answered as its close button does
     });
     whileTheBoxIsUp.start(20);
     ASSERT_TRUE(worker->Start("")); // an empty URL: the empty reply comes at once

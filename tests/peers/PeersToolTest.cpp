@@ -110,8 +110,8 @@ TEST(PeersTool, StopsOnEitherSignalAndCleansUpAfterAFailedStart) {
         }
     }
 
-    // A fixed port that someone else holds: the broker cannot start, the tool gives up and
-    // stops what it had started before it.
+    // A fixed port that someone else holds (a second run): one line names it and nothing
+    // starts.
     const int held = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -127,8 +127,45 @@ TEST(PeersTool, StopsOnEitherSignalAndCleansUpAfterAFailedStart) {
                                           40s);
     close(held);
     EXPECT_EQ(failed.exitCode, 1) << failed.output;
-    EXPECT_NE(failed.output.find("a peer did not start"), std::string::npos) << failed.output;
+    EXPECT_EQ(failed.output, "zel-peers: port " + std::to_string(ntohs(address.sin_port)) +
+                                 " (MQTT broker) is taken: is another run going?\n");
     EXPECT_EQ(zeltest::ReadTextFile(dir.File("peers.env")), "");
+}
+
+// A presenter tries a server outage while live: the RTMP server ends, the display and the
+// other peers stay, and SIGUSR1 brings the server back on its port.
+TEST(PeersTool, KeepsTheOthersWhenAServerEndsAndRestartsItOnRequest) {
+    zeltest::TempDir dir;
+    std::unique_ptr<ChildProcess> tool;
+    const auto env = StartPeers(
+        dir, {"--rtmp", "--mqtt", "--records", dir.File("r.jsonl"), "--xvfb", "640x480"}, tool);
+    ASSERT_FALSE(env.empty()) << (tool ? tool->Log() : "not started");
+    const int rtmpPort = std::stoi(env.at("ZEL_RTMP_PORT"));
+    const pid_t rtmpPid = std::stoi(env.at("ZEL_RTMP_PID"));
+
+    ASSERT_EQ(::kill(rtmpPid, SIGKILL), 0);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] { return tool->Log().find("nginx ended; the others stay up") != std::string::npos; },
+        10s))
+        << tool->Log();
+    EXPECT_TRUE(tool->Running());
+    EXPECT_FALSE(zeltest::ProcessGone(std::stoi(env.at("ZEL_XVFB_PID"))));
+    EXPECT_TRUE(zeltest::PortAccepts(std::stoi(env.at("ZEL_MQTT_PORT"))));
+
+    tool->Signal(SIGUSR1);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] { return tool->Log().find("nginx restarted") != std::string::npos; }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(zeltest::PortAccepts(rtmpPort));
+    const auto after = ReadEnvFile(dir.File("peers.env"));
+    EXPECT_EQ(after.at("ZEL_RTMP_PORT"), std::to_string(rtmpPort));
+    EXPECT_NE(after.at("ZEL_RTMP_PID"), std::to_string(rtmpPid));
+
+    tool->Signal(SIGTERM);
+    EXPECT_EQ(tool->WaitExit(20s), std::optional<int>(0)) << tool->Log();
+    for (pid_t pid : PeerPids(after)) {
+        EXPECT_TRUE(zeltest::ProcessGone(pid)) << pid;
+    }
 }
 
 TEST(PeersTool, RefusesUnusableArguments) {

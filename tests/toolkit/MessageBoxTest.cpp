@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 class MessageBoxTest : public ToolkitTest {};
@@ -72,3 +74,57 @@ TEST_F(MessageBoxTest, RecorderTakesTheBoxesOfEveryThreadWithoutShowingThem) {
     recorder.SetAnswer(IDCANCEL);
     EXPECT_EQ(MessageBox(nullptr, u"x", u"y", MB_OKCANCEL), static_cast<int>(IDCANCEL));
 }
+
+namespace {
+
+// With the program's skin the box is the skinned one: its keys answer it.
+struct SkinnedBoxCase {
+    const char* name;
+    UINT type;
+    Qt::Key key;
+    int answer;
+};
+
+class SkinnedMessageBoxTest : public ToolkitTest,
+                              public ::testing::WithParamInterface<SkinnedBoxCase> {};
+
+QWidget* ShownSkinnedBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("MessageBox") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_P(SkinnedMessageBoxTest, KeysAnswerTheBox) {
+    std::filesystem::copy_file(ZEL_SOURCE_DIR "/skins/xml/msgbox.xml", SkinDir() / "msgbox.xml");
+    QString title;
+    bool plainBox = false;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        plainBox = plainBox || ShownBox() != nullptr;
+        if (QWidget* box = ShownSkinnedBox()) {
+            title = box->windowTitle();
+            answerer.stop();
+            QTest::keyClick(box, GetParam().key);
+        }
+    });
+    answerer.start(20);
+    EXPECT_EQ(MessageBox(nullptr, u"用户名或者密码错误！", u"提示", GetParam().type),
+              GetParam().answer);
+    EXPECT_EQ(title, QStringLiteral("提示"));
+    EXPECT_FALSE(plainBox);
+    EXPECT_EQ(ShownSkinnedBox(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SkinnedMessageBoxTest,
+    ::testing::Values(SkinnedBoxCase{"EnterIsOk", MB_OK, Qt::Key_Return, IDOK},
+                      SkinnedBoxCase{"EnterIsOkWithCancel", MB_OKCANCEL | MB_ICONWARNING,
+                                     Qt::Key_Return, IDOK},
+                      SkinnedBoxCase{"EscapeIsCancel", MB_OKCANCEL, Qt::Key_Escape, IDCANCEL},
+                      SkinnedBoxCase{"EscapeOnAnOkBoxIsOk", MB_OK, Qt::Key_Escape, IDOK}),
+    [](const auto& param) { return std::string(param.param.name); });

@@ -1,5 +1,6 @@
 #include "PeerSet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +33,7 @@ std::string DefaultAccounts() {
 } // namespace
 
 bool PeerSet::Start(const PeersOptions& options) {
+    m_options = options;
     if (options.xvfb) {
         m_xvfb = zeltest::XvfbServer::Start(options.xvfbWidth, options.xvfbHeight);
         if (!m_xvfb) {
@@ -41,32 +43,47 @@ bool PeerSet::Start(const PeersOptions& options) {
     if (options.pulse && !(m_pulse = zeltest::PulseServer::Start())) {
         return false;
     }
-    if (options.rtmp.on && !(m_rtmp = zeltest::RtmpServer::Start(options.rtmp.port))) {
-        return false;
-    }
-    if (options.mqtt.on) {
-        m_mqtt = options.mqttUser.empty()
-                     ? zeltest::MqttBroker::Start(options.mqtt.port)
-                     : zeltest::MqttBroker::Start(options.mqttUser, options.mqttPassword,
-                                                  options.mqtt.port);
-        if (!m_mqtt) {
-            return false;
+    return (!options.rtmp.on || StartRtmp(options.rtmp.port)) &&
+           (!options.mqtt.on || StartMqtt(options.mqtt.port)) &&
+           (!options.room.on || StartRoom(options.room.port));
+}
+
+bool PeerSet::StartRtmp(int port) {
+    m_rtmp = zeltest::RtmpServer::Start(port);
+    return m_rtmp != nullptr;
+}
+
+bool PeerSet::StartMqtt(int port) {
+    m_mqtt = m_options.mqttUser.empty()
+                 ? zeltest::MqttBroker::Start(port)
+                 : zeltest::MqttBroker::Start(m_options.mqttUser, m_options.mqttPassword, port);
+    return m_mqtt != nullptr;
+}
+
+bool PeerSet::StartRoom(int port) {
+    const std::string accounts =
+        m_options.accountsFile.empty() ? DefaultAccounts() : m_options.accountsFile;
+    std::error_code error;
+    m_recordsFile =
+        std::filesystem::absolute(
+            m_options.recordsFile.empty() ? "zel-records.jsonl" : m_options.recordsFile, error)
+            .string();
+    m_room = zeltest::RoomService::Start(accounts, m_recordsFile, port);
+    return m_room != nullptr;
+}
+
+std::string PeerSet::TakenPort(const PeersOptions& options) {
+    const std::pair<const PeersOptions::Wanted*, const char*> peers[] = {
+        {&options.rtmp, "RTMP server"},
+        {&options.mqtt, "MQTT broker"},
+        {&options.room, "room service"}};
+    for (const auto& [wanted, name] : peers) {
+        if (wanted->on && wanted->port != 0 && zeltest::PortAccepts(wanted->port)) {
+            return "port " + std::to_string(wanted->port) + " (" + name +
+                   ") is taken: is another run going?";
         }
     }
-    if (options.room.on) {
-        const std::string accounts =
-            options.accountsFile.empty() ? DefaultAccounts() : options.accountsFile;
-        std::error_code error;
-        m_recordsFile =
-            std::filesystem::absolute(
-                options.recordsFile.empty() ? "zel-records.jsonl" : options.recordsFile, error)
-                .string();
-        m_room = zeltest::RoomService::Start(accounts, m_recordsFile, options.room.port);
-        if (!m_room) {
-            return false;
-        }
-    }
-    return true;
+    return "";
 }
 
 std::vector<std::pair<std::string, std::string>> PeerSet::Environment() const {
@@ -112,23 +129,55 @@ bool PeerSet::WriteEnvironment(const std::string& path) const {
            std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-std::string PeerSet::EndedPeer() {
-    if (m_xvfb && !m_xvfb->Running()) {
-        return "Xvfb";
+std::vector<std::pair<std::string, bool>> PeerSet::PeerStates() {
+    std::vector<std::pair<std::string, bool>> states;
+    const auto add = [&states](const char* name, auto& peer) {
+        if (peer) {
+            states.emplace_back(name, peer->Running());
+        }
+    };
+    add("Xvfb", m_xvfb);
+    add("pulseaudio", m_pulse);
+    add("nginx", m_rtmp);
+    add("mosquitto", m_mqtt);
+    add("zel-roomservice", m_room);
+    return states;
+}
+
+std::vector<std::string> PeerSet::NewlyEndedPeers() {
+    std::vector<std::string> ended;
+    for (const auto& [name, running] : PeerStates()) {
+        const bool reported = std::find(m_reportedEnded.begin(), m_reportedEnded.end(), name) !=
+                              m_reportedEnded.end();
+        if (!running && !reported) {
+            m_reportedEnded.push_back(name);
+            ended.push_back(name);
+        }
     }
-    if (m_pulse && !m_pulse->Running()) {
-        return "pulseaudio";
+    return ended;
+}
+
+bool PeerSet::DisplayEnded() {
+    return m_xvfb && !m_xvfb->Running();
+}
+
+std::vector<std::string> PeerSet::RestartEnded() {
+    std::vector<std::string> restarted;
+    // Each on the port it had, so that a client finds it where it was.
+    if (m_rtmp && !m_rtmp->Running() && StartRtmp(m_rtmp->Port())) {
+        restarted.push_back("nginx");
     }
-    if (m_rtmp && !m_rtmp->Running()) {
-        return "nginx";
+    if (m_mqtt && !m_mqtt->Running() && StartMqtt(m_mqtt->Port())) {
+        restarted.push_back("mosquitto");
     }
-    if (m_mqtt && !m_mqtt->Running()) {
-        return "mosquitto";
+    if (m_room && !m_room->Running() && StartRoom(m_room->Port())) {
+        restarted.push_back("zel-roomservice");
     }
-    if (m_room && !m_room->Running()) {
-        return "zel-roomservice";
+    for (const std::string& name : restarted) {
+        m_reportedEnded.erase(std::remove(m_reportedEnded.begin(), m_reportedEnded.end(), name),
+                              m_reportedEnded.end());
     }
-    return "";
+    return restarted;
 }
 
 void PeerSet::Stop() {

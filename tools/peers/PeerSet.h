@@ -22,12 +22,27 @@ public:
     std::vector<std::pair<std::string, std::string>> Environment() const;
     // Writes Environment() as shell-sourceable lines (atomically: temporary file, rename).
     bool WriteEnvironment(const std::string& path) const;
-    // The name of a peer that has ended by itself, or "".
-    std::string EndedPeer();
+    // One line naming a fixed port of `options` that something already listens on ("port
+    // 1935 (RTMP server) is taken"), or "" when all are free.
+    static std::string TakenPort(const PeersOptions& options);
+    // The names of the peers that have ended by themselves since the last call (each once).
+    std::vector<std::string> NewlyEndedPeers();
+    // True when the display ended: nothing on it can go on.
+    bool DisplayEnded();
+    // Starts the ended servers again on their ports; the names of those restarted.
+    std::vector<std::string> RestartEnded();
     // Stops everything, the room service and the servers first, the display last.
     void Stop();
 
 private:
+    bool StartRtmp(int port);
+    bool StartMqtt(int port);
+    bool StartRoom(int port);
+    // Each peer with its name, in the order they are checked.
+    std::vector<std::pair<std::string, bool>> PeerStates();
+
+    PeersOptions m_options;
+    std::vector<std::string> m_reportedEnded;
     std::unique_ptr<zeltest::XvfbServer> m_xvfb;
     std::unique_ptr<zeltest::PulseServer> m_pulse;
     std::unique_ptr<zeltest::RtmpServer> m_rtmp;

@@ -28,7 +28,8 @@ const char* PeersOptions::Usage() {
            "Starts the asked-for local peers on 127.0.0.1 (free ports unless given), writes the\n"
            "environment a client needs to FILE, prints \"zel-peers: ready\", and stops them all "
            "on\n"
-           "SIGTERM or SIGINT.\n";
+           "SIGTERM or SIGINT. A server that ends leaves the others up; SIGUSR1 starts it "
+           "again.\n";
 }
 
 std::optional<PeersOptions> PeersOptions::Parse(const std::vector<std::string>& args,

@@ -1,5 +1,6 @@
 // zel-peers: starts the local peers of the test harness for scripts (run, benchmarks) and
-// keeps them until SIGTERM or SIGINT.
+// keeps them until SIGTERM or SIGINT. A server that ends (a presenter trying an outage) leaves
+// the others and the display up; SIGUSR1 starts the ended servers again on their ports.
 
 #include "PeerSet.h"
 #include "PeersOptions.h"
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::string error;
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
     }
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (const std::string taken = PeerSet::TakenPort(*options); !taken.empty()) {
+        std::cerr << "zel-peers: " << taken << "\n";
+        return 1;
+    }
     PeerSet peers;
     if (!peers.Start(*options)) {
         std::cerr << "zel-peers: a peer did not start; stopping the others\n";
@@ -45,15 +51,32 @@ int main(int argc, char** argv) {
     std::cout << std::endl;
 
     // Wake once a second to notice a peer that ended by itself.
+    sigset_t waited = stopSignals;
+    sigaddset(&waited, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &waited, nullptr);
     const timespec second{1, 0};
-    int status = 0;
-    while (sigtimedwait(&stopSignals, nullptr, &second) < 0) {
-        if (const std::string ended = peers.EndedPeer(); !ended.empty()) {
-            std::cerr << "zel-peers: " << ended << " ended; stopping the others\n";
-            status = 1;
+    for (;;) {
+        const int sig = sigtimedwait(&waited, nullptr, &second);
+        if (sig == SIGUSR1) {
+            for (const std::string& name : peers.RestartEnded()) {
+                std::cerr << "zel-peers: " << name << " restarted\n";
+            }
+            if (!options->envFile.empty()) {
+                peers.WriteEnvironment(options->envFile); // new process ids
+            }
+        } else if (sig > 0) {
             break;
+        }
+        if (peers.DisplayEnded()) {
+            std::cerr << "zel-peers: Xvfb ended; stopping the others\n";
+            peers.Stop();
+            return 1;
+        }
+        for (const std::string& name : peers.NewlyEndedPeers()) {
+            std::cerr << "zel-peers: " << name << " ended; the others stay up (kill -USR1 "
+                      << ::getpid() << " starts it again)\n";
         }
     }
     peers.Stop();
-    return status;
+    return 0;
 }

@@ -61,6 +61,10 @@ CMainWnd::~CMainWnd() {
     TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
         StopBroadcast();
+        // The engine's closing reports find no window any more (m_self is null): record the
+        // broadcast and tell the crash reporter that none is live here instead.
+        OnConnectionClosedEvent();
+        SetDumpStatus("NoPub");
     }
     m_loginWnd.reset();
     m_settingDlg.reset(); // it holds the proxy and points at the capture frame

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <future>
 
 namespace {
@@ -58,6 +59,15 @@ void ApplyDarkLook() {
     QApplication::setPalette(palette);
 }
 
+// Qt's own notes (a platform without size hints, a runtime folder's permissions) are noise
+// for a presenter: standard error gets them with ZEL_VERBOSE=1, and Qt's errors always.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    static const bool verbose = qEnvironmentVariable("ZEL_VERBOSE") == QLatin1String("1");
+    if (verbose || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+}
+
 QApplication* g_app = nullptr;
 CTaskReceiver* g_receiver = nullptr;
 std::mutex g_appLock;
@@ -76,6 +86,7 @@ void CUiThread::EnsureApplication() {
     }
     g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (g_app == nullptr) {
+        qInstallMessageHandler(QuietQtMessages);
         g_app = new QApplication(g_argc, g_argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);

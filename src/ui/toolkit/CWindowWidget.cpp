@@ -1,13 +1,17 @@
 #include "ui/toolkit/CWindowWidget.h"
 
+#include "ui/toolkit/CUiThread.h"
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/WindowStacking.h"
 
 #include <QCloseEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -17,6 +21,15 @@ LPARAM PointParam(QPoint point) {
 
 QPoint GlobalPos(const QMouseEvent* event) {
     return event->globalPosition().toPoint();
+}
+
+// A core button press, or the XInput 2 one (XI_ButtonPress) that Qt asks the server for.
+bool IsButtonPress(const xcb_generic_event_t* event) {
+    constexpr uint16_t kXiButtonPress = 4;
+    const uint8_t type = event->response_type & 0x7F;
+    return type == XCB_BUTTON_PRESS ||
+           (type == XCB_GE_GENERIC &&
+            reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXiButtonPress);
 }
 
 } // namespace
@@ -173,9 +186,59 @@ void CWindowWidget::UpdateCursor(QPoint clientPos, QPoint globalPos) {
 
 void CWindowWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
-        Send(isActiveWindow() ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+        const bool active = isActiveWindow();
+        Send(active ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+        // An activation may have raised this window (a click without a window manager, or
+        // the window's own WM_SETFOCUS handling): what must stay above it goes up again.
+        if (active && m_owner != nullptr) {
+            RestackAbove(*m_owner);
+        }
     }
     QWidget::changeEvent(event);
+}
+
+void CWindowWidget::keyPressEvent(QKeyEvent* event) {
+    WPARAM key = 0;
+    if (event->key() == Qt::Key_Escape) {
+        key = VK_ESCAPE;
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = VK_RETURN;
+    }
+    if (key == 0 || m_owner == nullptr) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    Send(WM_KEYDOWN, key, 0);
+}
+
+bool CWindowWidget::OwnsModal(const CWindowWnd& modal) const {
+    if (&modal == m_owner) {
+        return false;
+    }
+    if (modal.GetParentHandle() == nullptr) {
+        return true; // blocks every other window
+    }
+    CUiThread& ui = CUiThread::Instance();
+    for (CWindowWnd* w = ui.Find(modal.GetParentHandle()); w != nullptr;
+         w = ui.Find(w->GetParentHandle())) {
+        if (w == m_owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CWindowWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // A press on a window that a modal loop blocks never reaches the window: bring the modal
+    // window back to the presenter (it may be hidden, or behind this one).
+    if (eventType == "xcb_generic_event_t" && m_owner != nullptr) {
+        CWindowWnd* modal = ActiveModalWindow();
+        if (IsButtonPress(static_cast<const xcb_generic_event_t*>(message)) && modal != nullptr &&
+            OwnsModal(*modal)) {
+            modal->BringBack();
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void CWindowWidget::timerEvent(QTimerEvent* event) {

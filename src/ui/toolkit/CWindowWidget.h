@@ -51,12 +51,17 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
     void DeliverGeometry();
     void UpdateCursor(QPoint clientPos, QPoint globalPos);
+    // True when a modal loop of `modal` blocks this widget's window: `modal` has no owner, or
+    // is owned by this window directly or through its owners.
+    bool OwnsModal(const CWindowWnd& modal) const;
 
     CWindowWnd* m_owner;
     int m_eventDepth = 0;

@@ -5,6 +5,7 @@
 #include "ui/toolkit/CWindowWidget.h"
 #include "ui/toolkit/WinApi.h"
 #include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/WindowStacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,7 @@ CWindowWnd::~CWindowWnd() {
     m_hWnd = nullptr;
     ReleaseWidget();
     if (m_modal != nullptr) {
+        LeaveModal(*this);
         m_modal->windowGone = true;
         CUiThread::Instance().Exit(*m_modal->loop, 0);
         m_modal = nullptr;
@@ -94,8 +96,13 @@ void CWindowWnd::ApplyWindowFlags() {
         return;
     }
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
-    flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window);
-    if (m_exStyle & WS_EX_TOPMOST) {
+    // An owned window is a dialog to the platform: a window manager then learns its owner
+    // (transient-for) and keeps it above it.
+    const Qt::WindowType ordinary = m_parent != nullptr ? Qt::Dialog : Qt::Window;
+    flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : ordinary);
+    // A modal window joins the topmost ones while its loop runs: a window manager keeps its
+    // "above" layer (the capture frame) over everything else, the question too.
+    if ((m_exStyle & WS_EX_TOPMOST) || m_modal != nullptr) {
         flags |= Qt::WindowStaysOnTopHint;
     }
     if (flags == m_widget->windowFlags()) {
@@ -140,6 +147,19 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         m_widget->raise();
         m_widget->activateWindow();
     }
+    RestackAbove(*this);
+}
+
+void CWindowWnd::BringBack() {
+    if (m_widget == nullptr) {
+        return;
+    }
+    // Shown as far as Qt knows, yet not on the screen (never mapped, or unmapped by someone
+    // else): only a new show maps it again.
+    if (m_widget->windowHandle() != nullptr && !m_widget->windowHandle()->isExposed()) {
+        m_widget->hide();
+    }
+    ShowWindow(true, true);
 }
 
 UINT CWindowWnd::ShowModal() {
@@ -149,16 +169,21 @@ UINT CWindowWnd::ShowModal() {
     ModalState state;
     state.loop = CUiThread::Instance().NewLoop(true);
     m_modal = &state;
-    const Qt::WindowModality modality = m_parent != nullptr ? Qt::WindowModal : Qt::NonModal;
+    // Without an owner the loop blocks every window, as a message box without one does.
+    const Qt::WindowModality modality =
+        m_parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal;
     if (m_widget->windowModality() != modality) {
         m_widget->hide(); // Qt takes a new modality only while hidden
         m_widget->setWindowModality(modality);
     }
+    EnterModal(*this);
+    ApplyWindowFlags();
     ShowWindow(true, true);
     CUiThread::Instance().Exec(*state.loop);
     // With the window gone `this` may be gone too (a dialog that deletes itself in
     // OnFinalMessage); otherwise a quit request ended the loop and the window stays.
     if (!state.windowGone) {
+        LeaveModal(*this);
         m_modal = nullptr;
     }
     return state.code;
@@ -282,6 +307,7 @@ void CWindowWnd::DestroyNow(UINT closeCode) {
     m_hWnd = nullptr;
     ReleaseWidget();
     if (m_modal != nullptr) {
+        LeaveModal(*this);
         m_modal->code = closeCode;
         m_modal->windowGone = true;
         CUiThread::Instance().Exit(*m_modal->loop, 0);

@@ -43,6 +43,11 @@ public:
     // to Close (0 when it was closed otherwise). Input to the owner is blocked meanwhile.
     // The window object may delete itself on its way out: nothing here touches it afterwards.
     UINT ShowModal();
+    // Shows, raises and activates the window, mapping it again when it is not on the screen
+    // although shown (a press on the owner that its modal loop blocks does this).
+    void BringBack();
+    // True while ShowModal runs for this window.
+    bool IsModal() const { return m_modal != nullptr; }
     // Posts WM_CLOSE with the code in wParam.
     void Close(UINT ret = IDOK);
     // Over the owner when it is visible, else on the screen.

@@ -1,6 +1,8 @@
 #include "ui/toolkit/MessageBox.h"
 
 #include "ui/toolkit/CMessageBoxRecorder.h"
+#include "ui/toolkit/CMessageBoxWnd.h"
+#include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CUiThread.h"
 #include "ui/toolkit/CWindowWnd.h"
 
@@ -10,7 +12,8 @@
 
 namespace {
 
-int ShowBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+// Without the program's skin (a bare toolkit) the box is Qt's own.
+int ShowPlainBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
     CWindowWnd* ownerWindow = CUiThread::Instance().Find(owner);
     QMessageBox box(ownerWindow != nullptr ? ownerWindow->GetWidget() : nullptr);
     box.setWindowTitle(QString::fromStdU16String(caption));
@@ -29,6 +32,24 @@ int ShowBox(HWND owner, const std::u16string& text, const std::u16string& captio
         "QPushButton:hover { background: #4A82F0; }"));
     box.exec();
     return box.clickedButton() == ok ? static_cast<int>(IDOK) : static_cast<int>(IDCANCEL);
+}
+
+int ShowBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+    std::string skin;
+    if (!CPaintManagerUI::LoadSkinFile(CMessageBoxWnd::kSkinFile, skin)) {
+        return ShowPlainBox(owner, text, caption, type);
+    }
+    CMessageBoxWnd box(text, caption, type);
+    if (box.Create(CUiThread::Instance().Find(owner) != nullptr ? owner : nullptr, caption,
+                   UI_WNDSTYLE_DIALOG, WS_EX_TOOLWINDOW) == nullptr) {
+        return ShowPlainBox(owner, text, caption, type);
+    }
+    box.CenterWindow();
+    const UINT code = box.ShowModal();
+    if (!(type & MB_OKCANCEL)) {
+        return IDOK;
+    }
+    return code == IDOK ? static_cast<int>(IDOK) : static_cast<int>(IDCANCEL);
 }
 
 } // namespace

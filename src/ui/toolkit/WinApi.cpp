@@ -4,6 +4,7 @@
 #include "ui/toolkit/CWindowWidget.h"
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/WindowStacking.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -221,8 +222,10 @@ bool SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             ex = insertAfter == HWND_TOPMOST ? (ex | WS_EX_TOPMOST) : (ex & ~WS_EX_TOPMOST);
             window->SetStyleWord(GWL_EXSTYLE, ex);
             widget->raise();
+            RestackAbove(*window);
         } else if (insertAfter == HWND_TOP) {
             widget->raise();
+            RestackAbove(*window);
         } else if (insertAfter == HWND_BOTTOM) {
             widget->lower();
         }
@@ -252,6 +255,7 @@ bool SetForegroundWindow(HWND hWnd) {
     }
     widget->raise();
     widget->activateWindow();
+    RestackAbove(*Window(hWnd));
     return true;
 }
 

@@ -91,6 +91,19 @@ LRESULT WindowImplBase::OnNcHitTest(POINT screenPoint) {
     return HTCLIENT;
 }
 
+void WindowImplBase::CancelByKey() {
+    // As the presenter's click on the dialog's own way out, so the dialog does what it does
+    // then; a dialog without one just closes.
+    for (const char16_t* name : {u"cancel", u"closebtn"}) {
+        CControlUI* control = m_PaintManager.FindControl(name);
+        if (control != nullptr && control->IsVisible() && control->IsEnabled()) {
+            m_PaintManager.SendNotify(control, u"click");
+            return;
+        }
+    }
+    Close(IDCANCEL);
+}
+
 LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
         return OnCreate();
@@ -102,6 +115,10 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_NCHITTEST) {
         return OnNcHitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE && IsModal()) {
+        CancelByKey();
+        return 0;
     }
     if (m_PaintManager.MessageHandler(msg, wParam, lParam, result)) {
         return result;

@@ -15,6 +15,8 @@
 // HandleCustomMessage first (set bHandled to stop them), then to the controls, then to the
 // default handling.
 //
+// Escape in a window that runs a modal loop (ShowModal) cancels it: see CancelByKey.
+//
 // A skin that is missing or malformed leaves the window without controls (FindControl answers
 // null) and writes the reason to standard error; GetSkinError keeps it.
 class WindowImplBase : public CWindowWnd,
@@ -51,5 +53,7 @@ protected:
 
 private:
     LRESULT OnCreate();
+    // Escape in a modal loop: a click on "cancel", else on "closebtn", else Close(IDCANCEL).
+    void CancelByKey();
     std::u16string m_skinError;
 };

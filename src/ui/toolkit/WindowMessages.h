@@ -53,6 +53,10 @@ constexpr UINT UM_TRAY_NOTIFY = WM_APP + 1;        // 0x8001: lParam the mouse m
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 
+// Virtual key codes in wParam of WM_KEYDOWN (the keys windows act on).
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+
 // Mouse key state in wParam of the mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
 

@@ -12,12 +12,17 @@ and once per size
      same x264 and AAC settings, with no capture and no network.
 While A and B run, a receiver on other cores plays the stream, reads the time blocks of each
 frame and compares them with the clock at arrival (glass-to-glass latency).
+Then the program itself (zelcast, on the local room service and MQTT broker): its start to a
+painted login window (zel-bench-paint), and its resident memory logged in and idle, with
+where it goes (BENCH_PROGRAM=0 leaves this out).
 
 Prints per size: CPU seconds per broadcast second of A, B and F, the ratios A/B and A/F,
 skipped capture slots and dropped frames, process start to "NetStream.Publish.Start",
 glass-to-glass median and 99th percentile, and peak resident memory.
 """
 
+import base64
+import hashlib
 import os
 import re
 import shutil
@@ -37,6 +42,8 @@ CORES = os.environ.get("BENCH_CORES", "0,1")
 RECEIVER_CORES = os.environ.get("BENCH_RECEIVER_CORES", "2,3")
 SIZES = os.environ.get("BENCH_SIZES", "640x360@30 1280x720@30 1920x1080@30 1280x720@60").split()
 KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
+PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
+IDLE_SECONDS = 8
 BITRATE = 2500000
 KEYINT = 90
 BLOCK = 16  # zel-bench-clock's block side
@@ -45,6 +52,8 @@ BITS = 32
 TOOL = os.path.join(BUILD, "bin", "rtmpcastrel-publish")
 PEERS = os.path.join(BUILD, "bin", "zel-peers")
 CLOCK = os.path.join(BUILD, "bin", "zel-bench-clock")
+PAINT = os.path.join(BUILD, "bin", "zel-bench-paint")
+PROGRAM = os.path.join(BUILD, "bin", "zelcast")
 
 # The engine's encoder settings, for the ffmpeg program and the floor.
 X264 = ["-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency",
@@ -238,6 +247,69 @@ def report(size, engine, other, floor):
     sys.stdout.flush()
 
 
+def memory_by_kind(pid):
+    """Resident kB of a process by what the pages hold."""
+    kinds = {}
+    kind = None
+    for line in open(f"/proc/{pid}/smaps"):
+        fields = line.split()
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+            name = fields[5] if len(fields) > 5 else ""
+            if "/fonts/" in name:
+                kind = "fonts"
+            elif name.startswith("/memfd:") or name.startswith("/SYSV"):
+                kind = "X shared images"
+            elif "libQt6" in name:
+                kind = "Qt libraries"
+            elif ".so" in name:
+                kind = "other libraries"
+            elif name in ("", "[heap]", "[stack]") or name.startswith("[anon"):
+                kind = "heap and anonymous"
+            else:
+                kind = "other files"
+        elif fields[0] == "Rss:":
+            kinds[kind] = kinds.get(kind, 0) + int(fields[1])
+    return kinds
+
+
+def run_program(work):
+    """zelcast: start to a painted login window; resident memory logged in and idle."""
+    files = os.path.join(work, "files")
+    os.makedirs(files, exist_ok=True)
+    with open(os.path.join(files, "zelcast.ini"), "w") as ini:
+        ini.write(f"[Endpoints]\nLoginHost=127.0.0.1:{os.environ['ZEL_ROOM_PORT']}\n"
+                  f"CollectionBaseUrl={os.environ['ZEL_ROOM_URL']}\n"
+                  f"MqttBrokerUrl={os.environ['ZEL_MQTT_URL']}\n")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, ZEL_FILES_DIR=files, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    paints = []
+    for _ in range(2 * ROUNDS + 1):
+        out = subprocess.run(["taskset", "-c", CORES, PAINT, PROGRAM], env=env,
+                             capture_output=True, text=True).stdout.strip()
+        if out.isdigit():
+            paints.append(int(out))
+    # The launch link of the demo account (tools/roomservice/demo-accounts.json).
+    digest = hashlib.md5(b"zeldemo").hexdigest()
+    link = "zelcast://login?" + base64.b64encode(f"id=zeldemo&pwd={digest}".encode()).decode()
+    program = spawn(["taskset", "-c", CORES, PROGRAM, link], os.path.join(work, "zelcast.log"),
+                    env=env)
+    time.sleep(IDLE_SECONDS)
+    status = open(f"/proc/{program.pid}/status").read()
+    rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024.0
+    kinds = memory_by_kind(program.pid)
+    engine = "libRtmpCastrel" in open(f"/proc/{program.pid}/maps").read()
+    stop(program)
+    print(f"== the program, cores {CORES}")
+    print(f"start to a painted login window: median {median(paints):.0f} ms of {len(paints)}"
+          f" (goal <= 300 ms): " + ", ".join(f"{p} ms" for p in paints))
+    print(f"resident memory logged in and idle ({IDLE_SECONDS} s after start): {rss:.1f} MB"
+          f" (goal <= 80 MB); engine loaded: {'yes' if engine else 'no'}")
+    print("  of which: " + ", ".join(f"{name} {kb / 1024:.1f} MB" for name, kb in
+                                     sorted(kinds.items(), key=lambda item: -item[1])))
+    sys.stdout.flush()
+
+
 def load_environment(path):
     for line in open(path):
         name, _, value = line.rstrip("\n").partition("=")
@@ -247,13 +319,14 @@ def load_environment(path):
 
 
 def main():
-    for program in (TOOL, PEERS, CLOCK):
+    for program in (TOOL, PEERS, CLOCK) + ((PAINT, PROGRAM) if PROGRAM_RUNS else ()):
         if not os.access(program, os.X_OK):
             sys.exit(f"bench: {program} is missing; build first")
     work = tempfile.mkdtemp(prefix="zelbench.")
     try:
         env_file = os.path.join(work, "peers.env")
-        spawn([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file],
+        spawn([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file,
+               "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
               os.path.join(work, "peers.log"))
         for _ in range(200):
             if os.path.exists(env_file):
@@ -272,6 +345,8 @@ def main():
                 "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", voice], log)
         voice_raw = os.path.join(work, "voice.raw")
         ffmpeg(["-i", voice, "-t", str(SECONDS + 5), "-f", "s16le", voice_raw], log)
+        if PROGRAM_RUNS:
+            run_program(work)
         spawn(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)
         for text in SIZES:
             width, height, fps = map(int, re.split("[x@]", text))

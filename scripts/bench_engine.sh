@@ -15,6 +15,7 @@
 #   BENCH_CORES (default: 0,1)         the cores the engine, ffmpeg and the floor are held to
 #   BENCH_RECEIVER_CORES (default: 2,3) the cores of the latency receiver
 #   BENCH_SIZES (default: "640x360@30 1280x720@30 1920x1080@30 1280x720@60")
+#   BENCH_FILE=0, BENCH_PROGRAM=0   leave out the media-file source, the program's figures
 #   BENCH_KEEP=1                       keep the work folder with every run's log
 set -euo pipefail
 cd "$(dirname "$0")/.."

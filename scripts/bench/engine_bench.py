@@ -12,6 +12,7 @@ and once per size
      same x264 and AAC settings, with no capture and no network.
 While A and B run, a receiver on other cores plays the stream, reads the time blocks of each
 frame and compares them with the clock at arrival (glass-to-glass latency).
+Then a media file as the source, engine against ffmpeg -re (BENCH_FILE=0 leaves it out).
 Then the program itself (zelcast, on the local room service and MQTT broker): its start to a
 painted login window (zel-bench-paint), and its resident memory logged in and idle, with
 where it goes (BENCH_PROGRAM=0 leaves this out).
@@ -43,6 +44,7 @@ RECEIVER_CORES = os.environ.get("BENCH_RECEIVER_CORES", "2,3")
 SIZES = os.environ.get("BENCH_SIZES", "640x360@30 1280x720@30 1920x1080@30 1280x720@60").split()
 KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
 PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
+FILE_RUNS = os.environ.get("BENCH_FILE", "1") == "1"
 IDLE_SECONDS = 8
 BITRATE = 2500000
 KEYINT = 90
@@ -138,23 +140,34 @@ class Receiver:
         return self.latencies
 
 
-def run_engine(size, stream, work, rtmp):
+def screen_source(size):
+    """The engine's and ffmpeg's arguments for the screen's corner and the microphone."""
+    width, height, fps = size
+    engine = ["--rect", f"0,0,{width},{height}", "--mic", "default"]
+    # -thread_queue_size: with the default of 8 packets the two live inputs starve each other.
+    other = ["-thread_queue_size", "1024", "-f", "x11grab", "-framerate", str(fps),
+             "-video_size", f"{width}x{height}", "-i", f"{os.environ['DISPLAY']}+0,0",
+             "-thread_queue_size", "1024", "-f", "pulse", "-i", os.environ["ZEL_PULSE_MIC"]]
+    return engine, other
+
+
+def run_engine(size, stream, work, rtmp, source, clocked=True):
     width, height, fps = size
     log = os.path.join(work, f"{stream}.log")
     receiver = None
     started = time.monotonic()
     process = spawn(["taskset", "-c", CORES, TOOL, "--url", f"{rtmp}/live", "--stream", stream,
-                     "--rect", f"0,0,{width},{height}", "--size", f"{width}x{height}",
-                     "--fps", str(fps), "--bitrate", str(BITRATE), "--keyint", str(KEYINT),
-                     "--audio-bitrate", "128000", "--seconds", str(SECONDS), "--mic", "default"],
-                    None, stdout=subprocess.PIPE)
+                     "--size", f"{width}x{height}", "--fps", str(fps), "--bitrate", str(BITRATE),
+                     "--keyint", str(KEYINT), "--audio-bitrate", "128000",
+                     "--seconds", str(SECONDS)] + source, None, stdout=subprocess.PIPE)
     publish_ms, summary = None, {}
     for line in process.stdout:
         line = line.decode(errors="replace").strip()
         if publish_ms is None and line == "NetStream.Publish.Start":
             publish_ms = (time.monotonic() - started) * 1000
             # Played once published: a player waiting for the stream may miss its headers.
-            receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
+            if clocked:
+                receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
         if line.startswith("summary:"):
             summary = dict(re.findall(r'"(\w+)":(-?\d+)', line))
         with open(log, "a") as out:
@@ -166,20 +179,17 @@ def run_engine(size, stream, work, rtmp):
             "frames": int(summary.get("captured", -1))}
 
 
-def run_ffmpeg(size, stream, work, rtmp, display, mic):
-    width, height, fps = size
+def run_ffmpeg(stream, work, rtmp, inputs, clocked=True):
     log = os.path.join(work, f"{stream}.log")
-    # -thread_queue_size: with the default of 8 packets the two live inputs starve each other.
     process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
-                     "error", "-stats", "-thread_queue_size", "1024", "-f", "x11grab",
-                     "-framerate", str(fps), "-video_size", f"{width}x{height}",
-                     "-i", f"{display}+0,0", "-thread_queue_size", "1024", "-f", "pulse",
-                     "-i", mic] + X264 + AAC + ["-t", str(SECONDS), "-f", "flv",
-                                                f"{rtmp}/live/{stream}"], log)
-    time.sleep(1.5)  # it prints nothing when it is published
-    receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
+                     "error", "-stats"] + inputs + X264 + AAC +
+                    ["-t", str(SECONDS), "-f", "flv", f"{rtmp}/live/{stream}"], log)
+    receiver = None
+    if clocked:
+        time.sleep(1.5)  # it prints nothing when it is published
+        receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
     cpu, rss = reap(process)
-    latencies = receiver.finish()
+    latencies = receiver.finish() if receiver else []
     text = open(log, errors="replace").read().replace("\r", "\n")
     dropped = re.findall(r"drop=\s*(\d+)", text)
     frames = re.findall(r"frame=\s*(\d+)", text)
@@ -205,6 +215,23 @@ def run_floor(size, work, voice_raw):
     return {"cpu": cpu, "rss": rss}
 
 
+def run_file(work, rtmp):
+    """A 1280x720 30 fps media file as the source (ffmpeg: -re -i FILE), no microphone."""
+    size = (1280, 720, 30)
+    clip = os.path.join(work, "clip.mp4")
+    ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size=1280x720:rate=30:duration={SECONDS + 10}",
+            "-f", "lavfi", "-i", f"sine=frequency=660:duration={SECONDS + 10}",
+            "-c:v", "libx264", "-preset", "fast", "-b:v", "4M", "-c:a", "aac", "-b:a", "128k",
+            "-shortest", clip], os.path.join(work, "setup.log"))
+    engine, other = [], []
+    for round_number in range(1, ROUNDS + 1):
+        tag = f"file{round_number}"
+        engine.append(run_engine(size, tag + "a", work, rtmp, ["--file", clip, "--mic", "none"],
+                                 clocked=False))
+        other.append(run_ffmpeg(tag + "b", work, rtmp, ["-re", "-i", clip], clocked=False))
+    report("media file", size, engine, other, None)
+
+
 def percentile(values, share):
     if not values:
         return float("nan")
@@ -217,13 +244,13 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def report(size, engine, other, floor):
+def report(title, size, engine, other, floor):
     width, height, fps = size
     slots = fps * SECONDS
     a = median([r["cpu"] for r in engine]) / SECONDS
     b = median([r["cpu"] for r in other]) / SECONDS
-    f = floor["cpu"] / SECONDS
-    print(f"== {width}x{height} {fps} fps, {SECONDS} s x {len(engine)} rounds, cores {CORES}")
+    print(f"== {title} {width}x{height} {fps} fps, {SECONDS} s x {len(engine)} rounds,"
+          f" cores {CORES}")
     for i, (ra, rb) in enumerate(zip(engine, other), 1):
         print(f"round {i}: engine {ra['cpu'] / SECONDS:.3f} cpu-s/s, frames {ra['frames']}/{slots},"
               f" skipped {ra['skipped']}, dropped {ra['dropped']}, publish start"
@@ -232,18 +259,24 @@ def report(size, engine, other, floor):
               f" dropped {rb['dropped']}")
     la = [x for r in engine for x in r["latencies"]]
     lb = [x for r in other for x in r["latencies"]]
-    print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}, floor {f:.3f};"
-          f" engine/ffmpeg {a / b:.2f} (goal <= 0.80), engine/floor {a / f:.2f} (goal <= 1.15)")
+    if floor:
+        f = floor["cpu"] / SECONDS
+        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}, floor {f:.3f}; engine/ffmpeg"
+              f" {a / b:.2f} (goal <= 0.80), engine/floor {a / f:.2f} (goal <= 1.15)")
+    else:
+        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}; engine/ffmpeg {a / b:.2f}")
     print(f"skipped slots: engine {sum(r['skipped'] for r in engine)} of {slots * len(engine)};"
           f" dropped frames: engine {sum(r['dropped'] for r in engine)},"
           f" ffmpeg {sum(r['dropped'] for r in other)}")
     print(f"process start to NetStream.Publish.Start: median"
           f" {median([r['start'] for r in engine]):.0f} ms (goal <= 120 ms)")
-    print(f"glass-to-glass: engine median {median(la):.0f} ms, p99 {percentile(la, 0.99):.0f} ms"
-          f" ({len(la)} frames; goal p99 <= 100 ms); ffmpeg median {median(lb):.0f} ms,"
-          f" p99 {percentile(lb, 0.99):.0f} ms ({len(lb)} frames)")
+    if la:
+        print(f"glass-to-glass: engine median {median(la):.0f} ms, p99"
+              f" {percentile(la, 0.99):.0f} ms ({len(la)} frames; goal p99 <= 100 ms); ffmpeg"
+              f" median {median(lb):.0f} ms, p99 {percentile(lb, 0.99):.0f} ms ({len(lb)} frames)")
     print(f"peak resident memory: engine {max(r['rss'] for r in engine):.0f} MB,"
-          f" ffmpeg {max(r['rss'] for r in other):.0f} MB, floor {floor['rss']:.0f} MB")
+          f" ffmpeg {max(r['rss'] for r in other):.0f} MB" +
+          (f", floor {floor['rss']:.0f} MB" if floor else ""))
     sys.stdout.flush()
 
 
@@ -335,7 +368,7 @@ def main():
         else:
             sys.exit("bench: the peers did not start\n" + open(os.path.join(work, "peers.log")).read())
         load_environment(env_file)
-        rtmp, display = os.environ["ZEL_RTMP_URL"], os.environ["DISPLAY"]
+        rtmp = os.environ["ZEL_RTMP_URL"]
         total = SECONDS * (2 * ROUNDS + 1) * len(SIZES) + 120
         log = os.path.join(work, "setup.log")
         voice = os.path.join(work, "voice.wav")
@@ -361,13 +394,15 @@ def main():
             engine, other = [], []
             for round_number in range(1, ROUNDS + 1):
                 tag = f"s{width}x{height}p{fps}r{round_number}"
-                engine.append(run_engine(size, tag + "a", work, rtmp))
-                other.append(run_ffmpeg(size, tag + "b", work, rtmp, display,
-                                        os.environ["ZEL_PULSE_MIC"]))
+                engine_source, other_source = screen_source(size)
+                engine.append(run_engine(size, tag + "a", work, rtmp, engine_source))
+                other.append(run_ffmpeg(tag + "b", work, rtmp, other_source))
             floor = run_floor(size, work, voice_raw)
             stop(clock)
             stop(pattern)
-            report(size, engine, other, floor)
+            report("screen", size, engine, other, floor)
+        if FILE_RUNS:
+            run_file(work, rtmp)
     finally:
         for process in list(children):
             stop(process)

@@ -179,7 +179,7 @@ bool CRtmpPublishManager::Start() {
     const uint64_t generation = ++m_generation;
     CMediaPipeline* pipeline = m_pipeline.get();
     m_sender = std::make_unique<CRtmpSender>(
-        m_notifier, m_queue, [pipeline] { pipeline->KeyFrameNow(); },
+        m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
         [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
     SenderSettings settings;
     settings.host = host.host;

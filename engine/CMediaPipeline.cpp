@@ -5,7 +5,6 @@
 #include "encode/ParameterScales.h"
 #include "output/CPreviewWindow.h"
 
-#include <utility>
 #include <vector>
 
 extern "C" {
@@ -118,15 +117,6 @@ void CMediaPipeline::SetVideoRate(int32_t bitRate, int32_t crf) {
     m_pendingCrf = crf;
 }
 
-void CMediaPipeline::KeyFrameNow() {
-    m_keyRequested = true;
-    {
-        std::lock_guard lock(m_mutex);
-        m_keyNow = true;
-    }
-    m_wake.notify_all();
-}
-
 bool CMediaPipeline::WaitUntil(Clock::time_point when) {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_until(lock, when, [this] { return m_stop; });
@@ -156,16 +146,11 @@ void CMediaPipeline::VideoLoop(uint32_t previewWindow) {
     CCaptureSchedule schedule(m_clock.NowMs(), m_openedFps);
     for (;;) {
         {
-            std::unique_lock lock(m_mutex);
+            std::lock_guard lock(m_mutex);
             schedule.SetRate(m_fps);
-            m_wake.wait_until(lock, m_clock.Origin() + std::chrono::milliseconds(schedule.DueMs()),
-                              [this] { return m_stop || m_keyNow; });
-            if (m_stop) {
-                break;
-            }
-            if (std::exchange(m_keyNow, false)) {
-                schedule.Restart(m_clock.NowMs());
-            }
+        }
+        if (!WaitUntil(m_clock.Origin() + std::chrono::milliseconds(schedule.DueMs()))) {
+            break;
         }
         const int64_t capturedMs = m_clock.NowMs();
         if (AVFrame* picture = m_sources->NextPicture(schedule.DueMs())) {

@@ -63,9 +63,6 @@ public:
     int32_t OutputHeight() const { return m_outHeight; }
 
     void RequestKeyFrame() { m_keyRequested = true; }
-    // A connection that just opened waits for its first key frame: take the picture at once
-    // instead of at the next slot, and go on with the timetable from there.
-    void KeyFrameNow();
     void SetRates(int32_t fps, int32_t keyFrameInterval);
     void SetVideoRate(int32_t bitRate, int32_t crf);
     CVideoSourceSelector& Sources() { return *m_sources; }
@@ -101,7 +98,6 @@ private:
     std::mutex m_mutex; // guards the live settings below and the stop flag's condition
     std::condition_variable m_wake;
     bool m_stop = false;
-    bool m_keyNow = false;
     int32_t m_fps = 5;
     int32_t m_openedFps = 5;
     int32_t m_keyInterval = 15;

@@ -20,11 +20,6 @@ void CCaptureSchedule::SetRate(int32_t fps) {
     }
 }
 
-void CCaptureSchedule::Restart(int64_t nowMs) {
-    m_originMs = nowMs;
-    m_slot = 0;
-}
-
 int64_t CCaptureSchedule::DueMs() const {
     return SlotMs(m_slot);
 }

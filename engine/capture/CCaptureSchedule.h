@@ -20,8 +20,6 @@ public:
 
     // A new rate starts a new timetable at the current slot's time.
     void SetRate(int32_t fps);
-    // The current slot is due at nowMs, and the timetable goes on from there.
-    void Restart(int64_t nowMs);
     int64_t DueMs() const;
     // The timestamp of the current slot's picture, taken at capturedMs.
     int64_t Stamp(int64_t capturedMs);

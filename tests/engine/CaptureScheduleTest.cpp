@@ -83,13 +83,3 @@ TEST(CaptureSchedule, ANewRateStartsItsTimetableAtTheCurrentSlot) {
     const Timeline run = Drive(schedule, 3, [](int) { return int64_t{1}; });
     EXPECT_EQ(run.stamps, (std::vector<int64_t>{100, 200, 300}));
 }
-
-TEST(CaptureSchedule, ARestartTakesTheSlotNowAndKeepsTheIntervalAndTheOrderFromThere) {
-    CCaptureSchedule schedule(0, 30);
-    Drive(schedule, 3, [](int) { return int64_t{1}; }); // stamps 0, 33, 66
-    schedule.Restart(70); // a key frame wanted at once, 4 ms after the last picture
-    const Timeline run = Drive(schedule, 3, [](int) { return int64_t{1}; });
-    EXPECT_EQ(run.stamps, (std::vector<int64_t>{70, 103, 136}));
-    schedule.Restart(50); // never before a picture already stamped
-    EXPECT_GT(schedule.Stamp(50), 136);
-}

@@ -152,9 +152,8 @@ void CMediaPipeline::VideoLoop(uint32_t previewWindow) {
         if (!WaitUntil(m_clock.Origin() + std::chrono::milliseconds(schedule.DueMs()))) {
             break;
         }
-        const int64_t capturedMs = m_clock.NowMs();
         if (AVFrame* picture = m_sources->NextPicture(schedule.DueMs())) {
-            EncodeFrame(picture, schedule.Stamp(capturedMs));
+            EncodeFrame(picture, schedule.Stamp());
             if (preview) {
                 preview->Draw(picture);
             }

@@ -24,10 +24,8 @@ int64_t CCaptureSchedule::DueMs() const {
     return SlotMs(m_slot);
 }
 
-int64_t CCaptureSchedule::Stamp(int64_t capturedMs) {
-    const int64_t due = DueMs();
-    const int64_t stamp = capturedMs - due < 500 / m_fps ? due : capturedMs;
-    m_lastStamp = std::max(stamp, m_lastStamp + 1);
+int64_t CCaptureSchedule::Stamp() {
+    m_lastStamp = std::max(DueMs(), m_lastStamp + 1);
     return m_lastStamp;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // The video thread's timetable, in media-clock milliseconds: slot k is due at
-// origin + k / fps. A picture is stamped with the time it was taken, except that one taken
-// on time (within half a period of its slot) gets its slot's time, so a steady stream has
-// exactly regular timestamps; stamps only ever grow. When a frame overruns its slot (a slow
-// encode, a late X server reply), the slots behind are taken at once, back to back, until
-// the schedule is caught up; only a backlog older than kCatchUpMs is given up, and each
-// slot given up counts as skipped.
+// origin + k / fps, and its picture is taken then and stamped with that time. When a frame
+// overruns its slot (a slow encode, a late X server reply), the slots behind are taken at
+// once, back to back, until the timetable is caught up; each still carries its slot's time,
+// so the stream keeps its constant frame rate (players, and the FLV header's frame rate, count
+// on one frame per interval) and a picture is never more than kCatchUpMs newer than its
+// stamp. Only a backlog older than that is given up, and each slot given up counts as skipped.
+// Stamps only ever grow.
 
 #include <cstdint>
 
@@ -21,8 +22,8 @@ public:
     // A new rate starts a new timetable at the current slot's time.
     void SetRate(int32_t fps);
     int64_t DueMs() const;
-    // The timestamp of the current slot's picture, taken at capturedMs.
-    int64_t Stamp(int64_t capturedMs);
+    // The timestamp of the current slot's picture.
+    int64_t Stamp();
     // To the next slot, giving up the slots that are too far behind at nowMs.
     void Advance(int64_t nowMs);
     int64_t Skipped() const { return m_skipped; }

@@ -1,5 +1,5 @@
-// The video thread's timetable: stamps at the frame interval while frames keep up, late
-// slots caught up back to back instead of skipped, and only a long stall given up (counted).
+// The video thread's timetable: stamps at the frame interval, late slots caught up back to
+// back instead of skipped (still at the interval), and only a long stall given up (counted).
 
 #include "capture/CCaptureSchedule.h"
 
@@ -16,15 +16,15 @@ struct Timeline {
     int64_t skipped = 0;
 };
 
-// Drives the schedule as the video thread does: wait for the slot, take the picture
-// (jitter ms after waking), then spend cost(i) ms on it.
+// Drives the schedule as the video thread does: wait for the slot (woken jitter ms late),
+// take and encode the picture in cost(i) ms.
 Timeline Drive(CCaptureSchedule& schedule, int frames, const std::function<int64_t(int)>& cost,
                int64_t jitter = 0) {
     Timeline run;
     int64_t now = 0;
     for (int i = 0; i < frames; ++i) {
         now = std::max(now, schedule.DueMs()) + jitter;
-        run.stamps.push_back(schedule.Stamp(now));
+        run.stamps.push_back(schedule.Stamp());
         now += cost(i);
         schedule.Advance(now);
     }
@@ -52,17 +52,15 @@ TEST(CaptureSchedule, OnTimeFramesAreStampedAtTheFrameInterval) {
     }
 }
 
-TEST(CaptureSchedule, AStallIsCaughtUpBackToBackWithCaptureTimesAndNothingSkipped) {
+TEST(CaptureSchedule, AStallIsCaughtUpBackToBackAtTheIntervalWithNothingSkipped) {
     CCaptureSchedule schedule(0, 30);
     // Frame 10 takes 120 ms (a late X reply, a slow key frame): about three slots overrun.
     const Timeline run = Drive(schedule, 60, [](int i) { return int64_t{i == 10 ? 120 : 8}; });
     EXPECT_EQ(run.skipped, 0);
-    ExpectIncreasing(run.stamps);
-    // The frames taken late carry the time they were taken, not their slot's.
-    EXPECT_EQ(run.stamps[11], 10 * 1000 / 30 + 120);
-    EXPECT_GT(run.stamps[12], run.stamps[11]);
-    // Back on the timetable once caught up.
-    EXPECT_EQ(run.stamps[59], 59 * 1000 / 30);
+    // Every slot taken, each with its own time: one frame per interval throughout.
+    for (size_t i = 0; i < run.stamps.size(); ++i) {
+        ASSERT_EQ(run.stamps[i], int64_t(i) * 1000 / 30) << "frame " << i;
+    }
 }
 
 TEST(CaptureSchedule, OnlyABacklogOlderThanTheCatchUpBoundIsSkippedAndCounted) {
@@ -71,7 +69,9 @@ TEST(CaptureSchedule, OnlyABacklogOlderThanTheCatchUpBoundIsSkippedAndCounted) {
     // At 5 * 33 + 500 = 666 ms, the slots due before 666 - 150 ms are given up: slots 6..15.
     EXPECT_EQ(run.skipped, 10);
     ExpectIncreasing(run.stamps);
-    EXPECT_EQ(run.stamps[6], 166 + 500);
+    EXPECT_EQ(run.stamps[5], 166);
+    EXPECT_EQ(run.stamps[6], 16 * 1000 / 30); // the oldest slot kept
+    EXPECT_EQ(run.stamps[7], 17 * 1000 / 30);
 }
 
 TEST(CaptureSchedule, ANewRateStartsItsTimetableAtTheCurrentSlot) {

@@ -1,5 +1,6 @@
 // The screen's frames through the whole engine: stamped on the capture timetable (the frame
-// interval, always increasing), and the slots skipped reported in the summary.
+// interval, always increasing; a gap only where slots were skipped), and the slots skipped
+// reported in the summary.
 
 #include "EngineTestFixture.h"
 
@@ -22,16 +23,16 @@ TEST_F(EngineTest, ScreenFramesAreStampedAtTheFrameIntervalAndSkippedSlotsAreRep
 
     const std::vector<double> times = VideoPacketTimes(recording);
     ASSERT_GE(times.size(), 60u);
-    size_t onInterval = 0;
+    int64_t missing = 0;
     for (size_t i = 1; i < times.size(); ++i) {
         const long gapMs = std::lround((times[i] - times[i - 1]) * 1000);
-        EXPECT_GT(gapMs, 0) << "frame " << i;
-        onInterval += gapMs == 50 ? 1 : 0;
+        ASSERT_GT(gapMs, 0) << "frame " << i;
+        EXPECT_EQ(gapMs % 50, 0) << "frame " << i << ": " << gapMs << " ms after the last";
+        missing += gapMs / 50 - 1;
     }
-    // A frame late on a busy machine carries its capture time; the rest keep the timetable.
-    EXPECT_GE(onInterval * 10, (times.size() - 1) * 8) << onInterval << " of " << times.size();
     const Json::Value summary = Summary(tool->Log());
     ASSERT_TRUE(summary.isMember("skipped")) << tool->Log();
-    EXPECT_GE(summary["skipped"].asInt64(), 0);
+    // Gaps are skipped slots (more may be skipped before the recording starts or after it).
+    EXPECT_GE(summary["skipped"].asInt64(), missing);
     EXPECT_GE(summary["captured"].asInt64(), int64_t(times.size()));
 }

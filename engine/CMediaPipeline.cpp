@@ -143,39 +143,23 @@ void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
 void CMediaPipeline::VideoLoop(uint32_t previewWindow) {
     std::unique_ptr<CPreviewWindow> preview =
         previewWindow ? std::make_unique<CPreviewWindow>(previewWindow) : nullptr;
-    // Frames are taken on a fixed schedule and stamped with their slot's time, so the stream's
-    // timestamps are as regular as its frame rate; a slot missed (a slow grab) is skipped.
-    int32_t fps = 0;
-    Clock::time_point origin = Clock::now();
-    int64_t originMs = m_clock.NowMs();
-    int64_t slot = 0;
+    CCaptureSchedule schedule(m_clock.NowMs(), m_openedFps);
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_fps != fps) {
-                // A new rate: a new schedule from the next slot of the old one.
-                originMs = fps ? originMs + slot * 1000 / fps : originMs;
-                origin = m_clock.Origin() + std::chrono::milliseconds(originMs);
-                fps = m_fps;
-                slot = 0;
-            }
+            schedule.SetRate(m_fps);
         }
-        const auto period = std::chrono::microseconds(1000000 / fps);
-        if (!WaitUntil(origin + slot * period)) {
+        if (!WaitUntil(m_clock.Origin() + std::chrono::milliseconds(schedule.DueMs()))) {
             break;
         }
-        const int64_t ptsMs = originMs + slot * 1000 / fps;
-        if (AVFrame* picture = m_sources->NextPicture(ptsMs)) {
-            EncodeFrame(picture, ptsMs);
+        if (AVFrame* picture = m_sources->NextPicture(schedule.DueMs())) {
+            EncodeFrame(picture, schedule.Stamp());
             if (preview) {
                 preview->Draw(picture);
             }
         }
-        ++slot;
-        const auto late = Clock::now() - (origin + slot * period);
-        if (late > period) {
-            slot += late / period;
-        }
+        schedule.Advance(m_clock.NowMs());
+        m_skipped = schedule.Skipped();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "CMediaClock.h"
 #include "capture/CAudioRing.h"
+#include "capture/CCaptureSchedule.h"
 #include "capture/CDesktopSound.h"
 #include "capture/CVideoSourceSelector.h"
 #include "encode/CAudioEncoder.h"
@@ -70,6 +71,8 @@ public:
     void EnableNoiseSuppression(bool on) { m_noiseSuppression = on; }
     bool EnableAudioMix(bool on);
     int64_t CapturedFrames() const { return m_captured.load(); }
+    // Capture slots given up because the video thread fell too far behind.
+    int64_t SkippedSlots() const { return m_skipped.load(); }
 
 private:
     void VideoLoop(uint32_t previewWindow);
@@ -105,6 +108,7 @@ private:
 
     std::atomic<bool> m_keyRequested{true};
     std::atomic<int64_t> m_captured{0};
+    std::atomic<int64_t> m_skipped{0};
     int64_t m_framesSinceKey = 0;
     std::thread m_videoThread;
     std::thread m_audioThread;

@@ -129,6 +129,7 @@ void CRtmpPublishManager::StopPipelineIfUnusedLocked() {
         m_file.reset();
         m_pipeline->Stop();
         m_capturedBefore += m_pipeline->CapturedFrames();
+        m_skippedBefore += m_pipeline->SkippedSlots();
         m_pipeline.reset();
     }
 }
@@ -161,6 +162,7 @@ bool CRtmpPublishManager::Start() {
         return true;
     }
     m_capturedBefore = m_pipeline ? -m_pipeline->CapturedFrames() : 0;
+    m_skippedBefore = m_pipeline ? -m_pipeline->SkippedSlots() : 0;
     if (!EnsurePipelineLocked()) {
         m_notifier.Status("NetConnection.Connect.Failed");
         return true;
@@ -244,6 +246,7 @@ std::string CRtmpPublishManager::StatisticsLocked() const {
     const SenderFigures* live = m_sender ? &m_sender->Figures() : nullptr;
     Json::Value value(Json::objectValue);
     value["captured"] = Json::Int64(captured);
+    value["skipped"] = Json::Int64(m_skippedBefore + (m_pipeline ? m_pipeline->SkippedSlots() : 0));
     value["sent"] = Json::Int64(live ? live->sentVideoFrames.load() : m_lastSent);
     value["dropped"] = Json::Int64(m_queue ? m_queue->DroppedVideoFrames() : 0);
     value["reconnections"] = Json::Int64(live ? live->reconnections.load() : m_lastReconnections);

@@ -121,6 +121,7 @@ private:
     uint64_t m_generation = 0;
     std::shared_ptr<CFlvRecorder> m_recorder;
     int64_t m_capturedBefore = 0; // frames of pipelines already stopped, this broadcast
+    int64_t m_skippedBefore = 0;  // and their capture slots given up
     int64_t m_lastSent = 0;
     int64_t m_lastReconnections = 0;
     int64_t m_lastPublishStartMs = -1;

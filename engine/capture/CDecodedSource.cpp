@@ -1,13 +1,14 @@
 #include "capture/CDecodedSource.h"
 
+#include "capture/CDeviceLibrary.h"
 #include "encode/CVideoScaler.h"
 
+#include <cstdio>
 #include <libyuv.h>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libavutil/time.h>
@@ -51,8 +52,12 @@ bool CDecodedSource::Open(const Options& options) {
     m_stop = false;
     const AVInputFormat* format = nullptr;
     if (options.camera) {
-        avdevice_register_all();
-        format = av_find_input_format("video4linux2");
+        CDeviceLibrary& devices = options.devices ? *options.devices : CDeviceLibrary::Shared();
+        format = devices.FindInput("video4linux2");
+        if (!format) {
+            std::fprintf(stderr, "RtmpCastrel: %s\n", devices.Error().c_str());
+            return false;
+        }
     }
     m_input = avformat_alloc_context();
     m_input->interrupt_callback.callback = &Interrupted;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A picture (and sound) source read through libavformat on a thread of its own: a media
-// file, paced in real time by its timestamps, or a Video4Linux2 camera (libavdevice), live.
+// file, paced in real time by its timestamps, or a Video4Linux2 camera (libavdevice, loaded
+// on first use), live.
 // Pictures are scaled into the output size (aspect kept) and left in a frame slot; a file's
 // sound is converted to the output format and written into a ring for mixing.
 
@@ -21,6 +22,8 @@ struct AVFrame;
 
 namespace rtmpcastrel {
 
+class CDeviceLibrary;
+
 class CDecodedSource {
 public:
     struct Options {
@@ -32,6 +35,7 @@ public:
         int32_t sampleRate = 44100;
         int32_t channels = 2;
         std::function<void()> onEnd; // once, on the source's thread: a file ended, a camera failed
+        CDeviceLibrary* devices = nullptr; // where the camera input comes from (null: libavdevice)
     };
 
     CDecodedSource() = default;

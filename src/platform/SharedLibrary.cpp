@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 
 void* LoadLibrarySymbol(const std::string& path, const char* symbol, std::string& failure) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: the publish engine pulls in some 150 libraries, and binding every one of
+    // their symbols up front costs a tenth of the program's way to a live stream; the engine is
+    // linked with --no-undefined, so nothing it calls is missing.
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
         failure = why != nullptr ? why : path + ": cannot be loaded";

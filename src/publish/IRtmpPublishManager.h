@@ -75,8 +75,9 @@
 //   "SetBframeCount" {"BframeCount": int}, "SetVBRQuality" {"Quality": int},
 //   "SetAbrQmin" {"qMin": int}
 //   "GetStatistics" {}: answers in the reply buffer (below) with
-//     {"captured":N,"sent":N,"dropped":N,"reconnections":N,"publishStartMs":N}
-//     (video frames captured, video frames sent, video frames dropped under congestion,
+//     {"captured":N,"skipped":N,"sent":N,"dropped":N,"reconnections":N,"publishStartMs":N}
+//     (video frames captured, capture slots skipped because capture and encoding fell behind,
+//     video frames sent, video frames dropped under congestion,
 //     reconnections, milliseconds from Start to "NetStream.Publish.Start", -1 if not yet).
 //   The reply: reply is the address of a pointer to a buffer of at least 1024 bytes; a command
 //   that answers writes at most 1023 bytes and a NUL there; other commands leave it untouched.

@@ -36,18 +36,20 @@ bool WaitForEndOrTime(CConsoleNotify& notify, std::chrono::steady_clock::time_po
     return false;
 }
 
-// ../lib beside the program first, then the system's library path.
+// ../lib beside the program first, then the system's library path. Bound lazily, as the
+// program does (platform's LoadLibrarySymbol): binding the symbols of its 150 libraries up
+// front would cost a tenth of the way to a live stream.
 void* LoadEngine() {
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         std::string dir(self, size_t(length));
         dir = dir.substr(0, dir.rfind('/'));
-        if (void* handle = dlopen((dir + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW)) {
+        if (void* handle = dlopen((dir + "/../lib/libRtmpCastrel.so").c_str(), RTLD_LAZY)) {
             return handle;
         }
     }
-    return dlopen("libRtmpCastrel.so", RTLD_NOW);
+    return dlopen("libRtmpCastrel.so", RTLD_LAZY);
 }
 
 std::string ToUtf8(const char16_t* text) {

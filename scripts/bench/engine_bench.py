@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""The publish engine against the ffmpeg program and against the encoders' own cost.
+
+For each size (BENCH_SIZES), a moving test pattern fills that corner of an Xvfb screen with
+zel-bench-clock's row of time blocks on top, and a PulseAudio null-sink microphone plays a
+tone over speech-like noise. Then, alternating and one at a time, each held to the same cores
+(taskset):
+  A  rtmpcastrel-publish publishes the corner to a local nginx-rtmp;
+  B  the ffmpeg program does the same (x11grab + pulse, the same x264 and AAC settings);
+and once per size
+  F  the floor: ffmpeg encodes the same number of frames and samples from raw input with the
+     same x264 and AAC settings, with no capture and no network.
+While A and B run, a receiver on other cores plays the stream, reads the time blocks of each
+frame and compares them with the clock at arrival (glass-to-glass latency).
+Then a media file as the source, engine against ffmpeg -re (BENCH_FILE=0 leaves it out).
+Then the program itself (zelcast, on the local room service and MQTT broker): its start to a
+painted login window (zel-bench-paint), and its resident memory logged in and idle, with
+where it goes (BENCH_PROGRAM=0 leaves this out).
+
+Prints per size: CPU seconds per broadcast second of A, B and F, the ratios A/B and A/F,
+skipped capture slots and dropped frames, process start to "NetStream.Publish.Start",
+glass-to-glass median and 99th percentile, and peak resident memory.
+"""
+
+import base64
+import hashlib
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.path.abspath(os.environ.get("BUILD_DIR", os.path.join(ROOT, "build")))
+SECONDS = int(os.environ.get("BENCH_SECONDS", "20"))
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "2"))
+CORES = os.environ.get("BENCH_CORES", "0,1")
+RECEIVER_CORES = os.environ.get("BENCH_RECEIVER_CORES", "2,3")
+SIZES = os.environ.get("BENCH_SIZES", "640x360@30 1280x720@30 1920x1080@30 1280x720@60").split()
+KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
+PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
+FILE_RUNS = os.environ.get("BENCH_FILE", "1") == "1"
+IDLE_SECONDS = 8
+BITRATE = 2500000
+KEYINT = 90
+BLOCK = 16  # zel-bench-clock's block side
+BITS = 32
+
+TOOL = os.path.join(BUILD, "bin", "rtmpcastrel-publish")
+PEERS = os.path.join(BUILD, "bin", "zel-peers")
+CLOCK = os.path.join(BUILD, "bin", "zel-bench-clock")
+PAINT = os.path.join(BUILD, "bin", "zel-bench-paint")
+PROGRAM = os.path.join(BUILD, "bin", "zelcast")
+
+# The engine's encoder settings, for the ffmpeg program and the floor.
+X264 = ["-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency",
+        "-b:v", str(BITRATE), "-maxrate", str(BITRATE), "-bufsize", str(BITRATE),
+        "-g", str(KEYINT), "-threads:v", str(len(CORES.split(","))), "-pix_fmt", "yuv420p"]
+AAC = ["-c:a", "aac", "-aac_coder", "fast", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
+
+children = []
+
+
+def spawn(args, log_path=None, **kwargs):
+    out = open(log_path, "w") if log_path else subprocess.DEVNULL
+    process = subprocess.Popen(args, stdout=kwargs.pop("stdout", out), stderr=out,
+                               stdin=subprocess.DEVNULL, **kwargs)
+    children.append(process)
+    return process
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    if process in children:
+        children.remove(process)
+
+
+def reap(process):
+    """Waits for process; its CPU seconds (user + system) and peak resident memory in MB."""
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    children.remove(process)
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def ffmpeg(args, log_path):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args, check=True,
+                   stdout=subprocess.DEVNULL, stderr=open(log_path, "a"))
+
+
+class Receiver:
+    """Plays rtmp_url and keeps each frame's latency: arrival time minus the time drawn."""
+
+    def __init__(self, rtmp_url, log_path):
+        width = BLOCK * BITS
+        self.frame = width * BLOCK
+        self.latencies = []
+        self.process = spawn(
+            ["taskset", "-c", RECEIVER_CORES, "ffmpeg", "-nostdin", "-v", "error",
+             "-threads", "1", "-fflags", "nobuffer", "-flags", "low_delay",
+             "-probesize", "5000000", "-analyzeduration", "5000000", "-i", rtmp_url, "-an", "-vf", f"crop={width}:{BLOCK}:0:0,format=gray",
+             "-threads", "1", "-flush_packets", "1", "-f", "rawvideo", "pipe:1"],
+            log_path, stdout=subprocess.PIPE)
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        first = None
+        pipe = self.process.stdout
+        while True:
+            data = pipe.read(self.frame)
+            if len(data) < self.frame:
+                return
+            now = int(time.time() * 1000) & 0xFFFFFFFF
+            first = first or time.monotonic()
+            # The first seconds carry what the server had buffered before playing caught up.
+            if time.monotonic() - first < 3:
+                continue
+            value = 0
+            for bit in range(BITS):
+                value = (value << 1) | (data[BLOCK // 2 * BLOCK * BITS + bit * BLOCK + BLOCK // 2] > 128)
+            latency = (now - value) & 0xFFFFFFFF
+            if latency < 10000:
+                self.latencies.append(latency)
+
+    def finish(self):
+        stop(self.process)
+        self.thread.join(5)
+        return self.latencies
+
+
+def screen_source(size):
+    """The engine's and ffmpeg's arguments for the screen's corner and the microphone."""
+    width, height, fps = size
+    engine = ["--rect", f"0,0,{width},{height}", "--mic", "default"]
+    # -thread_queue_size: with the default of 8 packets the two live inputs starve each other.
+    other = ["-thread_queue_size", "1024", "-f", "x11grab", "-framerate", str(fps),
+             "-video_size", f"{width}x{height}", "-i", f"{os.environ['DISPLAY']}+0,0",
+             "-thread_queue_size", "1024", "-f", "pulse", "-i", os.environ["ZEL_PULSE_MIC"]]
+    return engine, other
+
+
+def run_engine(size, stream, work, rtmp, source, clocked=True):
+    width, height, fps = size
+    log = os.path.join(work, f"{stream}.log")
+    receiver = None
+    started = time.monotonic()
+    process = spawn(["taskset", "-c", CORES, TOOL, "--url", f"{rtmp}/live", "--stream", stream,
+                     "--size", f"{width}x{height}", "--fps", str(fps), "--bitrate", str(BITRATE),
+                     "--keyint", str(KEYINT), "--audio-bitrate", "128000",
+                     "--seconds", str(SECONDS)] + source, None, stdout=subprocess.PIPE)
+    publish_ms, summary = None, {}
+    for line in process.stdout:
+        line = line.decode(errors="replace").strip()
+        if publish_ms is None and line == "NetStream.Publish.Start":
+            publish_ms = (time.monotonic() - started) * 1000
+            # Played once published: a player waiting for the stream may miss its headers.
+            if clocked:
+                receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
+        if line.startswith("summary:"):
+            summary = dict(re.findall(r'"(\w+)":(-?\d+)', line))
+        with open(log, "a") as out:
+            out.write(line + "\n")
+    cpu, rss = reap(process)
+    latencies = receiver.finish() if receiver else []
+    return {"cpu": cpu, "rss": rss, "start": publish_ms, "latencies": latencies,
+            "skipped": int(summary.get("skipped", -1)), "dropped": int(summary.get("dropped", -1)),
+            "frames": int(summary.get("captured", -1))}
+
+
+def run_ffmpeg(stream, work, rtmp, inputs, clocked=True):
+    log = os.path.join(work, f"{stream}.log")
+    process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
+                     "error", "-stats"] + inputs + X264 + AAC +
+                    ["-t", str(SECONDS), "-f", "flv", f"{rtmp}/live/{stream}"], log)
+    receiver = None
+    if clocked:
+        time.sleep(1.5)  # it prints nothing when it is published
+        receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
+    cpu, rss = reap(process)
+    latencies = receiver.finish() if receiver else []
+    text = open(log, errors="replace").read().replace("\r", "\n")
+    dropped = re.findall(r"drop=\s*(\d+)", text)
+    frames = re.findall(r"frame=\s*(\d+)", text)
+    return {"cpu": cpu, "rss": rss, "latencies": latencies,
+            "dropped": int(dropped[-1]) if dropped else 0,
+            "frames": int(frames[-1]) if frames else 0}
+
+
+def run_floor(size, work, voice_raw):
+    width, height, fps = size
+    clip = os.path.join(work, "clip.yuv")
+    log = os.path.join(work, "floor.log")
+    ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}:duration=2",
+            "-pix_fmt", "yuv420p", "-f", "rawvideo", clip], log)
+    process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-v", "error",
+                     "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{width}x{height}",
+                     "-r", str(fps), "-stream_loop", "-1", "-i", clip,
+                     "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", voice_raw,
+                     "-frames:v", str(fps * SECONDS)] + X264 + AAC +
+                    ["-t", str(SECONDS), "-f", "null", "-"], log)
+    cpu, rss = reap(process)
+    os.remove(clip)
+    return {"cpu": cpu, "rss": rss}
+
+
+def run_file(work, rtmp):
+    """A 1280x720 30 fps media file as the source (ffmpeg: -re -i FILE), no microphone."""
+    size = (1280, 720, 30)
+    clip = os.path.join(work, "clip.mp4")
+    ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size=1280x720:rate=30:duration={SECONDS + 10}",
+            "-f", "lavfi", "-i", f"sine=frequency=660:duration={SECONDS + 10}",
+            "-c:v", "libx264", "-preset", "fast", "-b:v", "4M", "-c:a", "aac", "-b:a", "128k",
+            "-shortest", clip], os.path.join(work, "setup.log"))
+    engine, other = [], []
+    for round_number in range(1, ROUNDS + 1):
+        tag = f"file{round_number}"
+        engine.append(run_engine(size, tag + "a", work, rtmp, ["--file", clip, "--mic", "none"],
+                                 clocked=False))
+        other.append(run_ffmpeg(tag + "b", work, rtmp, ["-re", "-i", clip], clocked=False))
+    report("media file", size, engine, other, None)
+
+
+def percentile(values, share):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else float("nan")
+
+
+def report(title, size, engine, other, floor):
+    width, height, fps = size
+    slots = fps * SECONDS
+    a = median([r["cpu"] for r in engine]) / SECONDS
+    b = median([r["cpu"] for r in other]) / SECONDS
+    print(f"== {title} {width}x{height} {fps} fps, {SECONDS} s x {len(engine)} rounds,"
+          f" cores {CORES}")
+    for i, (ra, rb) in enumerate(zip(engine, other), 1):
+        print(f"round {i}: engine {ra['cpu'] / SECONDS:.3f} cpu-s/s, frames {ra['frames']}/{slots},"
+              f" skipped {ra['skipped']}, dropped {ra['dropped']}, publish start"
+              f" {ra['start'] or float('nan'):.0f} ms from process start;"
+              f" ffmpeg {rb['cpu'] / SECONDS:.3f} cpu-s/s, frames {rb['frames']}/{slots},"
+              f" dropped {rb['dropped']}")
+    la = [x for r in engine for x in r["latencies"]]
+    lb = [x for r in other for x in r["latencies"]]
+    if floor:
+        f = floor["cpu"] / SECONDS
+        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}, floor {f:.3f}; engine/ffmpeg"
+              f" {a / b:.2f} (goal <= 0.80), engine/floor {a / f:.2f} (goal <= 1.15)")
+    else:
+        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}; engine/ffmpeg {a / b:.2f}")
+    print(f"skipped slots: engine {sum(r['skipped'] for r in engine)} of {slots * len(engine)};"
+          f" dropped frames: engine {sum(r['dropped'] for r in engine)},"
+          f" ffmpeg {sum(r['dropped'] for r in other)}")
+    print(f"process start to NetStream.Publish.Start: median"
+          f" {median([r['start'] for r in engine]):.0f} ms (goal <= 120 ms)")
+    if la:
+        print(f"glass-to-glass: engine median {median(la):.0f} ms, p99"
+              f" {percentile(la, 0.99):.0f} ms ({len(la)} frames; goal p99 <= 100 ms); ffmpeg"
+              f" median {median(lb):.0f} ms, p99 {percentile(lb, 0.99):.0f} ms ({len(lb)} frames)")
+    print(f"peak resident memory: engine {max(r['rss'] for r in engine):.0f} MB,"
+          f" ffmpeg {max(r['rss'] for r in other):.0f} MB" +
+          (f", floor {floor['rss']:.0f} MB" if floor else ""))
+    sys.stdout.flush()
+
+
+def memory_by_kind(pid):
+    """Resident kB of a process by what the pages hold."""
+    kinds = {}
+    kind = None
+    for line in open(f"/proc/{pid}/smaps"):
+        fields = line.split()
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+            name = fields[5] if len(fields) > 5 else ""
+            if "/fonts/" in name:
+                kind = "fonts"
+            elif name.startswith("/memfd:") or name.startswith("/SYSV"):
+                kind = "X shared images"
+            elif "libQt6" in name:
+                kind = "Qt libraries"
+            elif ".so" in name:
+                kind = "other libraries"
+            elif name in ("", "[heap]", "[stack]") or name.startswith("[anon"):
+                kind = "heap and anonymous"
+            else:
+                kind = "other files"
+        elif fields[0] == "Rss:":
+            kinds[kind] = kinds.get(kind, 0) + int(fields[1])
+    return kinds
+
+
+def run_program(work):
+    """zelcast: start to a painted login window; resident memory logged in and idle."""
+    files = os.path.join(work, "files")
+    os.makedirs(files, exist_ok=True)
+    with open(os.path.join(files, "zelcast.ini"), "w") as ini:
+        ini.write(f"[Endpoints]\nLoginHost=127.0.0.1:{os.environ['ZEL_ROOM_PORT']}\n"
+                  f"CollectionBaseUrl={os.environ['ZEL_ROOM_URL']}\n"
+                  f"MqttBrokerUrl={os.environ['ZEL_MQTT_URL']}\n")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, ZEL_FILES_DIR=files, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    paints = []
+    for _ in range(2 * ROUNDS + 1):
+        out = subprocess.run(["taskset", "-c", CORES, PAINT, PROGRAM], env=env,
+                             capture_output=True, text=True).stdout.strip()
+        if out.isdigit():
+            paints.append(int(out))
+    # The launch link of the demo account (tools/roomservice/demo-accounts.json).
+    digest = hashlib.md5(b"zeldemo").hexdigest()
+    link = "zelcast://login?" + base64.b64encode(f"id=zeldemo&pwd={digest}".encode()).decode()
+    program = spawn(["taskset", "-c", CORES, PROGRAM, link], os.path.join(work, "zelcast.log"),
+                    env=env)
+    time.sleep(IDLE_SECONDS)
+    status = open(f"/proc/{program.pid}/status").read()
+    rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024.0
+    kinds = memory_by_kind(program.pid)
+    engine = "libRtmpCastrel" in open(f"/proc/{program.pid}/maps").read()
+    stop(program)
+    print(f"== the program, cores {CORES}")
+    print(f"start to a painted login window: median {median(paints):.0f} ms of {len(paints)}"
+          f" (goal <= 300 ms): " + ", ".join(f"{p} ms" for p in paints))
+    print(f"resident memory logged in and idle ({IDLE_SECONDS} s after start): {rss:.1f} MB"
+          f" (goal <= 80 MB); engine loaded: {'yes' if engine else 'no'}")
+    print("  of which: " + ", ".join(f"{name} {kb / 1024:.1f} MB" for name, kb in
+                                     sorted(kinds.items(), key=lambda item: -item[1])))
+    sys.stdout.flush()
+
+
+def load_environment(path):
+    for line in open(path):
+        name, _, value = line.rstrip("\n").partition("=")
+        if value.startswith("'") and value.endswith("'"):
+            value = value[1:-1].replace("'\\''", "'")
+        os.environ[name] = value
+
+
+def main():
+    for program in (TOOL, PEERS, CLOCK) + ((PAINT, PROGRAM) if PROGRAM_RUNS else ()):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"bench: {program} is missing; build first")
+    work = tempfile.mkdtemp(prefix="zelbench.")
+    try:
+        env_file = os.path.join(work, "peers.env")
+        spawn([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file,
+               "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
+              os.path.join(work, "peers.log"))
+        for _ in range(200):
+            if os.path.exists(env_file):
+                break
+            time.sleep(0.1)
+        else:
+            sys.exit("bench: the peers did not start\n" + open(os.path.join(work, "peers.log")).read())
+        load_environment(env_file)
+        rtmp = os.environ["ZEL_RTMP_URL"]
+        total = SECONDS * (2 * ROUNDS + 1) * len(SIZES) + 120
+        log = os.path.join(work, "setup.log")
+        voice = os.path.join(work, "voice.wav")
+        ffmpeg(["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={total},volume=0.3",
+                "-f", "lavfi", "-i", f"anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration={total},"
+                "tremolo=f=4:d=0.8,lowpass=f=4000",
+                "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", voice], log)
+        voice_raw = os.path.join(work, "voice.raw")
+        ffmpeg(["-i", voice, "-t", str(SECONDS + 5), "-f", "s16le", voice_raw], log)
+        if PROGRAM_RUNS:
+            run_program(work)
+        spawn(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)
+        for text in SIZES:
+            width, height, fps = map(int, re.split("[x@]", text))
+            size = (width, height, fps)
+            pattern = spawn(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
+                             "-top", "0", "-f", "lavfi", "-i",
+                             f"testsrc2=size={width}x{height}:rate={fps}"],
+                            os.path.join(work, "pattern.log"), env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+            time.sleep(1)
+            clock = spawn([CLOCK, str(BLOCK)], os.path.join(work, "clock.log"))
+            time.sleep(0.5)
+            engine, other = [], []
+            for round_number in range(1, ROUNDS + 1):
+                tag = f"s{width}x{height}p{fps}r{round_number}"
+                engine_source, other_source = screen_source(size)
+                engine.append(run_engine(size, tag + "a", work, rtmp, engine_source))
+                other.append(run_ffmpeg(tag + "b", work, rtmp, other_source))
+            floor = run_floor(size, work, voice_raw)
+            stop(clock)
+            stop(pattern)
+            report("screen", size, engine, other, floor)
+        if FILE_RUNS:
+            run_file(work, rtmp)
+    finally:
+        for process in list(children):
+            stop(process)
+        if KEEP:
+            print(f"bench: logs kept in {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

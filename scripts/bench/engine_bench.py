@@ -12,6 +12,8 @@ and once per size
      same x264 and AAC settings, with no capture and no network.
 While A and B run, a receiver on other cores plays the stream, reads the time blocks of each
 frame and compares them with the clock at arrival (glass-to-glass latency).
+Then what the preview costs: the engine at 1280x720@30 without and with a 640x360 preview
+window (BENCH_PREVIEW=0 leaves it out).
 Then a media file as the source, engine against ffmpeg -re (BENCH_FILE=0 leaves it out).
 Then the program itself (zelcast, on the local room service and MQTT broker): its start to a
 painted login window (zel-bench-paint), and its resident memory logged in and idle, with
@@ -45,6 +47,7 @@ SIZES = os.environ.get("BENCH_SIZES", "640x360@30 1280x720@30 1920x1080@30 1280x
 KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
 PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
 FILE_RUNS = os.environ.get("BENCH_FILE", "1") == "1"
+PREVIEW_RUNS = os.environ.get("BENCH_PREVIEW", "1") == "1"
 IDLE_SECONDS = 8
 BITRATE = 2500000
 KEYINT = 90
@@ -232,6 +235,43 @@ def run_file(work, rtmp):
     report("media file", size, engine, other, None)
 
 
+def run_preview(work, rtmp):
+    """What drawing the preview into a 640x360 window (as into the main window's media host)
+    adds to the engine's CPU time at 1280x720@30; the goal is at most 10 %."""
+    size = (1280, 720, 30)
+    window = spawn(["display", "-title", "zelbenchpreview", "-geometry", "640x360+1280+720",
+                    "-size", "640x360", "xc:black"], os.path.join(work, "preview.log"))
+    pattern = spawn(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
+                     "-top", "0", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30"],
+                    os.path.join(work, "pattern.log"), env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    preview = ""
+    for _ in range(100):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^zelbenchpreview$"],
+                               capture_output=True, text=True)
+        preview = found.stdout.split()[0] if found.stdout.split() else ""
+        if preview:
+            break
+        time.sleep(0.1)
+    try:
+        if not preview:
+            print("== preview: no preview window; left out")
+            return
+        source, _ = screen_source(size)
+        plain, shown = [], []
+        for round_number in range(1, ROUNDS + 1):
+            tag = f"preview{round_number}"
+            plain.append(run_engine(size, tag + "a", work, rtmp, source, clocked=False)["cpu"])
+            shown.append(run_engine(size, tag + "b", work, rtmp, source + ["--preview", preview],
+                                    clocked=False)["cpu"])
+        without, with_preview = median(plain) / SECONDS, median(shown) / SECONDS
+        print(f"== preview 1280x720@30: engine {without:.3f} CPU s per broadcast s without, "
+              f"{with_preview:.3f} with a 640x360 preview; cost "
+              f"{100 * (with_preview - without) / without:.1f} % (goal <= 10 %)")
+    finally:
+        stop(pattern)
+        stop(window)
+
+
 def percentile(values, share):
     if not values:
         return float("nan")
@@ -401,6 +441,8 @@ def main():
             stop(clock)
             stop(pattern)
             report("screen", size, engine, other, floor)
+        if PREVIEW_RUNS:
+            run_preview(work, rtmp)
         if FILE_RUNS:
             run_file(work, rtmp)
     finally:

@@ -610,7 +610,8 @@ bool CRtmpPublishManager::EnableRecord(bool enable) {
     if (m_settings.recordPath.empty() || !EnsurePipelineLocked()) {
         return false;
     }
-    auto recorder = std::make_shared<CFlvRecorder>();
+    auto recorder = std::make_shared<CFlvRecorder>(
+        [this] { m_notifier.EventText("cmd", "OnRecordError"); });
     if (!recorder->Open(m_settings.recordPath, m_pipeline->VideoParameters(),
                         m_pipeline->AudioParameters(), m_pipeline->FrameRate())) {
         StopPipelineIfUnusedLocked();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -60,6 +61,12 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     return out;
 }
 
+// A FIFO or a device would block the open (or never end): only regular files are played.
+bool IsRegularFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void WriteReply(char** reply, const std::string& text) {
     if (!reply || !*reply) {
         return;
@@ -110,7 +117,7 @@ bool CRtmpPublishManager::EnsurePipelineLocked() {
     if (m_pipeline) {
         return true;
     }
-    auto pipeline = std::make_unique<CMediaPipeline>(
+    auto pipeline = std::make_shared<CMediaPipeline>(
         m_router, [this](const char* status) { m_notifier.Status(status); },
         [this](int32_t level) { m_notifier.AudioLevel(level); });
     ApplyGainLocked();
@@ -368,21 +375,41 @@ void CRtmpPublishManager::UseSourceLocked(std::shared_ptr<CDecodedSource> source
     m_pipeline->RequestKeyFrame(); // a new picture starts a new group
 }
 
+std::shared_ptr<CDecodedSource>
+CRtmpPublishManager::OpenSource(CDecodedSource::Options options, bool fileSound,
+                                std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
+    if (!pipeline) {
+        return nullptr;
+    }
+    options.outWidth = pipeline->OutputWidth();
+    options.outHeight = pipeline->OutputHeight();
+    options.sound = fileSound ? &pipeline->FileSound() : nullptr;
+    auto source = std::make_shared<CDecodedSource>();
+    lock.unlock();
+    const bool opened = source->Open(options);
+    lock.lock();
+    if (!opened || m_pipeline != pipeline) {
+        lock.unlock(); // closing waits for the source's thread
+        source.reset();
+        lock.lock();
+        return nullptr;
+    }
+    return source;
+}
+
 bool CRtmpPublishManager::PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) {
-    std::lock_guard lock(m_mutex);
-    if (!path || !*path || !m_pipeline) {
+    if (!path || !IsRegularFile(path)) {
         return false;
     }
-    auto file = std::make_shared<CDecodedSource>();
+    std::unique_lock lock(m_mutex);
     CDecodedSource::Options options;
     options.url = path;
-    options.outWidth = m_pipeline->OutputWidth();
-    options.outHeight = m_pipeline->OutputHeight();
-    options.sound = &m_pipeline->FileSound();
     options.sampleRate = AudioSampleRate(m_settings.sampleRate);
     options.channels = AudioChannels(m_settings.channels);
     options.onEnd = [this] { m_notifier.EventText("cmd", "OnMtvCapturePlayComplete"); };
-    if (!file->Open(options)) {
+    std::shared_ptr<CDecodedSource> file = OpenSource(options, true, lock);
+    if (!file) {
         return false; // the broadcast goes on with what it showed
     }
     m_file = file;
@@ -410,7 +437,7 @@ bool CRtmpPublishManager::StopFile() {
 
 bool CRtmpPublishManager::SwitchToCamera(int32_t index, int32_t fps, int32_t keyFrameInterval) {
     const std::vector<VideoDevice> devices = CVideoDeviceList::Devices();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_settings.videoIndex = index;
     if (!m_pipeline) {
         return false;
@@ -427,14 +454,12 @@ bool CRtmpPublishManager::SwitchToCamera(int32_t index, int32_t fps, int32_t key
         m_pipeline->RequestKeyFrame();
         return true;
     }
-    auto camera = std::make_shared<CDecodedSource>();
     CDecodedSource::Options options;
     options.url = device.path;
     options.camera = true;
-    options.outWidth = m_pipeline->OutputWidth();
-    options.outHeight = m_pipeline->OutputHeight();
     options.onEnd = [this] { m_notifier.Status("Video.Capture.Error"); };
-    if (!camera->Open(options)) {
+    std::shared_ptr<CDecodedSource> camera = OpenSource(options, false, lock);
+    if (!camera) {
         m_notifier.Status("Video.Capture.Error");
         return false;
     }
@@ -610,8 +635,8 @@ bool CRtmpPublishManager::EnableRecord(bool enable) {
     if (m_settings.recordPath.empty() || !EnsurePipelineLocked()) {
         return false;
     }
-    auto recorder = std::make_shared<CFlvRecorder>(
-        [this] { m_notifier.EventText("cmd", "OnRecordError"); });
+    auto recorder =
+        std::make_shared<CFlvRecorder>([this] { m_notifier.EventText("cmd", "OnRecordError"); });
     if (!recorder->Open(m_settings.recordPath, m_pipeline->VideoParameters(),
                         m_pipeline->AudioParameters(), m_pipeline->FrameRate())) {
         StopPipelineIfUnusedLocked();

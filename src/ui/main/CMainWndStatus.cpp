@@ -192,9 +192,12 @@ void CMainWnd::OnEventText(const char* text) {
     };
     PublishRecord& record = ThePublishRecord();
     if (present("cmd")) {
-        if (m_proxy != nullptr && event["cmd"].isString() &&
-            event["cmd"].asString() == "OnMtvCapturePlayComplete") {
+        const std::string cmd = event["cmd"].isString() ? event["cmd"].asString() : "";
+        if (m_proxy != nullptr && cmd == "OnMtvCapturePlayComplete") {
             SwitchSource(SourceKind::File);
+        } else if (cmd == "OnRecordError") {
+            // The engine stopped recording (a full disk); the broadcast goes on.
+            ShowNotice(u"录制失败，本地录像已停止");
         }
     } else if (present("RtmpSerIP")) {
         if (event["RtmpSerIP"].isString()) {

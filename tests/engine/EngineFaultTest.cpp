@@ -130,6 +130,7 @@ TEST_F(EngineFaultTest, CutConnectionReconnectsOnceAndTheRecordingGoesOn) {
 struct StallCase {
     const char* name;
     void (*stall)(zeltest::FaultProxy&);
+    friend void PrintTo(const StallCase& stallCase, std::ostream* out) { *out << stallCase.name; }
 };
 
 class EngineConnectDeadlineTest : public EngineFaultTest,

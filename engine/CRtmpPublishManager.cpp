@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -19,6 +20,12 @@ namespace rtmpcastrel {
 namespace {
 
 constexpr int64_t kMaxQueueDelayMs = 1000;
+// Every broadcast starts some twenty threads anew (x264's own among them). glibc gives a new
+// thread an allocator arena of its own while fewer than eight a core exist, and an arena keeps
+// what was freed in it: resident memory rose arena by arena over the first broadcasts (by
+// some 30 MB here) before it levelled off. With a few arenas shared by all threads it stays
+// flat; the threads allocate little once running, so sharing costs nothing measurable.
+constexpr int kMallocArenas = 4;
 constexpr size_t kReplyBufferSize = 1024;
 
 int32_t ReconnectLimit() {
@@ -79,6 +86,10 @@ void WriteReply(char** reply, const std::string& text) {
 } // namespace
 
 CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify) : m_notifier(notify) {
+    // Before the first broadcast's threads; a limit the process set itself is left alone.
+    if (!std::getenv("MALLOC_ARENA_MAX")) {
+        mallopt(M_ARENA_MAX, kMallocArenas);
+    }
     // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
     if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
         av_log_set_level(AV_LOG_ERROR);

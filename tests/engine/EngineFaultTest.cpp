@@ -170,7 +170,7 @@ TEST_F(EngineThrottleTest, ThrottledBelowTheRateDropsGroupsStaysConnectedAndDeco
     const long before = ResidentKib(tool->Pid());
     Proxy().Throttle(500);
     long largest = before;
-    for (int i = 0; i < 24; ++i) { // 12 s
+    for (int i = 0; i < 40; ++i) { // 20 s
         std::this_thread::sleep_for(500ms);
         largest = std::max(largest, ResidentKib(tool->Pid()));
     }

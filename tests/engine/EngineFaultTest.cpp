@@ -54,13 +54,15 @@ protected:
     zeltest::FaultProxy& Proxy() { return *m_proxy; }
     // rtmpcastrel-publish publishing through the proxy.
     std::unique_ptr<zeltest::ChildProcess> StartTool(const std::string& stream,
-                                                     const std::vector<std::string>& options) {
+                                                     const std::vector<std::string>& options,
+                                                     const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {
             ToolPath(), "--url", "rtmp://127.0.0.1:" + std::to_string(m_proxy->Port()) + "/live",
             "--stream", stream};
         argv.insert(argv.end(), options.begin(), options.end());
-        return zeltest::ChildProcess::Start(argv, Peers().Environment(),
-                                            Peers().Dir().File(stream + ".log"));
+        std::vector<std::string> environment = Peers().Environment();
+        environment.insert(environment.end(), env.begin(), env.end());
+        return zeltest::ChildProcess::Start(argv, environment, Peers().Dir().File(stream + ".log"));
     }
     // After a fault: the recording spans it without a gap and decodes cleanly.
     void ExpectWholeRecording(const std::string& path) {
@@ -155,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes keep coming, but the 4.6 KiB of the handshake take 18 s.
                       StallCase{"Trickling", [](zeltest::FaultProxy& p) { p.Throttle(2); }}),
     [](const ::testing::TestParamInfo<StallCase>& test) { return std::string(test.param.name); });
+
+TEST_F(EngineFaultTest, EachReconnectionAttemptHasTheConnectDeadline) {
+    auto tool = StartTool("d2", {"--size", "320x180", "--fps", "10", "--seconds", "60"},
+                          {"ZEL_ENGINE_RECONNECT_LIMIT=1"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
+        << tool->Log();
+    Proxy().Throttle(2); // the one attempt after the cut trickles
+    const auto cut = Clock::now();
+    Proxy().Cut();
+    EXPECT_EQ(tool->WaitExit(40s), 0) << tool->Log();
+    const double took = SecondsSince(cut);
+    std::printf("trickling reconnection: given up (Closed) %.2f s after the cut\n", took);
+    EXPECT_LT(took, 20.0);
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+    EXPECT_EQ(Proxy().Accepted(), 2);
+}
 
 class EngineThrottleTest : public EngineFaultTest {
 protected:

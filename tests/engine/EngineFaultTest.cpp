@@ -31,6 +31,22 @@ double LargestGap(const std::vector<double>& times) {
     return gap;
 }
 
+// True when the FLV file is a header followed by whole tags up to its last byte.
+bool EndsAtAWholeTag(const std::string& path) {
+    const std::string bytes = zeltest::ReadTextFile(path);
+    const auto byte = [&bytes](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (bytes.size() < 13 || bytes.compare(0, 3, "FLV") != 0) {
+        return false;
+    }
+    size_t at = 13; // the header and the first previous-tag size
+    while (at + 11 <= bytes.size()) {
+        const size_t data =
+            (size_t(byte(at + 1)) << 16) | (size_t(byte(at + 2)) << 8) | byte(at + 3);
+        at += 11 + data + 4;
+    }
+    return at == bytes.size();
+}
+
 // Resident memory of a process in KiB (-1 when it is gone).
 long ResidentKib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -260,5 +276,6 @@ TEST_F(EngineTest, ARecordingIntoAFullDiskIsReportedAndEndsAtItsLastWholeTag) {
     const Probe probe = ProbeMedia(recording);
     EXPECT_EQ(probe.videoCodec, "h264");
     EXPECT_GT(probe.duration, 0.5);
+    EXPECT_TRUE(EndsAtAWholeTag(recording));
     EXPECT_EQ(DecodeErrors(recording), "");
 }

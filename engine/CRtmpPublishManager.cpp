@@ -74,6 +74,12 @@ bool IsRegularFile(const char* path) {
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Something that exists and is not a regular file (a FIFO, a device, a folder).
+bool IsSpecialFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void WriteReply(char** reply, const std::string& text) {
     if (!reply || !*reply) {
         return;
@@ -633,30 +639,43 @@ bool CRtmpPublishManager::SetRecordFile(const char* path) {
 }
 
 bool CRtmpPublishManager::EnableRecord(bool enable) {
-    std::lock_guard lock(m_mutex);
-    if (m_recorder) {
-        m_router.SetRecorder(nullptr);
-        m_recorder->Close();
-        m_recorder.reset();
+    std::unique_lock lock(m_mutex);
+    std::shared_ptr<CFlvRecorder> previous = std::move(m_recorder);
+    m_router.SetRecorder(nullptr);
+    if (previous) {
+        lock.unlock(); // closing writes to the disk
+        previous->Close();
+        previous.reset();
+        lock.lock();
     }
     if (!enable) {
         StopPipelineIfUnusedLocked();
         return true;
     }
-    if (m_settings.recordPath.empty() || !EnsurePipelineLocked()) {
+    const std::string path = m_settings.recordPath;
+    // A FIFO or a device would block the open; a new file is fine.
+    if (path.empty() || IsSpecialFile(path.c_str()) || !EnsurePipelineLocked()) {
         return false;
     }
+    const std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
     auto recorder =
         std::make_shared<CFlvRecorder>([this] { m_notifier.EventText("cmd", "OnRecordError"); });
-    if (!recorder->Open(m_settings.recordPath, m_pipeline->VideoParameters(),
-                        m_pipeline->AudioParameters(), m_pipeline->FrameRate())) {
-        StopPipelineIfUnusedLocked();
-        return false;
+    lock.unlock();
+    const bool opened = recorder->Open(path, pipeline->VideoParameters(),
+                                       pipeline->AudioParameters(), pipeline->FrameRate());
+    lock.lock();
+    if (opened && m_pipeline == pipeline && !m_recorder) {
+        m_recorder = recorder;
+        m_router.SetRecorder(recorder);
+        m_pipeline->RequestKeyFrame();
+        return true;
     }
-    m_recorder = recorder;
-    m_router.SetRecorder(recorder);
-    m_pipeline->RequestKeyFrame();
-    return true;
+    StopPipelineIfUnusedLocked();
+    lock.unlock();
+    if (opened) {
+        recorder->Close(); // the pipeline it was opened for is gone, or another came first
+    }
+    return false;
 }
 
 } // namespace rtmpcastrel

@@ -159,7 +159,8 @@ public:
     // FLV path of the local recording; takes effect at the next EnableRecord(true).
     virtual bool SetRecordFile(const char* path) = 0;
     // Records the encoded stream, also while not connected and across reconnections. The
-    // file is readable up to its last second at any moment (no trailer needed).
+    // file is readable up to its last second at any moment (no trailer needed). False at once
+    // for a path that exists and is not a regular file (a FIFO, a device).
     virtual bool EnableRecord(bool enable) = 0;
     // Stops everything, waits for every engine thread and frees the engine. Not from inside
     // a callback. The program itself never destroys the engine; tools and tests do.

@@ -228,17 +228,20 @@ TEST_F(EngineThrottleTest, ThrottledBelowTheRateDropsGroupsStaysConnectedAndDeco
     EXPECT_EQ(DecodeErrors(received), "");
 }
 
-TEST_F(EngineTest, AFifoIsRefusedAtOnceAndTheToolEndsOnTime) {
+TEST_F(EngineTest, AFifoIsRefusedAtOnceAsFileAndAsRecordingAndTheToolEndsOnTime) {
     const std::string fifo = Peers().Dir().File("pipe.mp4");
+    const std::string recordFifo = Peers().Dir().File("pipe.flv");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(recordFifo.c_str(), 0600), 0);
     const auto started = Clock::now();
-    auto tool = Peers().StartTool(
-        "p1", {"--size", "320x180", "--fps", "10", "--seconds", "4", "--file", fifo});
+    auto tool = Peers().StartTool("p1", {"--size", "320x180", "--fps", "10", "--seconds", "4",
+                                         "--file", fifo, "--record", recordFifo});
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
     std::printf("fifo: the 4 s broadcast ended after %.2f s\n", SecondsSince(started));
     EXPECT_LT(SecondsSince(started), 20.0);
     EXPECT_TRUE(LogHas(*tool, "cannot play")) << tool->Log();
+    EXPECT_TRUE(LogHas(*tool, "cannot record")) << tool->Log();
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
 }
 

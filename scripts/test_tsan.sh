@@ -2,15 +2,17 @@
 # ThreadSanitizer build (build-tsan/, g++, Debug, -fsanitize=thread) of the suites whose code
 # runs on several threads: the engine (its pieces, and the library and rtmpcastrel-publish
 # against real peers), the capture proxy, the tally client, the usage records, the toolkit's
-# message passing and the metrics sampler. Any report fails the run. Not part of
-# scripts/test.sh: on CI's 2 cores it does not fit the 90 minutes beside the other builds.
+# message passing and the metrics sampler. Any report fails the run. scripts/test.sh runs it
+# as its last stage (about 9 minutes on 2 cores: 4.5 to build, 4 to run).
 #
 #   TSAN_FILTER (default: every case)  a gtest filter for all of the programs
+#   TSAN_JOBS (default: all cores)     build jobs
+#   ZEL_SETUP_DONE=1                   skip scripts/setup.sh (the test command ran it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/setup.sh
+[ "${ZEL_SETUP_DONE:-0}" = 1 ] || bash scripts/setup.sh
 
 jobs=${TSAN_JOBS:-$(nproc)}
 programs=(engine_unit_tests engine_integration_tests proxy_tests tally_unit_tests

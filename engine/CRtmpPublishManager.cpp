@@ -171,9 +171,9 @@ void CRtmpPublishManager::ApplyRateLocked() {
 }
 
 bool CRtmpPublishManager::Start() {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_sender && m_sender->Ended()) {
-        StopSessionLocked(); // ended by itself; Start from its status callback starts anew
+        StopSession(lock); // ended by itself; Start from its status callback starts anew
     }
     if (m_sender) {
         return false; // a broadcast is running
@@ -199,7 +199,8 @@ bool CRtmpPublishManager::Start() {
     m_queue = std::make_shared<CSendQueue>(kMaxQueueDelayMs, std::move(listener));
     m_router.SetQueue(m_queue);
     const uint64_t generation = ++m_generation;
-    CMediaPipeline* pipeline = m_pipeline.get();
+    // Shared: a stopping sender may still ask for a key frame while its thread is joined.
+    std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
     m_sender = std::make_unique<CRtmpSender>(
         m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
         [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
@@ -214,40 +215,45 @@ bool CRtmpPublishManager::Start() {
     return true;
 }
 
-bool CRtmpPublishManager::StopSessionLocked() {
+bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
     if (!m_sender) {
         return false;
     }
     m_router.SetQueue(nullptr);
-    const bool wasRunning = m_sender->Stop();
-    const SenderFigures& figures = m_sender->Figures();
+    std::unique_ptr<CRtmpSender> sender = std::move(m_sender);
+    // The sender's thread may be in a name lookup that nothing interrupts: wait for it
+    // without the lock.
+    lock.unlock();
+    const bool wasRunning = sender->Stop();
+    lock.lock();
+    const SenderFigures& figures = sender->Figures();
     m_lastSent = figures.sentVideoFrames;
     m_lastReconnections = figures.reconnections;
     m_lastPublishStartMs = figures.publishStartMs;
-    m_sender.reset();
+    sender.reset();
     StopPipelineIfUnusedLocked();
     return wasRunning;
 }
 
 bool CRtmpPublishManager::Stop() {
-    std::lock_guard lock(m_mutex);
-    if (StopSessionLocked()) {
+    std::unique_lock lock(m_mutex);
+    if (StopSession(lock)) {
         m_notifier.Status("NetConnection.Connect.Closed");
     }
     return true;
 }
 
 void CRtmpPublishManager::ReapSession(uint64_t generation) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_released && m_sender && generation == m_generation) {
-        StopSessionLocked();
+        StopSession(lock);
     }
 }
 
 void CRtmpPublishManager::Release() {
     {
-        std::lock_guard lock(m_mutex);
-        if (StopSessionLocked()) {
+        std::unique_lock lock(m_mutex);
+        if (StopSession(lock)) {
             m_notifier.Status("NetConnection.Connect.Closed");
         }
         if (m_recorder) {

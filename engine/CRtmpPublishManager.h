@@ -103,7 +103,9 @@ private:
 
     bool EnsurePipelineLocked();
     void StopPipelineIfUnusedLocked();
-    bool StopSessionLocked();
+    // Stops the running session; true when it was still running (the caller owes "Closed").
+    // Unlocks while the sender's thread is joined.
+    bool StopSession(std::unique_lock<std::mutex>& lock);
     void ReapSession(uint64_t generation);
     void ApplyGainLocked();
     void ApplyRateLocked();

@@ -20,12 +20,14 @@ namespace rtmpcastrel {
 namespace {
 
 constexpr int64_t kMaxQueueDelayMs = 1000;
-// Every broadcast starts some twenty threads anew (x264's own among them). glibc gives a new
-// thread an allocator arena of its own while fewer than eight a core exist, and an arena keeps
-// what was freed in it: resident memory rose arena by arena over the first broadcasts (by
-// some 30 MB here) before it levelled off. With a few arenas shared by all threads it stays
-// flat; the threads allocate little once running, so sharing costs nothing measurable.
-constexpr int kMallocArenas = 4;
+// Every broadcast allocates its frame-sized buffers (1 to 4 MB) anew, on some twenty threads
+// started anew (x264's own among them). glibc maps a block that large and unmaps it when
+// freed, but after the first such free it raises its mapping threshold (up to 32 MB), so the
+// next broadcasts' buffers are carved from the allocator arenas of the threads that ask for
+// them, and an arena keeps what was freed in it: resident memory rose by some 30 MB over
+// the first 20 broadcasts, arena by arena. A fixed threshold keeps every large buffer
+// mapped and returned when freed: flat from the second broadcast.
+constexpr int kMmapThresholdBytes = 512 * 1024;
 constexpr size_t kReplyBufferSize = 1024;
 
 int32_t ReconnectLimit() {
@@ -92,10 +94,6 @@ void WriteReply(char** reply, const std::string& text) {
 } // namespace
 
 CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify) : m_notifier(notify) {
-    // Before the first broadcast's threads; a limit the process set itself is left alone.
-    if (!std::getenv("MALLOC_ARENA_MAX")) {
-        mallopt(M_ARENA_MAX, kMallocArenas);
-    }
     // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
     if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
         av_log_set_level(AV_LOG_ERROR);
@@ -688,6 +686,10 @@ bool CRtmpPublishManager::EnableRecord(bool enable) {
 
 extern "C" __attribute__((visibility("default"))) IRtmpPublishManager*
 CreateRtmpPublishManager(IRtmpPublishManagerNotify* notify) {
+    // A threshold the process set itself is left alone.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) {
+        mallopt(M_MMAP_THRESHOLD, rtmpcastrel::kMmapThresholdBytes);
+    }
     try {
         return new rtmpcastrel::CRtmpPublishManager(notify);
     } catch (...) {

@@ -9,6 +9,16 @@ if(ZEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the suites whose code runs on several threads (scripts/test_tsan.sh).
+# The system libraries (FFmpeg, Qt, PulseAudio) are not instrumented.
+if(ZEL_TSAN)
+  if(ZEL_SANITIZE)
+    message(FATAL_ERROR "ZEL_TSAN and ZEL_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(ZEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ZEL_FUZZ needs clang (CXX=clang++)")

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
+#include <malloc.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -18,6 +20,14 @@ namespace rtmpcastrel {
 namespace {
 
 constexpr int64_t kMaxQueueDelayMs = 1000;
+// Every broadcast allocates its frame-sized buffers (1 to 4 MB) anew, on some twenty threads
+// started anew (x264's own among them). glibc maps a block that large and unmaps it when
+// freed, but after the first such free it raises its mapping threshold (up to 32 MB), so the
+// next broadcasts' buffers are carved from the allocator arenas of the threads that ask for
+// them, and an arena keeps what was freed in it: resident memory rose by some 30 MB over
+// the first 20 broadcasts, arena by arena. A fixed threshold keeps every large buffer
+// mapped and returned when freed: flat from the second broadcast.
+constexpr int kMmapThresholdBytes = 512 * 1024;
 constexpr size_t kReplyBufferSize = 1024;
 
 int32_t ReconnectLimit() {
@@ -58,6 +68,18 @@ std::u16string Utf8ToUtf16(const std::string& text) {
         i += size_t(length);
     }
     return out;
+}
+
+// A FIFO or a device would block the open (or never end): only regular files are played.
+bool IsRegularFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Something that exists and is not a regular file (a FIFO, a device, a folder).
+bool IsSpecialFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 void WriteReply(char** reply, const std::string& text) {
@@ -110,7 +132,7 @@ bool CRtmpPublishManager::EnsurePipelineLocked() {
     if (m_pipeline) {
         return true;
     }
-    auto pipeline = std::make_unique<CMediaPipeline>(
+    auto pipeline = std::make_shared<CMediaPipeline>(
         m_router, [this](const char* status) { m_notifier.Status(status); },
         [this](int32_t level) { m_notifier.AudioLevel(level); });
     ApplyGainLocked();
@@ -148,9 +170,9 @@ void CRtmpPublishManager::ApplyRateLocked() {
 }
 
 bool CRtmpPublishManager::Start() {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_sender && m_sender->Ended()) {
-        StopSessionLocked(); // ended by itself; Start from its status callback starts anew
+        StopSession(lock); // ended by itself; Start from its status callback starts anew
     }
     if (m_sender) {
         return false; // a broadcast is running
@@ -177,7 +199,8 @@ bool CRtmpPublishManager::Start() {
     m_queue = std::make_shared<CSendQueue>(kMaxQueueDelayMs, std::move(listener));
     m_router.SetQueue(m_queue);
     const uint64_t generation = ++m_generation;
-    CMediaPipeline* pipeline = m_pipeline.get();
+    // Shared: a stopping sender may still ask for a key frame while its thread is joined.
+    std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
     m_sender = std::make_unique<CRtmpSender>(
         m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
         [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
@@ -192,40 +215,45 @@ bool CRtmpPublishManager::Start() {
     return true;
 }
 
-bool CRtmpPublishManager::StopSessionLocked() {
+bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
     if (!m_sender) {
         return false;
     }
     m_router.SetQueue(nullptr);
-    const bool wasRunning = m_sender->Stop();
-    const SenderFigures& figures = m_sender->Figures();
+    std::unique_ptr<CRtmpSender> sender = std::move(m_sender);
+    // The sender's thread may be in a name lookup that nothing interrupts: wait for it
+    // without the lock.
+    lock.unlock();
+    const bool wasRunning = sender->Stop();
+    lock.lock();
+    const SenderFigures& figures = sender->Figures();
     m_lastSent = figures.sentVideoFrames;
     m_lastReconnections = figures.reconnections;
     m_lastPublishStartMs = figures.publishStartMs;
-    m_sender.reset();
+    sender.reset();
     StopPipelineIfUnusedLocked();
     return wasRunning;
 }
 
 bool CRtmpPublishManager::Stop() {
-    std::lock_guard lock(m_mutex);
-    if (StopSessionLocked()) {
+    std::unique_lock lock(m_mutex);
+    if (StopSession(lock)) {
         m_notifier.Status("NetConnection.Connect.Closed");
     }
     return true;
 }
 
 void CRtmpPublishManager::ReapSession(uint64_t generation) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_released && m_sender && generation == m_generation) {
-        StopSessionLocked();
+        StopSession(lock);
     }
 }
 
 void CRtmpPublishManager::Release() {
     {
-        std::lock_guard lock(m_mutex);
-        if (StopSessionLocked()) {
+        std::unique_lock lock(m_mutex);
+        if (StopSession(lock)) {
             m_notifier.Status("NetConnection.Connect.Closed");
         }
         if (m_recorder) {
@@ -371,21 +399,41 @@ void CRtmpPublishManager::UseSourceLocked(std::shared_ptr<CDecodedSource> source
     m_pipeline->RequestKeyFrame(); // a new picture starts a new group
 }
 
+std::shared_ptr<CDecodedSource>
+CRtmpPublishManager::OpenSource(CDecodedSource::Options options, bool fileSound,
+                                std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
+    if (!pipeline) {
+        return nullptr;
+    }
+    options.outWidth = pipeline->OutputWidth();
+    options.outHeight = pipeline->OutputHeight();
+    options.sound = fileSound ? &pipeline->FileSound() : nullptr;
+    auto source = std::make_shared<CDecodedSource>();
+    lock.unlock();
+    const bool opened = source->Open(options);
+    lock.lock();
+    if (!opened || m_pipeline != pipeline) {
+        lock.unlock(); // closing waits for the source's thread
+        source.reset();
+        lock.lock();
+        return nullptr;
+    }
+    return source;
+}
+
 bool CRtmpPublishManager::PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) {
-    std::lock_guard lock(m_mutex);
-    if (!path || !*path || !m_pipeline) {
+    if (!path || !IsRegularFile(path)) {
         return false;
     }
-    auto file = std::make_shared<CDecodedSource>();
+    std::unique_lock lock(m_mutex);
     CDecodedSource::Options options;
     options.url = path;
-    options.outWidth = m_pipeline->OutputWidth();
-    options.outHeight = m_pipeline->OutputHeight();
-    options.sound = &m_pipeline->FileSound();
     options.sampleRate = AudioSampleRate(m_settings.sampleRate);
     options.channels = AudioChannels(m_settings.channels);
     options.onEnd = [this] { m_notifier.EventText("cmd", "OnMtvCapturePlayComplete"); };
-    if (!file->Open(options)) {
+    std::shared_ptr<CDecodedSource> file = OpenSource(options, true, lock);
+    if (!file) {
         return false; // the broadcast goes on with what it showed
     }
     m_file = file;
@@ -413,7 +461,7 @@ bool CRtmpPublishManager::StopFile() {
 
 bool CRtmpPublishManager::SwitchToCamera(int32_t index, int32_t fps, int32_t keyFrameInterval) {
     const std::vector<VideoDevice> devices = CVideoDeviceList::Devices();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_settings.videoIndex = index;
     if (!m_pipeline) {
         return false;
@@ -430,14 +478,12 @@ bool CRtmpPublishManager::SwitchToCamera(int32_t index, int32_t fps, int32_t key
         m_pipeline->RequestKeyFrame();
         return true;
     }
-    auto camera = std::make_shared<CDecodedSource>();
     CDecodedSource::Options options;
     options.url = device.path;
     options.camera = true;
-    options.outWidth = m_pipeline->OutputWidth();
-    options.outHeight = m_pipeline->OutputHeight();
     options.onEnd = [this] { m_notifier.Status("Video.Capture.Error"); };
-    if (!camera->Open(options)) {
+    std::shared_ptr<CDecodedSource> camera = OpenSource(options, false, lock);
+    if (!camera) {
         m_notifier.Status("Video.Capture.Error");
         return false;
     }
@@ -600,35 +646,53 @@ bool CRtmpPublishManager::SetRecordFile(const char* path) {
 }
 
 bool CRtmpPublishManager::EnableRecord(bool enable) {
-    std::lock_guard lock(m_mutex);
-    if (m_recorder) {
-        m_router.SetRecorder(nullptr);
-        m_recorder->Close();
-        m_recorder.reset();
+    std::unique_lock lock(m_mutex);
+    std::shared_ptr<CFlvRecorder> previous = std::move(m_recorder);
+    m_router.SetRecorder(nullptr);
+    if (previous) {
+        lock.unlock(); // closing writes to the disk
+        previous->Close();
+        previous.reset();
+        lock.lock();
     }
     if (!enable) {
         StopPipelineIfUnusedLocked();
         return true;
     }
-    if (m_settings.recordPath.empty() || !EnsurePipelineLocked()) {
+    const std::string path = m_settings.recordPath;
+    // A FIFO or a device would block the open; a new file is fine.
+    if (path.empty() || IsSpecialFile(path.c_str()) || !EnsurePipelineLocked()) {
         return false;
     }
-    auto recorder = std::make_shared<CFlvRecorder>();
-    if (!recorder->Open(m_settings.recordPath, m_pipeline->VideoParameters(),
-                        m_pipeline->AudioParameters(), m_pipeline->FrameRate())) {
-        StopPipelineIfUnusedLocked();
-        return false;
+    const std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;
+    auto recorder =
+        std::make_shared<CFlvRecorder>([this] { m_notifier.EventText("cmd", "OnRecordError"); });
+    lock.unlock();
+    const bool opened = recorder->Open(path, pipeline->VideoParameters(),
+                                       pipeline->AudioParameters(), pipeline->FrameRate());
+    lock.lock();
+    if (opened && m_pipeline == pipeline && !m_recorder) {
+        m_recorder = recorder;
+        m_router.SetRecorder(recorder);
+        m_pipeline->RequestKeyFrame();
+        return true;
     }
-    m_recorder = recorder;
-    m_router.SetRecorder(recorder);
-    m_pipeline->RequestKeyFrame();
-    return true;
+    StopPipelineIfUnusedLocked();
+    lock.unlock();
+    if (opened) {
+        recorder->Close(); // the pipeline it was opened for is gone, or another came first
+    }
+    return false;
 }
 
 } // namespace rtmpcastrel
 
 extern "C" __attribute__((visibility("default"))) IRtmpPublishManager*
 CreateRtmpPublishManager(IRtmpPublishManagerNotify* notify) {
+    // A threshold the process set itself is left alone.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) {
+        mallopt(M_MMAP_THRESHOLD, rtmpcastrel::kMmapThresholdBytes);
+    }
     try {
         return new rtmpcastrel::CRtmpPublishManager(notify);
     } catch (...) {

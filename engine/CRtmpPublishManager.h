@@ -3,7 +3,9 @@
 // The engine object behind IRtmpPublishManager. Keeps the settings, and while a broadcast or
 // a recording runs, the media pipeline, the RTMP sender and the recorder. One mutex guards
 // all of it; the engine's threads never take it (they report through the notifier), so every
-// operation may be called from a callback.
+// operation may be called from a callback. Nothing that waits on the outside world (opening
+// a file or a camera) runs under it: a source is opened for the pipeline of that moment and
+// used only if that pipeline still runs when the source is ready.
 
 #include "CEventNotifier.h"
 #include "CMediaPipeline.h"
@@ -101,12 +103,18 @@ private:
 
     bool EnsurePipelineLocked();
     void StopPipelineIfUnusedLocked();
-    bool StopSessionLocked();
+    // Stops the running session; true when it was still running (the caller owes "Closed").
+    // Unlocks while the sender's thread is joined.
+    bool StopSession(std::unique_lock<std::mutex>& lock);
     void ReapSession(uint64_t generation);
     void ApplyGainLocked();
     void ApplyRateLocked();
     void UseSourceLocked(std::shared_ptr<CDecodedSource> source, int32_t fps,
                          int32_t keyFrameInterval);
+    // Opens a file or camera for the running pipeline without the lock; null when there is no
+    // pipeline, the source cannot be opened, or the pipeline changed meanwhile.
+    std::shared_ptr<CDecodedSource> OpenSource(CDecodedSource::Options options, bool fileSound,
+                                               std::unique_lock<std::mutex>& lock);
     bool HandleCommand(const std::string& cmd, const Json::Value& params, char** reply);
     std::string StatisticsLocked() const;
     PipelineSettings PipelineSettingsLocked() const;
@@ -115,7 +123,7 @@ private:
     std::mutex m_mutex;
     ManagerSettings m_settings;
     CPacketRouter m_router;
-    std::unique_ptr<CMediaPipeline> m_pipeline;
+    std::shared_ptr<CMediaPipeline> m_pipeline; // shared with a source being opened for it
     std::shared_ptr<CSendQueue> m_queue;
     std::unique_ptr<CRtmpSender> m_sender;
     uint64_t m_generation = 0;

@@ -3,6 +3,7 @@
 #   1. build/       plain build: every suite (unit, integration, plain-only)
 #   2. build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the unit suites
 #   3. build-fuzz/  clang + libFuzzer: each fuzz target for FUZZ_SECONDS (default 30)
+#   4. build-tsan/  ThreadSanitizer: the threaded suites (scripts/test_tsan.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,12 +61,23 @@ if [ -f build-fuzz/fuzz_targets.txt ]; then
   done < build-fuzz/fuzz_targets.txt
 fi
 
+echo "== thread sanitizer build: the threaded suites"
+tsan_passed=0 tsan_failed=0
+set +e
+ZEL_SETUP_DONE=1 TSAN_JOBS=$jobs bash scripts/test_tsan.sh | tee -a "$summary"
+tsan_status=${PIPESTATUS[0]}
+read -r tsan_passed tsan_failed < <(sed -n -E 's/^tsan: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$summary")
+set -e
+[ "$tsan_status" -eq 0 ] || status=1
+# No count line: the build itself failed.
+[ -n "$tsan_passed" ] || { tsan_passed=0; tsan_failed=1; }
+
 passed=0 failed=0
 while read -r p f; do
   passed=$((passed + p)); failed=$((failed + f))
 done < <(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/p' "$summary" |
          awk '{print $1 - $2, $2}')
-passed=$((passed + fuzz_passed)); failed=$((failed + fuzz_failed))
+passed=$((passed + fuzz_passed + tsan_passed)); failed=$((failed + fuzz_failed + tsan_failed))
 echo
 echo "tests: $passed passed, $failed failed"
 exit "$status"

@@ -1,6 +1,9 @@
 #include "output/CFlvOutput.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -13,6 +16,22 @@ namespace {
 
 constexpr int kVideoStream = 0;
 constexpr int kAudioStream = 1;
+// From the first byte to the published stream, whatever the server does (silent, trickling).
+constexpr int64_t kConnectTimeoutUs = 10000000;
+
+// The port of rtmp://host:port/... (the sender always names it), -1 when there is none.
+int32_t UrlPort(const std::string& url) {
+    const size_t hostStart = url.find("://");
+    if (hostStart == std::string::npos) {
+        return -1;
+    }
+    const size_t pathStart = url.find('/', hostStart + 3);
+    const size_t colon = url.rfind(':', pathStart);
+    if (colon == std::string::npos || colon < hostStart + 3) {
+        return -1;
+    }
+    return std::atoi(url.c_str() + colon + 1);
+}
 
 } // namespace
 
@@ -21,12 +40,17 @@ CFlvOutput::~CFlvOutput() {
 }
 
 int CFlvOutput::Interrupted(void* opaque) {
-    const auto* self = static_cast<const CFlvOutput*>(opaque);
+    auto* self = static_cast<CFlvOutput*>(opaque);
     if (self->m_cancel && self->m_cancel->load()) {
         return 1;
     }
-    const int64_t deadline = self->m_closeDeadline.load();
-    return deadline != 0 && av_gettime_relative() > deadline ? 1 : 0;
+    const int64_t now = av_gettime_relative();
+    for (const int64_t deadline : {self->m_closeDeadline.load(), self->m_openDeadline.load()}) {
+        if (deadline != 0 && now > deadline) {
+            return 1;
+        }
+    }
+    return self->m_link.Stalled() ? 1 : 0;
 }
 
 int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
@@ -55,23 +79,9 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
             output->avg_frame_rate = AVRational{frameRate, 1}; // the header's "framerate"
         }
     }
-    AVDictionary* options = nullptr;
-    if (!m_isFile) {
-        // Without Nagle the RTMP handshake takes a quarter of the time on a fast link.
-        av_dict_set(&options, "tcp_nodelay", "1", 0);
-        // A server that stops reading for this long counts as a broken connection.
-        av_dict_set(&options, "rw_timeout", "8000000", 0);
-        // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
-        // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
-        av_dict_set(&options, "send_buffer_size", "262144", 0);
-        if (!application.empty()) {
-            av_dict_set(&options, "rtmp_app", application.c_str(), 0);
-            av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
-        }
-    }
-    result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
-                        &m_context->interrupt_callback, &options);
-    av_dict_free(&options);
+    result = m_isFile ? avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
+                                   &m_context->interrupt_callback, nullptr)
+                      : OpenConnection(target, application, stream);
     if (result < 0) {
         Close(false);
         return result;
@@ -86,17 +96,53 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
         Close(false);
         return result;
     }
+    m_openDeadline = 0;
     m_headerWritten = true;
     m_base = INT64_MIN;
     m_lastDts[0] = m_lastDts[1] = INT64_MIN;
     if (m_isFile) {
+        m_path = target;
         avio_flush(m_context->pb);
+        m_whole = avio_tell(m_context->pb);
     }
     return 0;
 }
 
+int CFlvOutput::OpenConnection(const std::string& target, const std::string& application,
+                               const std::string& stream) {
+    AVDictionary* options = nullptr;
+    // Without Nagle the RTMP handshake takes a quarter of the time on a fast link.
+    av_dict_set(&options, "tcp_nodelay", "1", 0);
+    // A server that stops reading for this long counts as a broken connection.
+    av_dict_set(&options, "rw_timeout", "8000000", 0);
+    // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
+    // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
+    av_dict_set(&options, "send_buffer_size", "262144", 0);
+    if (!application.empty()) {
+        av_dict_set(&options, "rtmp_app", application.c_str(), 0);
+        av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
+    }
+    const std::set<int> before = CLinkWatch::OpenDescriptors();
+    m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
+    const int result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
+                                  &m_context->interrupt_callback, &options);
+    av_dict_free(&options);
+    if (result >= 0) {
+        m_link.Attach(before, UrlPort(target));
+    }
+    return result;
+}
+
+void CFlvOutput::TruncateToLastPacket() {
+    avio_closep(&m_context->pb);
+    if (truncate(m_path.c_str(), m_whole) != 0) {
+        std::fprintf(stderr, "RtmpCastrel: cannot cut %s back to its last whole packet\n",
+                     m_path.c_str());
+    }
+}
+
 int CFlvOutput::Write(const MediaPacket& media) {
-    if (!m_context || !media.packet) {
+    if (!m_context || !m_context->pb || !media.packet) {
         return AVERROR(EINVAL);
     }
     if (m_base == INT64_MIN) {
@@ -121,15 +167,20 @@ int CFlvOutput::Write(const MediaPacket& media) {
     packet->pts = std::max(dts, media.ptsMs - m_base);
     packet->time_base = AVRational{1, 1000};
     av_packet_rescale_ts(packet, AVRational{1, 1000}, m_context->streams[index]->time_base);
-    const int result = av_write_frame(m_context, packet);
+    int result = av_write_frame(m_context, packet);
     av_packet_free(&packet);
-    if (result < 0) {
-        return result;
-    }
     if (m_isFile) {
-        avio_flush(m_context->pb);
+        if (result >= 0) {
+            avio_flush(m_context->pb);
+            result = m_context->pb->error;
+        }
+        if (result < 0) {
+            TruncateToLastPacket();
+            return result;
+        }
+        m_whole = avio_tell(m_context->pb);
     }
-    return 1;
+    return result < 0 ? result : 1;
 }
 
 void CFlvOutput::Close(bool writeTrailer) {
@@ -138,7 +189,8 @@ void CFlvOutput::Close(bool writeTrailer) {
     }
     // Closing says goodbye to the server; a server that has stopped reading gets a second.
     m_closeDeadline = av_gettime_relative() + 1000000;
-    if (writeTrailer && m_headerWritten) {
+    m_link.Detach();
+    if (writeTrailer && m_headerWritten && m_context->pb) {
         av_write_trailer(m_context);
     }
     if (m_context->pb) {
@@ -147,6 +199,7 @@ void CFlvOutput::Close(bool writeTrailer) {
     avformat_free_context(m_context);
     m_context = nullptr;
     m_headerWritten = false;
+    m_openDeadline = 0;
 }
 
 } // namespace rtmpcastrel

@@ -3,8 +3,11 @@
 // One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream) or a
 // file. Timestamps are rebased so the output starts at 0. A file is flushed after every
 // packet and never relies on its trailer: killed at any moment, it plays up to the last
-// packet written. Used by one thread at a time.
+// packet written; a write that fails leaves it ending at its last whole packet. A connection
+// is opened within the connect time-out whatever the server does, and breaks when the data
+// given to it stops leaving (CLinkWatch). Used by one thread at a time.
 
+#include "output/CLinkWatch.h"
 #include "output/MediaPacket.h"
 
 #include <atomic>
@@ -36,13 +39,23 @@ public:
     // writeTrailer false after a network failure: nothing more can be sent.
     void Close(bool writeTrailer);
     bool IsOpen() const { return m_context != nullptr; }
+    // A connection whose data has stopped leaving: it counts as broken.
+    bool Stalled() { return m_link.Stalled(); }
 
 private:
     static int Interrupted(void* opaque);
+    int OpenConnection(const std::string& target, const std::string& application,
+                       const std::string& stream);
+    // A failed file write: cut the file back to its last whole packet.
+    void TruncateToLastPacket();
 
     AVFormatContext* m_context = nullptr;
     const std::atomic<bool>* m_cancel = nullptr;
     std::atomic<int64_t> m_closeDeadline{0}; // av_gettime_relative() microseconds, 0 = none
+    std::atomic<int64_t> m_openDeadline{0};  // the same, while connecting
+    CLinkWatch m_link{std::chrono::seconds(3)};
+    std::string m_path;  // a file's path
+    int64_t m_whole = 0; // a file's size up to its last whole packet
     bool m_isFile = false;
     bool m_headerWritten = false;
     int64_t m_base = INT64_MIN;

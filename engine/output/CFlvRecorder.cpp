@@ -25,12 +25,13 @@ void CFlvRecorder::Write(const MediaPacket& packet) {
         // A full disk: keep what is written (it stays playable), stop writing.
         std::fprintf(stderr, "RtmpCastrel: recording stopped: write failed\n");
         m_failed = true;
+        m_onError();
     }
 }
 
 void CFlvRecorder::Close() {
     std::lock_guard lock(m_mutex);
-    m_output.Close(true);
+    m_output.Close(!m_failed);
 }
 
 } // namespace rtmpcastrel

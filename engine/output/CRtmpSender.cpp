@@ -156,8 +156,8 @@ void CRtmpSender::SendLoop() {
     while (!m_cancel) {
         std::optional<MediaPacket> packet = m_queue->Pop(std::chrono::milliseconds(100));
         const int written = packet ? m_output.Write(*packet) : 0;
-        if (written < 0) {
-            return; // broken; the caller reconnects
+        if (written < 0 || m_output.Stalled()) {
+            return; // broken, or dead without a word; the caller reconnects
         }
         if (written > 0) {
             secondBytes += int64_t(packet->bytes);

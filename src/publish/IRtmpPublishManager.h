@@ -26,7 +26,10 @@
 // - Server unreachable or refusing the connection: "NetConnection.Connect.Failed" only; the
 //   engine is idle again (Start may be called again).
 // - Stream name held by another publisher: "NetStream.Publish.PublisherExists" only; idle.
-// - Connection broken while live: no status string while the engine reconnects by itself
+// - Every connection attempt (the first and each reconnection) ends within 10 s, whatever the
+//   server does (silent, trickling, garbage).
+// - Connection broken while live (a reset, a close, or data that stops leaving for 3 s: a
+//   dead link): no status string while the engine reconnects by itself
 //   (bounded back-off 250 ms doubling to 4 s); one "ReconnTimes" event per successful
 //   reconnection; capture and recording go on. When it gives up (after
 //   ZEL_ENGINE_RECONNECT_LIMIT failed attempts in a row, default 10; 0 = never reconnect):
@@ -45,6 +48,8 @@
 //   {"MaxSendBuffSize":123456}          bytes waiting to be sent, each time the maximum grows
 //   {"ReconnTimes":1}                   one reconnection succeeded (the value counts them)
 //   {"cmd":"OnMtvCapturePlayComplete"}  the media file of PlayFile reached its end (once)
+//   {"cmd":"OnRecordError"}             the recording cannot be written (a full disk): it
+//                                       ends at its last whole packet; the broadcast goes on
 //
 // Values the engine defines:
 // - Video bit rate in bit/s. SetVideoParams/SetVideoRate with a bit rate > 0: constant rate
@@ -108,7 +113,8 @@ public:
     virtual bool SetCaptureWindow(uintptr_t window) = 0;
     // Broadcasts a media file (anything libavformat reads) in real time, paced by its
     // timestamps, scaled into the output size; its sound is mixed with the microphone. Opens
-    // the file before returning: false (and IsFilePlaying false) when it cannot, or when
+    // the file before returning (without holding the engine's lock): false (and IsFilePlaying
+    // false) when it cannot, when the path is not a regular file (a FIFO, a device), or when
     // nothing is running (no broadcast, no recording); the broadcast goes on either way. At
     // the end of the file, {"cmd":"OnMtvCapturePlayComplete"} once; the last picture stays.
     virtual bool PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) = 0;
@@ -154,7 +160,8 @@ public:
     // FLV path of the local recording; takes effect at the next EnableRecord(true).
     virtual bool SetRecordFile(const char* path) = 0;
     // Records the encoded stream, also while not connected and across reconnections. The
-    // file is readable up to its last second at any moment (no trailer needed).
+    // file is readable up to its last second at any moment (no trailer needed). False at once
+    // for a path that exists and is not a regular file (a FIFO, a device).
     virtual bool EnableRecord(bool enable) = 0;
     // Stops everything, waits for every engine thread and frees the engine. Not from inside
     // a callback. The program itself never destroys the engine; tools and tests do.

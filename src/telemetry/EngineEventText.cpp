@@ -26,9 +26,12 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
         return event[key].isConvertibleTo(Json::intValue) ? event[key].asInt() : 0;
     };
     if (present("cmd")) {
-        return event["cmd"].isString() && event["cmd"].asString() == "OnMtvCapturePlayComplete"
-                   ? EngineEventAction::MediaFilePlayComplete
-                   : EngineEventAction::None;
+        const std::string command = event["cmd"].isString() ? event["cmd"].asString() : "";
+        if (command == "OnMtvCapturePlayComplete") {
+            return EngineEventAction::MediaFilePlayComplete;
+        }
+        return command == "OnRecordError" ? EngineEventAction::RecordError
+                                          : EngineEventAction::None;
     }
     if (present("RtmpSerIP")) {
         if (!event["RtmpSerIP"].isString()) {

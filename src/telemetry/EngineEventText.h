@@ -6,9 +6,10 @@
 
 // What an event text of the publish engine (a JSON object) asks for.
 enum class EngineEventAction {
-    None,                 // not an event this program uses (not JSON, no object, unknown)
-    Recorded,             // a connection figure, now in the publish record
-    MediaFilePlayComplete // "cmd" "OnMtvCapturePlayComplete": the media file has ended
+    None,                  // not an event this program uses (not JSON, no object, unknown)
+    Recorded,              // a connection figure, now in the publish record
+    MediaFilePlayComplete, // "cmd" "OnMtvCapturePlayComplete": the media file has ended
+    RecordError            // "cmd" "OnRecordError": the local recording could not be written
 };
 
 // Reads one event text: the connection figures ("RtmpSerIP", "DNSAnylzeTime",

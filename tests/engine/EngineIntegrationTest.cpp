@@ -193,6 +193,9 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     Peers().ExportEnvironment();
     const CreateRtmpPublishManagerFn create = LoadEngineFactory();
     ASSERT_NE(create, nullptr);
+    // ThreadSanitizer's runtime starts a thread of its own with the process's first thread:
+    // let that happen before counting.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     RecordingNotify notify;
     IRtmpPublishManager* engine = create(&notify);

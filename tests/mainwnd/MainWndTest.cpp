@@ -446,6 +446,16 @@ TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
     EXPECT_EQ(record.RtmpSerIP, "127.0.0.1") << "kept for the next broadcast";
 }
 
+TEST_F(MainWindow, ARecordingErrorIsARedNoticeAndTheBroadcastStaysLive) {
+    LogIn();
+    GoLive();
+    engine.Notify()->OnEngineEvent("{\"cmd\":\"OnRecordError\"}");
+    Pump();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"录制失败，本地录像已停止");
+    EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
+    EXPECT_TRUE(engine.CallsOf("Stop").empty()) << "the broadcast goes on";
+}
+
 TEST_F(MainWindow, SamplingStartsWithTheConnection) {
     LogIn();
     Click(u"startPubBtn");

@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EventCase{"PlayComplete", R"({"cmd":"OnMtvCapturePlayComplete","RtmpSerIP":"x"})",
                   EngineEventAction::MediaFilePlayComplete, "10.0.0.1", 0, 0, 0, 500},
+        EventCase{"RecordError", R"({"cmd":"OnRecordError"})", EngineEventAction::RecordError,
+                  "10.0.0.1", 0, 0, 0, 500},
         EventCase{"OtherCommand", R"({"cmd":"Other"})", kNone, "10.0.0.1", 0, 0, 0, 500},
         EventCase{"ServerAddress", R"({"RtmpSerIP":"1.2.3.4","DNSAnylzeTime":9})", kRecorded,
                   "1.2.3.4", 0, 0, 0, 500},

@@ -68,3 +68,8 @@ bool CConsoleNotify::Ended() {
     std::lock_guard lock(m_mutex);
     return m_ended;
 }
+
+void CConsoleNotify::NextBroadcast() {
+    std::lock_guard lock(m_mutex);
+    m_ended = false;
+}

@@ -23,6 +23,8 @@ public:
     bool WaitForEnd(std::chrono::steady_clock::time_point until);
     bool Published();
     bool Ended();
+    // Forgets that the last broadcast ended (the next one is about to start).
+    void NextBroadcast();
     // Runs on the engine's callback thread after each status string / event text is printed.
     void SetReactions(std::function<void(const std::string&)> onStatus,
                       std::function<void(const std::string&)> onEvent);

@@ -71,6 +71,8 @@ const char* PublishUsage() {
            "  --mic NAME           microphone as the engine lists it, 'default' or 'none'\n"
            "  --seconds N          how long to publish (default 10; decimals allowed);\n"
            "                       Ctrl+C (SIGINT) or SIGTERM stops earlier\n"
+           "  --cycles N           N broadcasts in a row, each --seconds long, printing the\n"
+           "                       resident memory after each (default 1)\n"
            "  --record FILE.flv    record the stream to a local FLV file as well\n"
            "  --camera INDEX       broadcast a camera (index as --list-devices lists it)\n"
            "  --window XID         capture one X11 window (decimal or 0x hexadecimal)\n"
@@ -149,6 +151,8 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             char* end = nullptr;
             o.seconds = std::strtod(value.c_str(), &end);
             ok = *end == '\0' && o.seconds > 0;
+        } else if (name == "--cycles") {
+            ok = ParseInt(value, &o.cycles) && o.cycles >= 1;
         } else if (name == "--camera") {
             ok = ParseInt(value, &o.camera);
         } else if (name == "--window" || name == "--preview") {

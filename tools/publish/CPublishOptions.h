@@ -23,6 +23,7 @@ struct PublishOptions {
     int32_t audioBitRate = 128000;
     std::string mic = "default";
     double seconds = 10;
+    int32_t cycles = 1; // broadcasts in a row in one engine, each `seconds` long
     std::string record;
     int32_t camera = -1;  // index as the engine lists cameras; -1: the screen
     uint32_t window = 0;  // X11 window id; 0: the rectangle

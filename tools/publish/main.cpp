@@ -36,6 +36,30 @@ bool WaitForEndOrTime(CConsoleNotify& notify, std::chrono::steady_clock::time_po
     return false;
 }
 
+// One broadcast of `seconds` (or until it ends by itself or the user interrupts).
+void Broadcast(IRtmpPublishManager& engine, CConsoleNotify& notify, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    engine.Start();
+    const auto until = start + std::chrono::milliseconds(int64_t(seconds * 1000));
+    if (!WaitForEndOrTime(notify, until)) {
+        engine.Stop();
+        notify.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    }
+}
+
+long ResidentKib() {
+    long pages = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // ../lib beside the program first, then the system's library path. Bound lazily, as the
 // program does (platform's LoadLibrarySymbol): binding the symbols of its 150 libraries up
 // front would cost a tenth of the way to a live stream.
@@ -228,13 +252,14 @@ int main(int argc, char** argv) {
                          options->record.c_str());
         }
     }
-    const auto start = std::chrono::steady_clock::now();
-    engine->Start();
-    const auto until = start + std::chrono::milliseconds(int64_t(options->seconds * 1000));
-    const bool endedByItself = WaitForEndOrTime(notify, until);
-    if (!endedByItself) {
-        engine->Stop();
-        notify.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    for (int32_t cycle = 1; cycle <= options->cycles && !g_interrupted; ++cycle) {
+        notify.NextBroadcast();
+        Broadcast(*engine, notify, options->seconds);
+        if (options->cycles > 1) {
+            std::printf("rtmpcastrel-publish: after broadcast %d resident %ld KiB\n", cycle,
+                        ResidentKib());
+            std::fflush(stdout);
+        }
     }
     const bool published = notify.Published();
     PrintSummary(*engine, published);

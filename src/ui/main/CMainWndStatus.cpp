@@ -170,8 +170,17 @@ void CMainWnd::OnConnectionClosedEvent() {
 }
 
 void CMainWnd::OnEventText(const char* text) {
-    if (ReadEngineEventText(text, ThePublishRecord()) == EngineEventAction::MediaFilePlayComplete &&
-        m_proxy != nullptr) {
-        RestartMediaFile();
+    switch (ReadEngineEventText(text, ThePublishRecord())) {
+    case EngineEventAction::MediaFilePlayComplete:
+        if (m_proxy != nullptr) {
+            RestartMediaFile();
+        }
+        break;
+    case EngineEventAction::RecordError:
+        // The engine stopped recording (a full disk); the broadcast goes on.
+        ShowNotice(u"录制失败，本地录像已停止");
+        break;
+    default:
+        break;
     }
 }

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Long-run figures of the publish engine (figures, not pass/fail), each against its goal:
+#   1. one long broadcast: rtmpcastrel-publish, 1280x720 30 fps 2.5 Mb/s, a moving screen,
+#      a tone on the microphone and --record, held to two cores: frames dropped (goal 0),
+#      audio against video at the end, measured on the received stream (goal within 50 ms),
+#      resident memory growth over the second half (goal under 2 %);
+#   2. start/stop cycles in one process through the engine's C interface
+#      (rtmpcastrel-publish --cycles): resident memory after the last cycle against the tenth
+#      (goal within 5 MB);
+#   3. a dead link: the black-hole and cut cases of the engine's fault tests, repeated, with
+#      the times they print: black-hole to the engine's new connection attempt (goal: 3 s
+#      after the last byte left; the path's buffers take about a second to fill before
+#      that), restore to live again (goal 2 s), cut to live again.
+#
+#   BUILD_DIR (default: build)        where bin/rtmpcastrel-publish and bin/zel-peers are
+#   LONGRUN_SECONDS (default: 600)    length of the long broadcast
+#   LONGRUN_CYCLES (default: 200)     start/stop cycles
+#   LONGRUN_CYCLE_SECONDS (default: 1.5)  length of one cycle's broadcast
+#   LONGRUN_FAULT_ROUNDS (default: 3) repetitions of the dead-link cases
+#   BENCH_CORES (default: 0,1)        the cores the engine is held to
+#   BENCH_KEEP=1                      keep the work folder with every log
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD_DIR:-$root/build}
+seconds=${LONGRUN_SECONDS:-600}
+cycles=${LONGRUN_CYCLES:-200}
+cycle_seconds=${LONGRUN_CYCLE_SECONDS:-1.5}
+fault_rounds=${LONGRUN_FAULT_ROUNDS:-3}
+cores=${BENCH_CORES:-0,1}
+tool=$build/bin/rtmpcastrel-publish
+peers_tool=$build/bin/zel-peers
+fault_tests=$build/bin/engine_integration_tests
+for program in "$tool" "$peers_tool" "$fault_tests"; do
+    [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/zellongrun.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "${BENCH_KEEP:-0}" = 1 ]; then
+        echo "bench: logs kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+"$peers_tool" --rtmp --pulse --xvfb 1280x720 --env-file "$work/peers.env" >"$work/peers.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/peers.env" ] && break
+    sleep 0.1
+done
+[ -s "$work/peers.env" ] || { echo "bench: the peers did not start" >&2; cat "$work/peers.log" >&2; exit 2; }
+set -a
+# shellcheck disable=SC1091
+. "$work/peers.env"
+set +a
+
+SDL_AUDIODRIVER=dummy ffplay -v error -nostats -an -noborder -left 0 -top 0 \
+    -f lavfi -i testsrc2=size=1280x720:rate=30 >"$work/pattern.log" 2>&1 &
+pids+=($!)
+ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=440:duration=$((seconds + 600))" \
+    -ac 2 -ar 44100 "$work/tone.wav"
+paplay -d "$ZEL_PULSE_MIC_SINK" "$work/tone.wav" >"$work/paplay.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+resident_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+echo "== long broadcast: 1280x720 30 fps 2.5 Mb/s with --record, ${seconds} s, cores $cores"
+taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream longrun --fps 30 \
+    --bitrate 2500000 --keyint 90 --audio-bitrate 128000 --seconds "$seconds" \
+    --record "$work/longrun.flv" >"$work/longrun.log" 2>&1 &
+publisher=$!
+pids+=($publisher)
+started=$(date +%s)
+: >"$work/rss.txt"
+reader_started=0
+while kill -0 "$publisher" 2>/dev/null; do
+    elapsed=$(($(date +%s) - started))
+    echo "$elapsed $(resident_kib "$publisher")" >>"$work/rss.txt"
+    # The received stream's last seconds, for audio against video at the end.
+    if [ "$reader_started" = 0 ] && [ "$elapsed" -ge $((seconds - 12)) ]; then
+        ffmpeg -nostdin -v error -y -i "$ZEL_RTMP_URL/live/longrun" -c copy -t 8 \
+            "$work/tail.flv" >"$work/tail.log" 2>&1 &
+        pids+=($!)
+        reader_started=1
+    fi
+    sleep 5
+done
+wait "$publisher" || true
+sleep 2
+ffprobe -v quiet -show_entries packet=codec_type,pts_time -of csv=p=0 "$work/tail.flv" \
+    >"$work/tail.csv" 2>/dev/null || true
+python3 - "$work/longrun.log" "$work/rss.txt" "$work/tail.csv" "$seconds" <<'PY'
+import json, sys
+log, rss_file, tail_file, seconds = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+lines = [l for l in open(log) if l.startswith("summary:")]
+s = json.loads(lines[-1][lines[-1].index("{"):]) if lines else {}
+print(f"frames: captured {s.get('captured')} of {int(seconds * 30)}, sent {s.get('sent')}, "
+      f"dropped {s.get('dropped')} (goal 0), reconnections {s.get('reconnections')}")
+rss = [tuple(map(int, l.split())) for l in open(rss_file) if len(l.split()) == 2 and int(l.split()[1]) > 0]
+if rss:
+    half = [r for r in rss if r[0] >= seconds / 2] or rss
+    first, last = half[0][1], rss[-1][1]
+    print(f"resident memory: {rss[0][1] / 1024:.1f} MB at start, {first / 1024:.1f} MB at "
+          f"{half[0][0]} s, {last / 1024:.1f} MB at {rss[-1][0]} s: growth over the second half "
+          f"{100 * (last - first) / first:+.2f} % (goal under 2 %)")
+last = {}
+for line in open(tail_file):
+    parts = line.strip().split(",")
+    if len(parts) >= 2 and parts[1] not in ("", "N/A"):
+        last[parts[0]] = float(parts[1])
+if "video" in last and "audio" in last:
+    print(f"received stream's end: last video at {last['video']:.3f} s, last audio at "
+          f"{last['audio']:.3f} s: audio against video {1000 * (last['audio'] - last['video']):+.0f} ms "
+          f"(goal within 50 ms; one audio frame is 23 ms, one video frame 33 ms)")
+else:
+    print("received stream's end: not received")
+PY
+
+echo "== start/stop cycles: $cycles broadcasts of ${cycle_seconds} s in one engine, cores $cores"
+taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream cycles --fps 30 \
+    --bitrate 2500000 --keyint 90 --seconds "$cycle_seconds" --cycles "$cycles" \
+    >"$work/cycles.log" 2>&1 || true
+python3 - "$work/cycles.log" <<'PY'
+import re, sys
+rss = {int(m.group(1)): int(m.group(2)) for m in
+       (re.search(r"after broadcast (\d+) resident (\d+) KiB", l) for l in open(sys.argv[1])) if m}
+if 10 in rss and rss:
+    last = max(rss)
+    steps = ", ".join(f"{n}: {rss[n] / 1024:.1f}" for n in sorted(rss) if n in (1, 2, 5, 10, 20, 50, 100, 150, last))
+    print(f"resident MB after broadcast {steps}")
+    print(f"after broadcast {last} against the tenth: {(rss[last] - rss[10]) / 1024:+.1f} MB "
+          f"(goal within 5 MB)")
+else:
+    print("cycles: too few broadcasts finished")
+PY
+
+echo "== dead link: black-hole and cut, ${fault_rounds} rounds"
+"$fault_tests" --gtest_repeat="$fault_rounds" \
+    --gtest_filter='EngineFaultTest.BlackHoled*:EngineFaultTest.Cut*' >"$work/faults.log" 2>&1 || true
+grep -E "^(black-hole|cut):" "$work/faults.log" | sed "s/^/  /" || true
+grep -q "FAILED" "$work/faults.log" && echo "  (a fault case failed: see $work/faults.log)"
+exit 0

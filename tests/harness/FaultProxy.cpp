@@ -1,0 +1,232 @@
+#include "FaultProxy.h"
+
+#include "PeerUtil.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zeltest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBufferBytes = 32 * 1024;
+constexpr size_t kChunk = 16 * 1024;
+
+void SetSmallBuffers(int fd) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+void Reset(int fd) {
+    const linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(fd);
+}
+
+} // namespace
+
+// One direction: bytes read from `from`, waiting (with their arrival time) to go to `to`.
+struct FaultProxy::Pipe {
+    int from = -1;
+    int to = -1;
+    struct Chunk {
+        Clock::time_point arrived;
+        std::string bytes;
+    };
+    std::deque<Chunk> waiting;
+    double allowance = 0; // bytes the throttle lets through now
+    bool eof = false;     // `from` has closed: shut `to` once everything went
+    bool shut = false;
+};
+
+struct FaultProxy::Link {
+    Pipe up;   // client to server
+    Pipe down; // server to client
+    bool dead = false;
+};
+
+std::unique_ptr<FaultProxy> FaultProxy::Start(int upstreamPort, int port) {
+    std::unique_ptr<FaultProxy> proxy(new FaultProxy());
+    proxy->m_upstreamPort = upstreamPort;
+    proxy->m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int yes = 1;
+    setsockopt(proxy->m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    SetSmallBuffers(proxy->m_listen); // accepted sockets inherit them
+    sockaddr_in address = Loopback(port);
+    socklen_t length = sizeof address;
+    if (proxy->m_listen < 0 ||
+        bind(proxy->m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(proxy->m_listen, 16) != 0 ||
+        getsockname(proxy->m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::fprintf(stderr, "FaultProxy: cannot listen: %d\n", errno);
+        return nullptr;
+    }
+    proxy->m_port = ntohs(address.sin_port);
+    proxy->m_thread = std::thread([p = proxy.get()] { p->Run(); });
+    return proxy;
+}
+
+FaultProxy::~FaultProxy() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    for (const auto& link : m_links) {
+        close(link->up.from);
+        close(link->down.from);
+    }
+    if (m_listen >= 0) {
+        close(m_listen);
+    }
+}
+
+void FaultProxy::BlackHole() {
+    m_blackHole = true;
+}
+
+void FaultProxy::Cut() {
+    m_cut = true;
+}
+
+void FaultProxy::Throttle(int kbitPerSecond) {
+    m_kbit = kbitPerSecond;
+}
+
+void FaultProxy::Delay(std::chrono::milliseconds delay) {
+    m_delayMs = delay.count();
+}
+
+void FaultProxy::Restore() {
+    m_kbit = 0;
+    m_delayMs = 0;
+    m_blackHole = false;
+}
+
+void FaultProxy::AcceptOne() {
+    const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) {
+        return;
+    }
+    ++m_accepted;
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    SetSmallBuffers(server);
+    const sockaddr_in address = Loopback(m_upstreamPort);
+    if (server < 0 ||
+        connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        Reset(client);
+        if (server >= 0) {
+            close(server);
+        }
+        return;
+    }
+    fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+    const int yes = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto link = std::make_unique<Link>();
+    link->up.from = link->down.to = client;
+    link->up.to = link->down.from = server;
+    m_links.push_back(std::move(link));
+}
+
+void FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
+    if (m_blackHole) {
+        return; // nothing read, nothing written: the sockets' windows close
+    }
+    const int kbit = m_kbit.load();
+    const double rate = kbit * 1000.0 / 8; // bytes per second, 0 = free
+    if (rate > 0) {
+        // At most a tenth of a second of credit: a throttle does not burst.
+        pipe.allowance = std::min(pipe.allowance + rate * seconds, std::max(rate / 10, 1.0));
+    }
+    size_t budget = rate > 0 ? static_cast<size_t>(pipe.allowance) : kChunk;
+    if (!pipe.eof && budget > 0 && pipe.waiting.size() < 64) {
+        std::string bytes(std::min(budget, kChunk), '\0');
+        const ssize_t got = read(pipe.from, bytes.data(), bytes.size());
+        if (got > 0) {
+            bytes.resize(size_t(got));
+            pipe.waiting.push_back({now, std::move(bytes)});
+            if (rate > 0) {
+                pipe.allowance -= double(got);
+            }
+        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            pipe.eof = true;
+        }
+    }
+    const auto delay = std::chrono::milliseconds(m_delayMs.load());
+    while (!pipe.waiting.empty() && pipe.waiting.front().arrived + delay <= now) {
+        std::string& bytes = pipe.waiting.front().bytes;
+        const ssize_t sent = send(pipe.to, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                pipe.eof = true;
+                pipe.waiting.clear();
+            }
+            break;
+        }
+        bytes.erase(0, size_t(sent));
+        if (!bytes.empty()) {
+            break;
+        }
+        pipe.waiting.pop_front();
+    }
+    if (pipe.eof && pipe.waiting.empty() && !pipe.shut) {
+        shutdown(pipe.to, SHUT_WR);
+        pipe.shut = true;
+    }
+}
+
+void FaultProxy::Run() {
+    Clock::time_point last = Clock::now();
+    while (!m_stop) {
+        // A short tick (up to 16 KiB a direction: 3 MB/s): delays and throttles are timed by
+        // it, and a held-back direction is tried again without spinning.
+        pollfd listening{m_listen, POLLIN, 0};
+        if (poll(&listening, 1, 5) > 0 && (listening.revents & POLLIN)) {
+            AcceptOne();
+        }
+        if (m_cut.exchange(false)) {
+            for (const auto& link : m_links) {
+                Reset(link->up.from);
+                Reset(link->down.from);
+            }
+            m_links.clear();
+        }
+        const Clock::time_point now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - last).count();
+        last = now;
+        for (const auto& link : m_links) {
+            Pump(link->up, now, seconds);
+            Pump(link->down, now, seconds);
+            link->dead = link->up.shut && link->down.shut;
+        }
+        std::erase_if(m_links, [](const std::unique_ptr<Link>& link) {
+            if (link->dead) {
+                close(link->up.from);
+                close(link->down.from);
+            }
+            return link->dead;
+        });
+    }
+}
+
+} // namespace zeltest

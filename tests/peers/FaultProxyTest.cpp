@@ -1,0 +1,150 @@
+// The fault proxy between a client and an echo server on loopback: each fault as the client
+// sees it. Lower bounds only where time is measured, upper bounds generous.
+
+#include "FaultProxy.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zeltest {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// Echoes everything back on one accepted connection.
+class EchoServer {
+public:
+    EchoServer() {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listen, 4);
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~EchoServer() {
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    void Run() {
+        const int fd = accept(m_listen, nullptr, nullptr);
+        if (fd < 0) {
+            return;
+        }
+        char buffer[4096];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+            send(fd, buffer, size_t(got), MSG_NOSIGNAL);
+        }
+        close(fd);
+    }
+
+    int m_listen = -1;
+    int m_port = -1;
+    std::thread m_thread;
+};
+
+class FaultProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_proxy = FaultProxy::Start(m_echo.Port());
+        ASSERT_NE(m_proxy, nullptr);
+        m_client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Loopback(m_proxy->Port());
+        ASSERT_EQ(connect(m_client, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                  0);
+    }
+    void TearDown() override { close(m_client); }
+
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(send(m_client, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    // Reads `count` bytes within `limit`; what came (shorter on a time-out, an error or EOF).
+    std::string Receive(size_t count, std::chrono::milliseconds limit) {
+        std::string bytes;
+        const auto until = Clock::now() + limit;
+        while (bytes.size() < count && Clock::now() < until) {
+            pollfd ready{m_client, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got =
+                read(m_client, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (got <= 0) {
+                m_readError = got < 0 ? errno : 0;
+                break;
+            }
+            bytes.append(buffer, size_t(got));
+        }
+        return bytes;
+    }
+
+    EchoServer m_echo;
+    std::unique_ptr<FaultProxy> m_proxy;
+    int m_client = -1;
+    int m_readError = -1;
+};
+
+TEST_F(FaultProxyTest, ForwardsBothWays) {
+    Send("hello");
+    EXPECT_EQ(Receive(5, 5s), "hello");
+    EXPECT_EQ(m_proxy->Accepted(), 1);
+}
+
+TEST_F(FaultProxyTest, BlackHoleHoldsEverythingBackUntilRestore) {
+    m_proxy->BlackHole();
+    Send("held");
+    EXPECT_EQ(Receive(4, 500ms), "");
+    m_proxy->Restore();
+    EXPECT_EQ(Receive(4, 5s), "held");
+}
+
+TEST_F(FaultProxyTest, CutResetsTheClient) {
+    Send("x");
+    ASSERT_EQ(Receive(1, 5s), "x");
+    m_proxy->Cut();
+    EXPECT_EQ(Receive(1, 5s), "");
+    EXPECT_EQ(m_readError, ECONNRESET);
+}
+
+TEST_F(FaultProxyTest, DelayHoldsEachByteBackThatLong) {
+    m_proxy->Delay(300ms);
+    const auto sent = Clock::now();
+    Send("late");
+    EXPECT_EQ(Receive(4, 5s), "late");
+    EXPECT_GE(Clock::now() - sent, 600ms) << "300 ms each way";
+}
+
+TEST_F(FaultProxyTest, ThrottleHoldsTheRate) {
+    m_proxy->Throttle(80); // 10 000 bytes a second each way
+    const std::string bytes(20000, 'z');
+    const auto sent = Clock::now();
+    Send(bytes);
+    EXPECT_EQ(Receive(bytes.size(), 20s).size(), bytes.size());
+    EXPECT_GE(Clock::now() - sent, 1500ms) << "20 000 bytes at 10 000 a second";
+}
+
+} // namespace
+} // namespace zeltest

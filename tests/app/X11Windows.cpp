@@ -1,5 +1,7 @@
 #include "X11Windows.h"
 
+#include "X11Title.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,30 +25,6 @@ DisplayPtr Open(const std::string& name) {
     return DisplayPtr(XOpenDisplay(name.c_str()));
 }
 
-std::string Title(Display* display, Window window) {
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-        return title;
-    }
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
-    }
-    return title;
-}
-
 } // namespace
 
 std::optional<X11WindowInfo> FindViewableWindow(const std::string& displayName,
@@ -67,7 +45,8 @@ std::optional<X11WindowInfo> FindViewableWindow(const std::string& displayName,
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display.get(), children[i], &attributes) &&
-            attributes.map_state == IsViewable && Title(display.get(), children[i]) == title) {
+            attributes.map_state == IsViewable &&
+            X11WindowTitle(display.get(), children[i]) == title) {
             found = X11WindowInfo{children[i], attributes.x, attributes.y, attributes.width,
                                   attributes.height};
         }

@@ -1,5 +1,7 @@
 #include "XStacking.h"
 
+#include "X11Title.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,36 +10,9 @@
 namespace zeltest {
 namespace {
 
-std::string Title(Display* display, Window window) {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    if (title.empty()) {
-        char* name = nullptr;
-        if (XFetchName(display, window, &name) && name != nullptr) {
-            title = name;
-            XFree(name);
-        }
-    }
-    return title;
-}
-
 // The window's own title, else the first title found inside it (a manager's frame).
 std::string TitleWithin(Display* display, Window window, int depth) {
-    std::string title = Title(display, window);
+    std::string title = X11WindowTitle(display, window);
     if (!title.empty() || depth == 0) {
         return title;
     }

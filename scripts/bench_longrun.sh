@@ -8,9 +8,12 @@
 #      (rtmpcastrel-publish --cycles): resident memory after the last cycle against the tenth
 #      (goal within 5 MB);
 #   3. a dead link: the black-hole and cut cases of the engine's fault tests, repeated, with
-#      the times they print: black-hole to the engine's new connection attempt (goal: 3 s
-#      after the last byte left; the path's buffers take about a second to fill before
-#      that), restore to live again (goal 2 s), cut to live again.
+#      the times they print: the last byte that left the engine (the fault proxy notes when
+#      its receive buffer last grew) to the engine's new connection attempt (goal 3 s),
+#      restore to live again (goal 2 s), cut to live again;
+#   4. a throttle below the bit rate (1 Mb/s for 20 s under 2.5 Mb/s) through zel-fault-proxy,
+#      the latency read from zel-bench-clock's blocks in the received stream
+#      (scripts/bench/throttle_latency.py): back to normal after the lift (goal within 5 s);
 #
 #   BUILD_DIR (default: build)        where bin/rtmpcastrel-publish and bin/zel-peers are
 #   LONGRUN_SECONDS (default: 600)    length of the long broadcast
@@ -31,7 +34,8 @@ cores=${BENCH_CORES:-0,1}
 tool=$build/bin/rtmpcastrel-publish
 peers_tool=$build/bin/zel-peers
 fault_tests=$build/bin/engine_integration_tests
-for program in "$tool" "$peers_tool" "$fault_tests"; do
+for program in "$tool" "$peers_tool" "$fault_tests" "$build/bin/zel-fault-proxy" \
+    "$build/bin/zel-bench-clock"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
 done
 
@@ -146,6 +150,26 @@ PY
 echo "== dead link: black-hole and cut, ${fault_rounds} rounds"
 "$fault_tests" --gtest_repeat="$fault_rounds" \
     --gtest_filter='EngineFaultTest.BlackHoled*:EngineFaultTest.Cut*' >"$work/faults.log" 2>&1 || true
-grep -E "^(black-hole|cut):" "$work/faults.log" | sed "s/^/  /" || true
+python3 - "$work/faults.log" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+def figures(pattern):
+    return [float(v) for v in re.findall(pattern, text)]
+for name, values, goal in (
+        ("last byte left to the new connection attempt",
+         figures(r"attempt ([\d.]+) s after the last byte left"), 3),
+        ("black-hole to the new connection attempt",
+         figures(r"after the last byte left \(([\d.]+) s after the black-hole"), None),
+        ("restore to live again", figures(r"live again ([\d.]+) s after restore"), 2),
+        ("cut to live again", figures(r"cut: reconnected after ([\d.]+) s"), None)):
+    if values:
+        against = f" (goal {goal} s)" if goal else ""
+        print(f"  {name}: {', '.join(f'{v:.2f}' for v in values)} s, worst {max(values):.2f} s{against}")
+    else:
+        print(f"  {name}: not measured")
+PY
 grep -q "FAILED" "$work/faults.log" && echo "  (a fault case failed: see $work/faults.log)"
+
+echo "== throttle below the bit rate, then lifted, cores $cores"
+BENCH_CORES=$cores BUILD_DIR=$build python3 scripts/bench/throttle_latency.py "$work" 1000 20 || true
 exit 0

@@ -7,6 +7,9 @@
 #   2. start/stop cycles in one process through the engine's C interface
 #      (rtmpcastrel-publish --cycles): resident memory after the last cycle against the tenth
 #      (goal within 5 MB);
+#      and the same through the program's broadcast button (zel-bench-cycles: build/bin/zelcast
+#      logged in through its launch link under its own Xvfb, clicked with xdotool, the RTMP
+#      path through the fault proxy);
 #   3. a dead link: the black-hole and cut cases of the engine's fault tests, repeated, with
 #      the times they print: the last byte that left the engine (the fault proxy notes when
 #      its receive buffer last grew) to the engine's new connection attempt (goal 3 s),
@@ -19,6 +22,8 @@
 #   LONGRUN_SECONDS (default: 600)    length of the long broadcast
 #   LONGRUN_CYCLES (default: 200)     start/stop cycles
 #   LONGRUN_CYCLE_SECONDS (default: 1.5)  length of one cycle's broadcast
+#   LONGRUN_PROGRAM_CYCLES (default: 200) cycles through the program's button
+#   LONGRUN_PROGRAM_HOLD_MS (default: 1000) how long each of them stays live
 #   LONGRUN_FAULT_ROUNDS (default: 3) repetitions of the dead-link cases
 #   BENCH_CORES (default: 0,1)        the cores the engine is held to
 #   BENCH_KEEP=1                      keep the work folder with every log
@@ -29,13 +34,15 @@ build=${BUILD_DIR:-$root/build}
 seconds=${LONGRUN_SECONDS:-600}
 cycles=${LONGRUN_CYCLES:-200}
 cycle_seconds=${LONGRUN_CYCLE_SECONDS:-1.5}
+program_cycles=${LONGRUN_PROGRAM_CYCLES:-200}
+program_hold_ms=${LONGRUN_PROGRAM_HOLD_MS:-1000}
 fault_rounds=${LONGRUN_FAULT_ROUNDS:-3}
 cores=${BENCH_CORES:-0,1}
 tool=$build/bin/rtmpcastrel-publish
 peers_tool=$build/bin/zel-peers
 fault_tests=$build/bin/engine_integration_tests
 for program in "$tool" "$peers_tool" "$fault_tests" "$build/bin/zel-fault-proxy" \
-    "$build/bin/zel-bench-clock"; do
+    "$build/bin/zel-bench-clock" "$build/bin/zel-bench-cycles"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
 done
 
@@ -129,11 +136,9 @@ else:
     print("received stream's end: not received")
 PY
 
-echo "== start/stop cycles: $cycles broadcasts of ${cycle_seconds} s in one engine, cores $cores"
-taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream cycles --fps 30 \
-    --bitrate 2500000 --keyint 90 --seconds "$cycle_seconds" --cycles "$cycles" \
-    >"$work/cycles.log" 2>&1 || true
-python3 - "$work/cycles.log" <<'PY'
+# Resident memory after each broadcast, from "after broadcast N resident K KiB" lines.
+report_cycles() {
+    python3 - "$1" <<'PY'
 import re, sys
 rss = {int(m.group(1)): int(m.group(2)) for m in
        (re.search(r"after broadcast (\d+) resident (\d+) KiB", l) for l in open(sys.argv[1])) if m}
@@ -146,6 +151,20 @@ if 10 in rss and rss:
 else:
     print("cycles: too few broadcasts finished")
 PY
+}
+
+echo "== start/stop cycles: $cycles broadcasts of ${cycle_seconds} s in one engine, cores $cores"
+taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream cycles --fps 30 \
+    --bitrate 2500000 --keyint 90 --seconds "$cycle_seconds" --cycles "$cycles" \
+    >"$work/cycles.log" 2>&1 || true
+report_cycles "$work/cycles.log"
+
+echo "== start/stop cycles through the program's broadcast button: $program_cycles broadcasts" \
+    "of ${program_hold_ms} ms, through the fault proxy, cores $cores"
+env -u DISPLAY taskset -c "$cores" "$build/bin/zel-bench-cycles" "$program_cycles" "$program_hold_ms" \
+    >"$work/program-cycles.log" 2>"$work/program-cycles.err" ||
+    echo "  (stopped early: see $work/program-cycles.err)"
+report_cycles "$work/program-cycles.log"
 
 echo "== dead link: black-hole and cut, ${fault_rounds} rounds"
 "$fault_tests" --gtest_repeat="$fault_rounds" \

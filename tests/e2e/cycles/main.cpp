@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// SIGINT or SIGTERM ends the cycles early, so that the peers and the program are stopped.
+volatile std::sig_atomic_t g_stop = 0;
+
 long ResidentKib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -42,6 +45,8 @@ int Fail(const char* what, const ChildProcess* program) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGINT, [](int) { g_stop = 1; });
+    std::signal(SIGTERM, [](int) { g_stop = 1; });
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 200;
     const auto hold = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 1000);
     TempDir dir("zelcycles");
@@ -75,14 +80,18 @@ int main(int argc, char** argv) {
     }
     const POINT button =
         Centre(Offset(controls.at(u"startPubBtn"), {geometry->left, geometry->top}));
-    for (int cycle = 1; cycle <= cycles; ++cycle) {
-        desktop.Click(button);
+    // xdotool's synchronous move waits for a motion that never comes when the pointer is
+    // already there: each click lands a pixel beside the one before.
+    int clicks = 0;
+    const auto click = [&] { desktop.Click({button.x + (clicks++ % 2), button.y}); };
+    for (int cycle = 1; cycle <= cycles && !g_stop; ++cycle) {
+        click();
         if (!WaitUntil([&] { return rtmp->IsPublishing(kDemoAccount); }, 30s)) {
             std::printf("broadcast %d did not arrive\n", cycle);
             return Fail("a broadcast did not arrive", program.get());
         }
         std::this_thread::sleep_for(hold);
-        desktop.Click(button);
+        click();
         if (!WaitUntil([&] { return !rtmp->IsPublishing(kDemoAccount); }, 20s)) {
             std::printf("broadcast %d did not end\n", cycle);
             return Fail("a broadcast did not end", program.get());

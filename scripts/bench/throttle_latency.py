@@ -34,6 +34,15 @@ def back_to_normal(timeline, lifted, normal):
     return max(late, default=0.0)
 
 
+def medians_per_second(timeline, lifted):
+    """Each whole second after `lifted`: the median latency of the frames that arrived in it."""
+    seconds = {}
+    for arrival, latency in timeline:
+        if arrival >= lifted:
+            seconds.setdefault(int(arrival - lifted), []).append(latency)
+    return [(second, statistics.median(values)) for second, values in sorted(seconds.items())]
+
+
 def main():
     work = sys.argv[1]
     kbit = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
@@ -96,7 +105,12 @@ def main():
             print(f"  after the lift: no frames arrived in {AFTER} s")
         else:
             print(f"  back to normal (within {NORMAL_MARGIN_MS} ms of it) {settled:.2f} s after "
-                  f"the lift (goal within 5 s)")
+                  f"the lift (goal within 5 s): the last slower frame arrived then")
+            print("  median latency in each second after the lift: " +
+                  ", ".join(f"{second}: {median:.0f}" for second, median in
+                            medians_per_second(timeline, lifted)) + " ms")
+        with open(os.path.join(work, "throttle-timeline.txt"), "w") as out:
+            out.writelines(f"{arrival - throttled:.3f} {latency}\n" for arrival, latency in timeline)
     finally:
         proxy.stdin.close()
         for process in list(bench.children):

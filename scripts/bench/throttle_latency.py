@@ -106,9 +106,14 @@ def main():
         else:
             print(f"  back to normal (within {NORMAL_MARGIN_MS} ms of it) {settled:.2f} s after "
                   f"the lift (goal within 5 s): the last slower frame arrived then")
+            medians = medians_per_second(timeline, lifted)
+            first = next((second for second, median in medians
+                          if median <= normal + NORMAL_MARGIN_MS), None)
+            print(f"  the first second after the lift whose median latency is normal: "
+                  f"{first if first is not None else 'none'} (goal within 5 s; a busy machine "
+                  f"leaves single slow frames later)")
             print("  median latency in each second after the lift: " +
-                  ", ".join(f"{second}: {median:.0f}" for second, median in
-                            medians_per_second(timeline, lifted)) + " ms")
+                  ", ".join(f"{second}: {median:.0f}" for second, median in medians) + " ms")
         with open(os.path.join(work, "throttle-timeline.txt"), "w") as out:
             out.writelines(f"{arrival - throttled:.3f} {latency}\n" for arrival, latency in timeline)
     finally:

@@ -7,15 +7,23 @@
 #   2. start/stop cycles in one process through the engine's C interface
 #      (rtmpcastrel-publish --cycles): resident memory after the last cycle against the tenth
 #      (goal within 5 MB);
+#      and the same through the program's broadcast button (zel-bench-cycles: build/bin/zelcast
+#      logged in through its launch link under its own Xvfb, clicked with xdotool, the RTMP
+#      path through the fault proxy);
 #   3. a dead link: the black-hole and cut cases of the engine's fault tests, repeated, with
-#      the times they print: black-hole to the engine's new connection attempt (goal: 3 s
-#      after the last byte left; the path's buffers take about a second to fill before
-#      that), restore to live again (goal 2 s), cut to live again.
+#      the times they print: the last byte that left the engine (the fault proxy notes when
+#      its receive buffer last grew) to the engine's new connection attempt (goal 3 s),
+#      restore to live again (goal 2 s), cut to live again;
+#   4. a throttle below the bit rate (1 Mb/s for 20 s under 2.5 Mb/s) through zel-fault-proxy,
+#      the latency read from zel-bench-clock's blocks in the received stream
+#      (scripts/bench/throttle_latency.py): back to normal after the lift (goal within 5 s);
 #
 #   BUILD_DIR (default: build)        where bin/rtmpcastrel-publish and bin/zel-peers are
 #   LONGRUN_SECONDS (default: 600)    length of the long broadcast
 #   LONGRUN_CYCLES (default: 200)     start/stop cycles
 #   LONGRUN_CYCLE_SECONDS (default: 1.5)  length of one cycle's broadcast
+#   LONGRUN_PROGRAM_CYCLES (default: 200) cycles through the program's button
+#   LONGRUN_PROGRAM_HOLD_MS (default: 1000) how long each of them stays live
 #   LONGRUN_FAULT_ROUNDS (default: 3) repetitions of the dead-link cases
 #   BENCH_CORES (default: 0,1)        the cores the engine is held to
 #   BENCH_KEEP=1                      keep the work folder with every log
@@ -26,12 +34,15 @@ build=${BUILD_DIR:-$root/build}
 seconds=${LONGRUN_SECONDS:-600}
 cycles=${LONGRUN_CYCLES:-200}
 cycle_seconds=${LONGRUN_CYCLE_SECONDS:-1.5}
+program_cycles=${LONGRUN_PROGRAM_CYCLES:-200}
+program_hold_ms=${LONGRUN_PROGRAM_HOLD_MS:-1000}
 fault_rounds=${LONGRUN_FAULT_ROUNDS:-3}
 cores=${BENCH_CORES:-0,1}
 tool=$build/bin/rtmpcastrel-publish
 peers_tool=$build/bin/zel-peers
 fault_tests=$build/bin/engine_integration_tests
-for program in "$tool" "$peers_tool" "$fault_tests"; do
+for program in "$tool" "$peers_tool" "$fault_tests" "$build/bin/zel-fault-proxy" \
+    "$build/bin/zel-bench-clock" "$build/bin/zel-bench-cycles"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
 done
 
@@ -125,11 +136,9 @@ else:
     print("received stream's end: not received")
 PY
 
-echo "== start/stop cycles: $cycles broadcasts of ${cycle_seconds} s in one engine, cores $cores"
-taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream cycles --fps 30 \
-    --bitrate 2500000 --keyint 90 --seconds "$cycle_seconds" --cycles "$cycles" \
-    >"$work/cycles.log" 2>&1 || true
-python3 - "$work/cycles.log" <<'PY'
+# Resident memory after each broadcast, from "after broadcast N resident K KiB" lines.
+report_cycles() {
+    python3 - "$1" <<'PY'
 import re, sys
 rss = {int(m.group(1)): int(m.group(2)) for m in
        (re.search(r"after broadcast (\d+) resident (\d+) KiB", l) for l in open(sys.argv[1])) if m}
@@ -142,10 +151,44 @@ if 10 in rss and rss:
 else:
     print("cycles: too few broadcasts finished")
 PY
+}
+
+echo "== start/stop cycles: $cycles broadcasts of ${cycle_seconds} s in one engine, cores $cores"
+taskset -c "$cores" "$tool" --url "$ZEL_RTMP_URL/live" --stream cycles --fps 30 \
+    --bitrate 2500000 --keyint 90 --seconds "$cycle_seconds" --cycles "$cycles" \
+    >"$work/cycles.log" 2>&1 || true
+report_cycles "$work/cycles.log"
+
+echo "== start/stop cycles through the program's broadcast button: $program_cycles broadcasts" \
+    "of ${program_hold_ms} ms, through the fault proxy, cores $cores"
+env -u DISPLAY taskset -c "$cores" "$build/bin/zel-bench-cycles" "$program_cycles" "$program_hold_ms" \
+    >"$work/program-cycles.log" 2>"$work/program-cycles.err" ||
+    echo "  (stopped early: see $work/program-cycles.err)"
+report_cycles "$work/program-cycles.log"
 
 echo "== dead link: black-hole and cut, ${fault_rounds} rounds"
 "$fault_tests" --gtest_repeat="$fault_rounds" \
     --gtest_filter='EngineFaultTest.BlackHoled*:EngineFaultTest.Cut*' >"$work/faults.log" 2>&1 || true
-grep -E "^(black-hole|cut):" "$work/faults.log" | sed "s/^/  /" || true
+python3 - "$work/faults.log" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+def figures(pattern):
+    return [float(v) for v in re.findall(pattern, text)]
+for name, values, goal in (
+        ("last byte left to the new connection attempt",
+         figures(r"attempt ([\d.]+) s after the last byte left"), 3),
+        ("black-hole to the new connection attempt",
+         figures(r"after the last byte left \(([\d.]+) s after the black-hole"), None),
+        ("restore to live again", figures(r"live again ([\d.]+) s after restore"), 2),
+        ("cut to live again", figures(r"cut: reconnected after ([\d.]+) s"), None)):
+    if values:
+        against = f" (goal {goal} s)" if goal else ""
+        print(f"  {name}: {', '.join(f'{v:.2f}' for v in values)} s, worst {max(values):.2f} s{against}")
+    else:
+        print(f"  {name}: not measured")
+PY
 grep -q "FAILED" "$work/faults.log" && echo "  (a fault case failed: see $work/faults.log)"
+
+echo "== throttle below the bit rate, then lifted, cores $cores"
+BENCH_CORES=$cores BUILD_DIR=$build python3 scripts/bench/throttle_latency.py "$work" 1000 20 || true
 exit 0

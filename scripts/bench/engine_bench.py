@@ -109,6 +109,7 @@ class Receiver:
         width = BLOCK * BITS
         self.frame = width * BLOCK
         self.latencies = []
+        self.timeline = []  # (arrival, latency) of every frame after the first seconds, slow ones too
         self.process = spawn(
             ["taskset", "-c", RECEIVER_CORES, "ffmpeg", "-nostdin", "-v", "error",
              "-threads", "1", "-fflags", "nobuffer", "-flags", "low_delay",
@@ -134,6 +135,7 @@ class Receiver:
             for bit in range(BITS):
                 value = (value << 1) | (data[BLOCK // 2 * BLOCK * BITS + bit * BLOCK + BLOCK // 2] > 128)
             latency = (now - value) & 0xFFFFFFFF
+            self.timeline.append((time.monotonic(), latency))
             if latency < 10000:
                 self.latencies.append(latency)
 

@@ -19,8 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
 double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return Seconds(Clock::now() - start);
 }
 
 double LargestGap(const std::vector<double>& times) {
@@ -104,13 +108,17 @@ TEST_F(EngineFaultTest, BlackHoledPathIsNoticedAndTheBroadcastIsLiveAgainAfterRe
     Proxy().BlackHole();
     // Noticed: the engine gives the connection up and tries a new one.
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Proxy().Accepted() >= 2; }, 15s)) << tool->Log();
-    std::printf("black-hole: new connection attempt after %.2f s\n", SecondsSince(holed));
+    const auto attempt = Proxy().LastAccepted();
+    std::printf("black-hole: new connection attempt %.2f s after the last byte left (%.2f s "
+                "after the black-hole)\n",
+                Seconds(attempt - Proxy().LastClientByteBeforeLastAccept()),
+                Seconds(attempt - holed));
     std::this_thread::sleep_for(1s);
     const auto restored = Clock::now();
     Proxy().Restore();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 10s))
         << tool->Log();
-    std::printf("black-hole: reconnected %.2f s after restore\n", SecondsSince(restored));
+    std::printf("black-hole: live again %.2f s after restore\n", SecondsSince(restored));
     EXPECT_TRUE(WaitPublishing("b1")) << tool->Log();
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
@@ -143,8 +151,8 @@ TEST_F(EngineFaultTest, CutConnectionReconnectsOnceAndTheRecordingGoesOn) {
     ExpectWholeRecording(recording);
 }
 
-// A server that never finishes the handshake, however it stalls: Failed within the connect
-// time-out (10 s), and nothing else.
+// A server that never finishes the handshake, however it stalls or whatever it answers: Failed
+// within the connect time-out (10 s), and nothing else.
 struct StallCase {
     const char* name;
     void (*stall)(zeltest::FaultProxy&);
@@ -171,7 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, EngineConnectDeadlineTest,
     ::testing::Values(StallCase{"Silent", [](zeltest::FaultProxy& p) { p.BlackHole(); }},
                       // Bytes keep coming, but the 4.6 KiB of the handshake take 18 s.
-                      StallCase{"Trickling", [](zeltest::FaultProxy& p) { p.Throttle(2); }}),
+                      StallCase{"Trickling", [](zeltest::FaultProxy& p) { p.Throttle(2); }},
+                      StallCase{"Garbage",
+                                [](zeltest::FaultProxy& p) {
+                                    p.AnswerWithGarbage(zeltest::FaultProxy::Garbage::Answer);
+                                }},
+                      // Past the version byte: the handshake's rest and the replies are noise.
+                      StallCase{"GarbagePastVersion",
+                                [](zeltest::FaultProxy& p) {
+                                    p.AnswerWithGarbage(
+                                        zeltest::FaultProxy::Garbage::AnswerPastVersion);
+                                }},
+                      StallCase{"GarbageThenClose",
+                                [](zeltest::FaultProxy& p) {
+                                    p.AnswerWithGarbage(
+                                        zeltest::FaultProxy::Garbage::AtOnceThenClose);
+                                }}),
     [](const ::testing::TestParamInfo<StallCase>& test) { return std::string(test.param.name); });
 
 TEST_F(EngineFaultTest, EachReconnectionAttemptHasTheConnectDeadline) {

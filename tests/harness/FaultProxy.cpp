@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,8 +61,9 @@ struct FaultProxy::Pipe {
 };
 
 struct FaultProxy::Link {
-    Pipe up;   // client to server
-    Pipe down; // server to client
+    Pipe up;      // client to server
+    Pipe down;    // server to client
+    int held = 0; // bytes from the client waiting in the proxy's receive buffer (black-hole)
     bool dead = false;
 };
 
@@ -94,6 +97,9 @@ FaultProxy::~FaultProxy() {
         close(link->up.from);
         close(link->down.from);
     }
+    for (const GarbageClient& client : m_garbageClients) {
+        close(client.fd);
+    }
     if (m_listen >= 0) {
         close(m_listen);
     }
@@ -115,6 +121,33 @@ void FaultProxy::Delay(std::chrono::milliseconds delay) {
     m_delayMs = delay.count();
 }
 
+void FaultProxy::AnswerWithGarbage(Garbage garbage) {
+    m_garbage = garbage;
+}
+
+Clock::time_point FaultProxy::LastAccepted() const {
+    return Clock::time_point(Clock::duration(m_lastAccepted.load()));
+}
+
+Clock::time_point FaultProxy::LastClientByteBeforeLastAccept() const {
+    return Clock::time_point(Clock::duration(m_lastClientByteBeforeAccept.load()));
+}
+
+void FaultProxy::Note(std::atomic<int64_t>& when) {
+    when = Clock::now().time_since_epoch().count();
+}
+
+std::string FaultProxy::Noise(size_t size) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        m_noise ^= m_noise << 13; // xorshift32: the same noise every run
+        m_noise ^= m_noise >> 17;
+        m_noise ^= m_noise << 5;
+        byte = static_cast<char>(m_noise);
+    }
+    return bytes;
+}
+
 void FaultProxy::Restore() {
     m_kbit = 0;
     m_delayMs = 0;
@@ -126,7 +159,20 @@ void FaultProxy::AcceptOne() {
     if (client < 0) {
         return;
     }
+    m_lastClientByteBeforeAccept = m_lastClientByte.load();
+    Note(m_lastAccepted);
     ++m_accepted;
+    const Garbage garbage = m_garbage.load();
+    if (garbage == Garbage::AtOnceThenClose) {
+        const std::string noise = Noise(4096);
+        send(client, noise.data(), noise.size(), MSG_NOSIGNAL);
+        close(client);
+        return;
+    }
+    if (garbage != Garbage::None) {
+        m_garbageClients.push_back({client, false});
+        return;
+    }
     const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     SetSmallBuffers(server);
     const sockaddr_in address = Loopback(m_upstreamPort);
@@ -148,10 +194,39 @@ void FaultProxy::AcceptOne() {
     m_links.push_back(std::move(link));
 }
 
-void FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
-    if (m_blackHole) {
-        return; // nothing read, nothing written: the sockets' windows close
+void FaultProxy::NoteHeldBytes(Link& link) {
+    int held = 0;
+    if (ioctl(link.up.from, SIOCINQ, &held) == 0 && held > link.held) {
+        Note(m_lastClientByte);
     }
+    link.held = held;
+}
+
+void FaultProxy::AnswerGarbage() {
+    std::erase_if(m_garbageClients, [this](GarbageClient& client) {
+        char bytes[4096];
+        const ssize_t got = read(client.fd, bytes, sizeof bytes);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            close(client.fd);
+            return true;
+        }
+        if (got > 0) {
+            std::string noise = Noise(2 * size_t(got));
+            if (!client.answered && m_garbage == Garbage::AnswerPastVersion) {
+                noise[0] = 3;
+            }
+            client.answered = true;
+            send(client.fd, noise.data(), noise.size(), MSG_NOSIGNAL); // what does not fit is lost
+        }
+        return false;
+    });
+}
+
+size_t FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
+    if (m_blackHole) {
+        return 0; // nothing read, nothing written: the sockets' windows close
+    }
+    size_t taken = 0;
     const int kbit = m_kbit.load();
     const double rate = kbit * 1000.0 / 8; // bytes per second, 0 = free
     if (rate > 0) {
@@ -163,7 +238,8 @@ void FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
         std::string bytes(std::min(budget, kChunk), '\0');
         const ssize_t got = read(pipe.from, bytes.data(), bytes.size());
         if (got > 0) {
-            bytes.resize(size_t(got));
+            taken = size_t(got);
+            bytes.resize(taken);
             pipe.waiting.push_back({now, std::move(bytes)});
             if (rate > 0) {
                 pipe.allowance -= double(got);
@@ -193,6 +269,7 @@ void FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
         shutdown(pipe.to, SHUT_WR);
         pipe.shut = true;
     }
+    return taken;
 }
 
 void FaultProxy::Run() {
@@ -214,8 +291,16 @@ void FaultProxy::Run() {
         const Clock::time_point now = Clock::now();
         const double seconds = std::chrono::duration<double>(now - last).count();
         last = now;
+        AnswerGarbage();
         for (const auto& link : m_links) {
-            Pump(link->up, now, seconds);
+            if (m_blackHole) {
+                NoteHeldBytes(*link);
+            } else {
+                link->held = 0;
+            }
+            if (Pump(link->up, now, seconds) > 0) {
+                Note(m_lastClientByte);
+            }
             Pump(link->down, now, seconds);
             link->dead = link->up.shut && link->down.shut;
         }

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,9 +26,21 @@ public:
     FaultProxy(const FaultProxy&) = delete;
     FaultProxy& operator=(const FaultProxy&) = delete;
 
+    // A server that speaks no RTMP, for connections that come from now on (none reaches the
+    // upstream server): Answer replies with two bytes of noise for every byte it reads;
+    // AnswerPastVersion does the same, its first byte the RTMP version (3), so a client gets
+    // past the version check into the noise; AtOnceThenClose writes noise on accept and closes.
+    enum class Garbage { None, Answer, AnswerPastVersion, AtOnceThenClose };
+
     int Port() const { return m_port; }
     // Connections accepted so far.
     int Accepted() const { return m_accepted.load(); }
+    // When the last connection was accepted.
+    std::chrono::steady_clock::time_point LastAccepted() const;
+    // When, before the last connection was accepted, the last byte from a client reached the
+    // proxy: read by it, or, while black-holed, taken into its socket's receive buffer (the
+    // last byte that left the client's host before it gave up and connected anew).
+    std::chrono::steady_clock::time_point LastClientByteBeforeLastAccept() const;
 
     void BlackHole();
     // Resets every connection open now (RST to both sides); new ones are forwarded.
@@ -36,6 +50,7 @@ public:
     void Delay(std::chrono::milliseconds delay);
     // Forwards freely again (no black-hole, throttle or delay).
     void Restore();
+    void AnswerWithGarbage(Garbage garbage);
 
 private:
     struct Pipe;
@@ -44,7 +59,12 @@ private:
     FaultProxy() = default;
     void Run();
     void AcceptOne();
-    void Pump(Pipe& pipe, std::chrono::steady_clock::time_point now, double seconds);
+    // Bytes read from `pipe.from`.
+    size_t Pump(Pipe& pipe, std::chrono::steady_clock::time_point now, double seconds);
+    void NoteHeldBytes(Link& link);
+    void AnswerGarbage();
+    std::string Noise(size_t size);
+    static void Note(std::atomic<int64_t>& when);
 
     int m_listen = -1;
     int m_port = -1;
@@ -55,7 +75,17 @@ private:
     std::atomic<int> m_kbit{0};
     std::atomic<int64_t> m_delayMs{0};
     std::atomic<bool> m_cut{false};
-    std::vector<std::unique_ptr<Link>> m_links; // the proxy thread's alone
+    std::atomic<Garbage> m_garbage{Garbage::None};
+    std::atomic<int64_t> m_lastAccepted{0};   // steady clock, nanoseconds
+    std::atomic<int64_t> m_lastClientByte{0}; // steady clock, nanoseconds
+    std::atomic<int64_t> m_lastClientByteBeforeAccept{0};
+    struct GarbageClient {
+        int fd;
+        bool answered;
+    };
+    std::vector<GarbageClient> m_garbageClients; // the proxy thread's alone
+    uint32_t m_noise = 0x2545F491;               // the noise generator's state
+    std::vector<std::unique_ptr<Link>> m_links;  // the proxy thread's alone
     std::thread m_thread;
 };
 

@@ -3,6 +3,8 @@
 
 #include "FaultProxy.h"
 
+#include "PeerUtil.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -70,12 +72,20 @@ protected:
     void SetUp() override {
         m_proxy = FaultProxy::Start(m_echo.Port());
         ASSERT_NE(m_proxy, nullptr);
+        Connect();
+    }
+    void TearDown() override { close(m_client); }
+
+    // A new client connection in place of the one open.
+    void Connect() {
+        if (m_client >= 0) {
+            close(m_client);
+        }
         m_client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in address = Loopback(m_proxy->Port());
         ASSERT_EQ(connect(m_client, reinterpret_cast<const sockaddr*>(&address), sizeof address),
                   0);
     }
-    void TearDown() override { close(m_client); }
 
     void Send(const std::string& bytes) {
         ASSERT_EQ(send(m_client, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
@@ -144,6 +154,45 @@ TEST_F(FaultProxyTest, ThrottleHoldsTheRate) {
     Send(bytes);
     EXPECT_EQ(Receive(bytes.size(), 20s).size(), bytes.size());
     EXPECT_GE(Clock::now() - sent, 1500ms) << "20 000 bytes at 10 000 a second";
+}
+
+TEST_F(FaultProxyTest, BlackHoleNotesTheLastByteThatLeftTheClient) {
+    m_proxy->BlackHole();
+    const auto before = Clock::now();
+    Send(std::string(1000, 'b')); // into the proxy's receive buffer, not read
+    const auto sent = Clock::now();
+    std::this_thread::sleep_for(500ms);
+    Connect();
+    ASSERT_TRUE(WaitUntil([&] { return m_proxy->Accepted() == 2; }, 5s));
+    EXPECT_GE(m_proxy->LastClientByteBeforeLastAccept(), before);
+    EXPECT_LE(m_proxy->LastClientByteBeforeLastAccept(), sent + 200ms);
+    EXPECT_GE(m_proxy->LastAccepted() - m_proxy->LastClientByteBeforeLastAccept(), 400ms);
+}
+
+TEST_F(FaultProxyTest, GarbageAnswersEachByteWithTwoOfNoiseAndNothingReachesTheServer) {
+    m_proxy->AnswerWithGarbage(FaultProxy::Garbage::Answer);
+    Connect();
+    const std::string question(100, 'q');
+    Send(question);
+    const std::string answer = Receive(200, 5s);
+    EXPECT_EQ(answer.size(), 200u);
+    EXPECT_EQ(answer.find(question), std::string::npos) << "not an echo";
+}
+
+TEST_F(FaultProxyTest, GarbagePastVersionStartsWithTheRtmpVersion) {
+    m_proxy->AnswerWithGarbage(FaultProxy::Garbage::AnswerPastVersion);
+    Connect();
+    Send(std::string(1537, '\3'));
+    const std::string answer = Receive(2 * 1537, 5s);
+    ASSERT_EQ(answer.size(), 2u * 1537);
+    EXPECT_EQ(answer[0], '\3');
+}
+
+TEST_F(FaultProxyTest, GarbageAtOnceThenCloses) {
+    m_proxy->AnswerWithGarbage(FaultProxy::Garbage::AtOnceThenClose);
+    Connect();
+    EXPECT_EQ(Receive(8192, 5s).size(), 4096u);
+    EXPECT_EQ(m_readError, 0) << "closed, not reset";
 }
 
 } // namespace

@@ -173,15 +173,8 @@ int CFlvOutput::Write(const MediaPacket& media) {
     packet->pts = std::max(dts, media.ptsMs - m_base);
     packet->time_base = AVRational{1, 1000};
     av_packet_rescale_ts(packet, AVRational{1, 1000}, m_context->streams[index]->time_base);
-    if (!m_isFile) {
-        m_link.Hold(true);
-    }
     int result = av_write_frame(m_context, packet);
     av_packet_free(&packet);
-    if (!m_isFile) {
-        avio_flush(m_context->pb); // the whole message to the socket, then it leaves at once
-        m_link.Hold(false);
-    }
     if (m_isFile) {
         if (result >= 0) {
             avio_flush(m_context->pb);

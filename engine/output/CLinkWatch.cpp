@@ -88,13 +88,6 @@ bool CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
     return true;
 }
 
-void CLinkWatch::Hold(bool held) {
-    const int cork = held ? 1 : 0;
-    if (m_fd >= 0) {
-        setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
-    }
-}
-
 bool CLinkWatch::Stalled() {
     if (m_fd < 0 || m_stalled) {
         return m_stalled;

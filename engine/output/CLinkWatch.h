@@ -31,10 +31,6 @@ public:
         m_opening = -1;
         m_stalled = false;
     }
-    // While held, what is written waits in the kernel and leaves as full segments when let
-    // go: libavformat writes each RTMP chunk header on its own, and each would otherwise be
-    // a segment of its own for both ends to handle.
-    void Hold(bool held);
     // True once waiting data has gone unacknowledged for the limit; stays true.
     bool Stalled();
 

@@ -172,7 +172,7 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
     CPulseMicrophone microphone;
     bool live = false;
     if (settings.microphone) {
-        live = settings.sourceExists && microphone.Open(settings.source, rate, channels);
+        live = settings.sourceExists && microphone.Open(settings.source, rate, channels, frameSize);
         if (!live) {
             m_onError("Audio.Capture.Error");
         }

@@ -32,7 +32,8 @@ bool CDesktopSound::Enable(bool on) {
         return true;
     }
     auto monitor = std::make_shared<CPulseMicrophone>();
-    if (!monitor->Open(kDefaultMonitor, m_sampleRate, m_channels)) {
+    // Two blocks a fragment (20 ms): the mix stays in time without a wake-up every block.
+    if (!monitor->Open(kDefaultMonitor, m_sampleRate, m_channels, 2 * kBlockFrames)) {
         return false;
     }
     m_stop = false;

@@ -11,16 +11,18 @@ CPulseMicrophone::~CPulseMicrophone() {
     }
 }
 
-bool CPulseMicrophone::Open(const std::string& source, int32_t sampleRate, int32_t channels) {
+bool CPulseMicrophone::Open(const std::string& source, int32_t sampleRate, int32_t channels,
+                            int32_t fragmentFrames) {
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(sampleRate);
     spec.channels = uint8_t(channels);
     m_channels = channels;
-    // 20 ms fragments: reads return promptly, so the thread notices a stop quickly.
+    // Short fragments (tens of milliseconds): reads return promptly, so the thread notices a
+    // stop quickly.
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(20000, &spec));
+    attributes.fragsize = uint32_t(pa_frame_size(&spec) * size_t(fragmentFrames));
     int error = 0;
     m_stream = pa_simple_new(nullptr, "Zelcast", PA_STREAM_RECORD,
                              source.empty() ? nullptr : source.c_str(), "microphone", &spec,

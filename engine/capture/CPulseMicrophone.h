@@ -17,8 +17,11 @@ public:
     CPulseMicrophone(const CPulseMicrophone&) = delete;
     CPulseMicrophone& operator=(const CPulseMicrophone&) = delete;
 
-    // source: a PulseAudio source name, or empty for the server's default source.
-    bool Open(const std::string& source, int32_t sampleRate, int32_t channels);
+    // source: a PulseAudio source name, or empty for the server's default source. The server
+    // delivers fragmentFrames at a time: the size of one Read meets each read with one
+    // fragment and one wake-up.
+    bool Open(const std::string& source, int32_t sampleRate, int32_t channels,
+              int32_t fragmentFrames);
     // Fills frames * channels samples; false on a device error.
     bool Read(int16_t* samples, int32_t frames);
     const std::string& Error() const { return m_error; }

@@ -50,6 +50,9 @@ int CFlvOutput::Interrupted(void* opaque) {
             return 1;
         }
     }
+    if (self->m_connecting) {
+        self->m_link.AcknowledgeAtOnce(self->m_before, self->m_port);
+    }
     return self->m_link.Stalled() ? 1 : 0;
 }
 
@@ -122,13 +125,16 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
         av_dict_set(&options, "rtmp_app", application.c_str(), 0);
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
     }
-    const std::set<int> before = CLinkWatch::OpenDescriptors();
+    m_before = CLinkWatch::OpenDescriptors();
+    m_port = UrlPort(target);
     m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
+    m_connecting = true;
     const int result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
                                   &m_context->interrupt_callback, &options);
+    m_connecting = false;
     av_dict_free(&options);
     if (result >= 0) {
-        m_link.Attach(before, UrlPort(target));
+        m_link.Attach(m_before, m_port);
     }
     return result;
 }

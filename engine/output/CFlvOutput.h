@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 
 struct AVCodecParameters;
@@ -54,6 +55,10 @@ private:
     std::atomic<int64_t> m_closeDeadline{0}; // av_gettime_relative() microseconds, 0 = none
     std::atomic<int64_t> m_openDeadline{0};  // the same, while connecting
     CLinkWatch m_link{std::chrono::seconds(3)};
+    // While the connection is opened: the descriptors before it and the server's port.
+    std::set<int> m_before;
+    int32_t m_port = -1;
+    bool m_connecting = false;
     std::string m_path;  // a file's path
     int64_t m_whole = 0; // a file's size up to its last whole packet
     bool m_isFile = false;

@@ -32,6 +32,17 @@ int32_t PeerPort(int fd) {
     return -1;
 }
 
+// The TCP socket to `port` among the descriptors not in `before`, -1 when there is none.
+int NewSocketTo(const std::set<int>& before, int32_t port) {
+    int found = -1;
+    for (const int fd : CLinkWatch::OpenDescriptors()) {
+        if (!before.count(fd) && PeerPort(fd) == port) {
+            found = fd;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::set<int> CLinkWatch::OpenDescriptors() {
@@ -52,14 +63,20 @@ std::set<int> CLinkWatch::OpenDescriptors() {
     return fds;
 }
 
-bool CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
-    m_fd = -1;
-    m_stalled = false;
-    for (const int fd : OpenDescriptors()) {
-        if (!before.count(fd) && PeerPort(fd) == port) {
-            m_fd = fd;
-        }
+void CLinkWatch::AcknowledgeAtOnce(const std::set<int>& before, int32_t port) {
+    if (m_opening < 0) {
+        m_opening = NewSocketTo(before, port);
     }
+    const int on = 1;
+    if (m_opening >= 0) {
+        setsockopt(m_opening, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+}
+
+bool CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
+    m_opening = -1;
+    m_stalled = false;
+    m_fd = NewSocketTo(before, port);
     if (m_fd < 0) {
         return false;
     }

@@ -18,11 +18,17 @@ public:
 
     // The descriptors open right now, taken before the connection is opened.
     static std::set<int> OpenDescriptors();
+    // While the connection is being opened: what the server sends is acknowledged at once.
+    // A server with Nagle on holds its next small reply until our acknowledgement, which the
+    // kernel otherwise delays by 40 ms once the exchange looks interactive; the kernel leaves
+    // quick mode by itself, so this is called again before every wait for the server.
+    void AcknowledgeAtOnce(const std::set<int>& before, int32_t port);
     // Finds the TCP socket to `port` that is not in `before` and starts watching it. False
     // when there is none (the watch then never reports a stall).
     bool Attach(const std::set<int>& before, int32_t port);
     void Detach() {
         m_fd = -1;
+        m_opening = -1;
         m_stalled = false;
     }
     // True once waiting data has gone unacknowledged for the limit; stays true.
@@ -33,6 +39,7 @@ private:
 
     const std::chrono::milliseconds m_limit;
     int m_fd = -1;
+    int m_opening = -1; // the socket being opened, once it is connected
     bool m_stalled = false;
     uint64_t m_acked = 0;
     Clock::time_point m_lastProgress;

@@ -54,7 +54,9 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     std::atomic<int64_t> m_closeDeadline{0}; // av_gettime_relative() microseconds, 0 = none
     std::atomic<int64_t> m_openDeadline{0};  // the same, while connecting
-    CLinkWatch m_link{std::chrono::seconds(3)};
+    // A dead link must be noticed within 3 s of the last byte that left; the check runs between
+    // sends and the teardown takes a little, so the limit itself is shorter.
+    CLinkWatch m_link{std::chrono::milliseconds(2500)};
     // While the connection is opened: the descriptors before it and the server's port.
     std::set<int> m_before;
     int32_t m_port = -1;

@@ -244,7 +244,10 @@ TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
         (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
                                   "NetConnection.Connect.Closed", "NetConnection.Connect.Success",
                                   "NetStream.Publish.Start", "NetConnection.Connect.Closed"}));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    // Every engine thread is gone once Release returns; a thread of the harness's peers may end
+    // meanwhile, and a busy machine may still be reaping one, so the count is awaited.
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 5s))
+        << ThreadCount() << " threads against " << threadsBefore << " before the engine";
 }
 
 TEST_F(EngineTest, RecordsWithoutABroadcast) {

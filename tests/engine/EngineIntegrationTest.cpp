@@ -95,10 +95,11 @@ TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecod
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FileSize(received) > 100000; }, 20s));
     Peers().Rtmp().Pause();
-    // Stalled until the engine has had to drop (bounded: the socket buffers absorb a while).
+    // Stalled until the engine has had to drop (bounded: the socket buffers absorb a while),
+    // and no longer: a path that stays shut for 2.5 s is a dead link, and the reconnection
+    // would start a second publication under the same reader.
     EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "frames dropped so far"); }, 20s))
         << tool->Log();
-    std::this_thread::sleep_for(1s);
     Peers().Rtmp().Resume();
     EXPECT_TRUE(reader->WaitExit(40s).has_value());
     EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
@@ -107,7 +108,7 @@ TEST_F(EngineBusyScreenTest, StalledServerCostsWholeGroupsAndTheStreamStillDecod
     EXPECT_GT(Summary(log)["dropped"].asInt(), 0) << log;
     EXPECT_NE(log.find("{\"MaxSendBuffSize\":"), std::string::npos) << log;
     EXPECT_EQ(StatusLines(log), kLive) << log;
-    EXPECT_EQ(DecodeErrors(received), "");
+    EXPECT_EQ(DecodeErrors(received), "") << log;
 }
 
 TEST_F(EngineBusyScreenTest, QualityScaleRunsFromMoreBitsToFewer) {

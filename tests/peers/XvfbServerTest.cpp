@@ -1,6 +1,7 @@
 #include "PeerHarness.h"
 #include "PeerTestUtil.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using zeltest::ChildProcess;
@@ -28,5 +29,9 @@ TEST(XvfbServer, TwoServersGetTheirOwnDisplaysSizesAndStopCleanly) {
     const std::string display = small->Display();
     small.reset();
     EXPECT_TRUE(zeltest::ProcessGone(pid));
-    EXPECT_NE(ChildProcess::Run({"xdpyinfo", "-display", display}).exitCode, 0);
+    // The display is free again: its lock file is gone, or (tests run side by side) it names
+    // the server that took the number next, not this one.
+    std::ifstream lock("/tmp/.X" + display.substr(display.find(':') + 1) + "-lock");
+    long holder = 0;
+    EXPECT_TRUE(!lock || !(lock >> holder) || holder != pid) << "display " << display;
 }

@@ -15,6 +15,9 @@ constexpr char16_t kConnectedText[] = u"onConnectSuccess";
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr unsigned long kSubscribeWaitMs = 1000;
 
+// The client only subscribes: nothing it sends needs a delivery report, and a refused
+// subscription leaves the lights grey, as a broker that never answers does. The layer wants a
+// callback for each all the same.
 void IgnoreDeliveryComplete(void*, HXBAsync_token) {}
 void IgnoreSubscribeSuccess(void*, HXBAsync_successData*) {}
 void IgnoreSubscribeFailure(void*, HXBAsync_failureData*) {}

@@ -67,4 +67,5 @@ const void* LockResource(HRSRC resource) {
     return resource == nullptr ? nullptr : reinterpret_cast<CModuleResource*>(resource)->m_data;
 }
 
+// Resources are compiled into the program and never loaded into memory of their own.
 void FreeResource(HRSRC /*resource*/) {}

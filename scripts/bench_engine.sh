@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of the publish engine (rtmpcastrel-publish) against the ffmpeg program doing the
 # same work and against the floor (the same x264 and AAC encoding from raw input, no capture,
-# no network), at 640x360@30, 1280x720@30, 1920x1080@30 and 1280x720@60 on an Xvfb screen
-# with a local nginx-rtmp and a PulseAudio null-sink microphone; alternating, one at a time,
-# each held to the same two cores. Prints per size CPU seconds per broadcast second and the
+# no network; as fast as it can and held to real time), at 640x360@30, 1280x720@30,
+# 1920x1080@30 and 1280x720@60 on an Xvfb screen with a local nginx-rtmp and a PulseAudio
+# null-sink microphone; alternating, one at a time, each held to the same two cores. Prints per size CPU seconds per broadcast second and the
 # ratios, skipped capture slots and dropped frames, process start to
 # "NetStream.Publish.Start", glass-to-glass latency (median and 99th percentile, read back
 # from zel-bench-clock's time blocks in the received stream) and peak resident memory.
@@ -11,9 +11,11 @@
 #
 #   BUILD_DIR (default: build)         where bin/rtmpcastrel-publish, zel-peers, zel-bench-clock are
 #   BENCH_SECONDS (default: 20)        length of one broadcast
-#   BENCH_ROUNDS (default: 2)          number of engine/ffmpeg pairs per size
+#   BENCH_ROUNDS (default: 2)          rounds of engine, ffmpeg, floor, paced floor per size
 #   BENCH_CORES (default: 0,1)         the cores the engine, ffmpeg and the floor are held to
 #   BENCH_RECEIVER_CORES (default: 2,3) the cores of the latency receiver
+#   BENCH_AUX_CORES (default: the others) the cores of Xvfb, the peers, the pattern and the clock
+#   BENCH_COMPARE=0                    the engine alone at the screen sizes (long skipped-slot runs)
 #   BENCH_SIZES (default: "640x360@30 1280x720@30 1920x1080@30 1280x720@60")
 #   BENCH_FILE=0, BENCH_PROGRAM=0   leave out the media-file source, the program's figures
 #   BENCH_KEEP=1                       keep the work folder with every run's log

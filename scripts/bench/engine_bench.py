@@ -7,9 +7,12 @@ tone over speech-like noise. Then, alternating and one at a time, each held to t
 (taskset):
   A  rtmpcastrel-publish publishes the corner to a local nginx-rtmp;
   B  the ffmpeg program does the same (x11grab + pulse, the same x264 and AAC settings);
-and once per size
   F  the floor: ffmpeg encodes the same number of frames and samples from raw input with the
-     same x264 and AAC settings, with no capture and no network.
+     same x264 and AAC settings, with no capture and no network, as fast as it can;
+  P  the paced floor: the same, held to real time (-re), as any live encoder is.
+The helpers (the peers with Xvfb, the test pattern, the clock, the microphone's player) run
+on BENCH_AUX_CORES, so nothing but the process measured shares its cores.
+BENCH_COMPARE=0 runs A alone at the screen sizes: for long runs that count skipped slots.
 While A and B run, a receiver on other cores plays the stream, reads the time blocks of each
 frame and compares them with the clock at arrival (glass-to-glass latency).
 Then what the preview costs: the engine at 1280x720@30 without and with a 640x360 preview
@@ -43,6 +46,7 @@ SECONDS = int(os.environ.get("BENCH_SECONDS", "20"))
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "2"))
 CORES = os.environ.get("BENCH_CORES", "0,1")
 RECEIVER_CORES = os.environ.get("BENCH_RECEIVER_CORES", "2,3")
+COMPARE = os.environ.get("BENCH_COMPARE", "1") == "1"
 SIZES = os.environ.get("BENCH_SIZES", "640x360@30 1280x720@30 1920x1080@30 1280x720@60").split()
 KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
 PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
@@ -67,6 +71,27 @@ X264 = ["-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency",
 AAC = ["-c:a", "aac", "-aac_coder", "fast", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
 
 children = []
+
+
+def cpu_list(text):
+    cores = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cores.update(range(int(first), int(last or first) + 1))
+    return cores
+
+
+def aux_cores():
+    """The cores neither the measured process nor the receiver runs on (all when none is left)."""
+    spare = sorted(os.sched_getaffinity(0) - cpu_list(CORES) - cpu_list(RECEIVER_CORES))
+    return ",".join(map(str, spare or sorted(os.sched_getaffinity(0))))
+
+
+AUX_CORES = os.environ.get("BENCH_AUX_CORES") or aux_cores()
+
+
+def spawn_aux(args, log_path=None, **kwargs):
+    return spawn(["taskset", "-c", AUX_CORES] + args, log_path, **kwargs)
 
 
 def spawn(args, log_path=None, **kwargs):
@@ -203,20 +228,25 @@ def run_ffmpeg(stream, work, rtmp, inputs, clocked=True):
             "frames": int(frames[-1]) if frames else 0}
 
 
-def run_floor(size, work, voice_raw):
+def make_clip(size, work):
+    """Two seconds of the test pattern as raw YUV, the floor's looped input."""
     width, height, fps = size
     clip = os.path.join(work, "clip.yuv")
-    log = os.path.join(work, "floor.log")
     ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}:duration=2",
-            "-pix_fmt", "yuv420p", "-f", "rawvideo", clip], log)
-    process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-v", "error",
-                     "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{width}x{height}",
-                     "-r", str(fps), "-stream_loop", "-1", "-i", clip,
-                     "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", voice_raw,
+            "-pix_fmt", "yuv420p", "-f", "rawvideo", clip], os.path.join(work, "floor.log"))
+    return clip
+
+
+def run_floor(size, work, clip, voice_raw, paced):
+    width, height, fps = size
+    pace = ["-re"] if paced else []
+    process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-v", "error"] + pace +
+                    ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{width}x{height}",
+                     "-r", str(fps), "-stream_loop", "-1", "-i", clip] + pace +
+                    ["-f", "s16le", "-ar", "44100", "-ac", "2", "-i", voice_raw,
                      "-frames:v", str(fps * SECONDS)] + X264 + AAC +
-                    ["-t", str(SECONDS), "-f", "null", "-"], log)
+                    ["-t", str(SECONDS), "-f", "null", "-"], os.path.join(work, "floor.log"))
     cpu, rss = reap(process)
-    os.remove(clip)
     return {"cpu": cpu, "rss": rss}
 
 
@@ -234,16 +264,16 @@ def run_file(work, rtmp):
         engine.append(run_engine(size, tag + "a", work, rtmp, ["--file", clip, "--mic", "none"],
                                  clocked=False))
         other.append(run_ffmpeg(tag + "b", work, rtmp, ["-re", "-i", clip], clocked=False))
-    report("media file", size, engine, other, None)
+    report("media file", size, engine, other, [])
 
 
 def run_preview(work, rtmp):
     """What drawing the preview into a 640x360 window (as into the main window's media host)
     adds to the engine's CPU time at 1280x720@30; the goal is at most 10 %."""
     size = (1280, 720, 30)
-    window = spawn(["display", "-title", "zelbenchpreview", "-geometry", "640x360+1280+720",
+    window = spawn_aux(["display", "-title", "zelbenchpreview", "-geometry", "640x360+1280+720",
                     "-size", "640x360", "xc:black"], os.path.join(work, "preview.log"))
-    pattern = spawn(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
+    pattern = spawn_aux(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
                      "-top", "0", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30"],
                     os.path.join(work, "pattern.log"), env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
     preview = ""
@@ -286,39 +316,63 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def report(title, size, engine, other, floor):
+def per_second(runs, key="cpu"):
+    return median([r[key] for r in runs]) / SECONDS
+
+
+def report(title, size, engine, other, floors):
+    """floors: a (flat, paced) pair of floor runs per round, or none."""
     width, height, fps = size
     slots = fps * SECONDS
-    a = median([r["cpu"] for r in engine]) / SECONDS
-    b = median([r["cpu"] for r in other]) / SECONDS
     print(f"== {title} {width}x{height} {fps} fps, {SECONDS} s x {len(engine)} rounds,"
           f" cores {CORES}")
-    for i, (ra, rb) in enumerate(zip(engine, other), 1):
-        print(f"round {i}: engine {ra['cpu'] / SECONDS:.3f} cpu-s/s, frames {ra['frames']}/{slots},"
-              f" skipped {ra['skipped']}, dropped {ra['dropped']}, publish start"
-              f" {ra['start'] or float('nan'):.0f} ms from process start;"
-              f" ffmpeg {rb['cpu'] / SECONDS:.3f} cpu-s/s, frames {rb['frames']}/{slots},"
-              f" dropped {rb['dropped']}")
-    la = [x for r in engine for x in r["latencies"]]
-    lb = [x for r in other for x in r["latencies"]]
-    if floor:
-        f = floor["cpu"] / SECONDS
-        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}, floor {f:.3f}; engine/ffmpeg"
-              f" {a / b:.2f} (goal <= 0.80), engine/floor {a / f:.2f} (goal <= 1.15)")
+    for i, ra in enumerate(engine):
+        line = (f"round {i + 1}: engine {ra['cpu'] / SECONDS:.3f} cpu-s/s, frames"
+                f" {ra['frames']}/{slots}, skipped {ra['skipped']}, dropped {ra['dropped']},"
+                f" publish start {ra['start'] or float('nan'):.0f} ms from process start")
+        if i < len(other):
+            rb = other[i]
+            line += (f"; ffmpeg {rb['cpu'] / SECONDS:.3f} cpu-s/s, frames {rb['frames']}/{slots},"
+                     f" dropped {rb['dropped']}")
+        if i < len(floors):
+            flat, paced = floors[i]
+            line += (f"; floor {flat['cpu'] / SECONDS:.3f}, paced floor"
+                     f" {paced['cpu'] / SECONDS:.3f}")
+        print(line)
+    a = per_second(engine)
+    if other:
+        b = per_second(other)
+        line = f"cpu-s/s (medians): engine {a:.3f}, ffmpeg {b:.3f}"
+        ratios = f"engine/ffmpeg {a / b:.2f}" + (" (goal <= 0.80)" if floors else "")
+        if floors:
+            f = per_second([flat for flat, _ in floors])
+            p = per_second([paced for _, paced in floors])
+            line += f", floor {f:.3f}, paced floor {p:.3f}"
+            ratios += (f", engine/floor {a / f:.2f} (goal <= 1.15),"
+                       f" engine/paced floor {a / p:.2f}")
+        print(f"{line}; {ratios}")
     else:
-        print(f"cpu-s/s: engine {a:.3f}, ffmpeg {b:.3f}; engine/ffmpeg {a / b:.2f}")
+        print(f"cpu-s/s (median): engine {a:.3f}")
     print(f"skipped slots: engine {sum(r['skipped'] for r in engine)} of {slots * len(engine)};"
-          f" dropped frames: engine {sum(r['dropped'] for r in engine)},"
-          f" ffmpeg {sum(r['dropped'] for r in other)}")
+          f" dropped frames: engine {sum(r['dropped'] for r in engine)}" +
+          (f", ffmpeg {sum(r['dropped'] for r in other)}" if other else ""))
     print(f"process start to NetStream.Publish.Start: median"
           f" {median([r['start'] for r in engine]):.0f} ms (goal <= 120 ms)")
+    la = [x for r in engine for x in r["latencies"]]
+    lb = [x for r in other for x in r["latencies"]]
     if la:
-        print(f"glass-to-glass: engine median {median(la):.0f} ms, p99"
-              f" {percentile(la, 0.99):.0f} ms ({len(la)} frames; goal p99 <= 100 ms); ffmpeg"
-              f" median {median(lb):.0f} ms, p99 {percentile(lb, 0.99):.0f} ms ({len(lb)} frames)")
-    print(f"peak resident memory: engine {max(r['rss'] for r in engine):.0f} MB,"
-          f" ffmpeg {max(r['rss'] for r in other):.0f} MB" +
-          (f", floor {floor['rss']:.0f} MB" if floor else ""))
+        line = (f"glass-to-glass: engine median {median(la):.0f} ms, p99"
+                f" {percentile(la, 0.99):.0f} ms ({len(la)} frames; goal p99 <= 100 ms)")
+        if lb:
+            line += (f"; ffmpeg median {median(lb):.0f} ms, p99 {percentile(lb, 0.99):.0f} ms"
+                     f" ({len(lb)} frames)")
+        print(line)
+    memory = f"peak resident memory: engine {max(r['rss'] for r in engine):.0f} MB"
+    if other:
+        memory += f", ffmpeg {max(r['rss'] for r in other):.0f} MB"
+    if floors:
+        memory += f", floor {max(flat['rss'] for flat, _ in floors):.0f} MB"
+    print(memory)
     sys.stdout.flush()
 
 
@@ -400,7 +454,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zelbench.")
     try:
         env_file = os.path.join(work, "peers.env")
-        spawn([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file,
+        spawn_aux([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file,
                "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
               os.path.join(work, "peers.log"))
         for _ in range(200):
@@ -411,7 +465,7 @@ def main():
             sys.exit("bench: the peers did not start\n" + open(os.path.join(work, "peers.log")).read())
         load_environment(env_file)
         rtmp = os.environ["ZEL_RTMP_URL"]
-        total = SECONDS * (2 * ROUNDS + 1) * len(SIZES) + 120
+        total = SECONDS * 4 * ROUNDS * len(SIZES) + 120
         log = os.path.join(work, "setup.log")
         voice = os.path.join(work, "voice.wav")
         ffmpeg(["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={total},volume=0.3",
@@ -422,27 +476,32 @@ def main():
         ffmpeg(["-i", voice, "-t", str(SECONDS + 5), "-f", "s16le", voice_raw], log)
         if PROGRAM_RUNS:
             run_program(work)
-        spawn(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)
+        spawn_aux(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)
         for text in SIZES:
             width, height, fps = map(int, re.split("[x@]", text))
             size = (width, height, fps)
-            pattern = spawn(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
+            pattern = spawn_aux(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
                              "-top", "0", "-f", "lavfi", "-i",
                              f"testsrc2=size={width}x{height}:rate={fps}"],
                             os.path.join(work, "pattern.log"), env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
             time.sleep(1)
-            clock = spawn([CLOCK, str(BLOCK)], os.path.join(work, "clock.log"))
+            clock = spawn_aux([CLOCK, str(BLOCK)], os.path.join(work, "clock.log"))
             time.sleep(0.5)
-            engine, other = [], []
+            clip = make_clip(size, work) if COMPARE else None
+            engine, other, floors = [], [], []
             for round_number in range(1, ROUNDS + 1):
                 tag = f"s{width}x{height}p{fps}r{round_number}"
                 engine_source, other_source = screen_source(size)
                 engine.append(run_engine(size, tag + "a", work, rtmp, engine_source))
-                other.append(run_ffmpeg(tag + "b", work, rtmp, other_source))
-            floor = run_floor(size, work, voice_raw)
+                if COMPARE:
+                    other.append(run_ffmpeg(tag + "b", work, rtmp, other_source))
+                    floors.append((run_floor(size, work, clip, voice_raw, paced=False),
+                                   run_floor(size, work, clip, voice_raw, paced=True)))
+            if clip:
+                os.remove(clip)
             stop(clock)
             stop(pattern)
-            report("screen", size, engine, other, floor)
+            report("screen", size, engine, other, floors)
         if PREVIEW_RUNS:
             run_preview(work, rtmp)
         if FILE_RUNS:

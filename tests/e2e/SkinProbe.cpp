@@ -43,6 +43,14 @@ void UseSkinFolder() {
     CPaintManagerUI::SetResourcePath(std::u16string(skins.begin(), skins.end()));
 }
 
+// The skin's own window size applies at creation; the size asked for replaces it, as a
+// resize on the display does.
+void CreateAt(ProbeWindow& probe, SIZE windowSize) {
+    probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
+    probe.ResizeClient(windowSize.cx, windowSize.cy);
+    probe.GetPaintManager().LayoutNow();
+}
+
 } // namespace
 
 void StartToolkit() {
@@ -55,8 +63,7 @@ std::map<std::u16string, RECT> LayOutSkin(const std::u16string& skinFile, SIZE w
                                           const std::vector<std::u16string>& controls) {
     StartToolkit();
     ProbeWindow probe(skinFile);
-    probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
-    probe.GetPaintManager().LayoutNow();
+    CreateAt(probe, windowSize);
     std::map<std::u16string, RECT> where;
     for (const std::u16string& name : controls) {
         if (CControlUI* control = probe.GetPaintManager().FindControl(name)) {
@@ -70,7 +77,7 @@ RgbImage RenderSkin(const std::u16string& skinFile, SIZE windowSize,
                     const std::map<std::u16string, std::u16string>& texts) {
     StartToolkit();
     ProbeWindow probe(skinFile);
-    probe.Create(nullptr, u"probe", WS_POPUP, 0, 0, 0, windowSize.cx, windowSize.cy);
+    CreateAt(probe, windowSize);
     for (const auto& [name, text] : texts) {
         if (CControlUI* control = probe.GetPaintManager().FindControl(name)) {
             control->SetText(text);

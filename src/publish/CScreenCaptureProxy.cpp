@@ -83,7 +83,7 @@ void CScreenCaptureProxy::SetDefaults() {
 void CScreenCaptureProxy::Init(HWND captureWnd, HWND mediaWnd) {
     m_captureWnd = captureWnd;
     m_mediaWnd = mediaWnd;
-    RegisterVideoSourceFilter();
+    // No video source filter is registered first: the engine captures the screen itself.
     CreateEngine();
     if (m_engine != nullptr) {
         SendScreenCaptureSettings();

@@ -86,8 +86,6 @@ private:
     };
 
     void SetDefaults();
-    // Nothing to register on this platform: the engine captures without a source filter.
-    void RegisterVideoSourceFilter() {}
     void CreateEngine();
     void SendCommand(const char* cmd, const char* key, int value) const;
     void SendScreenCaptureSettings() const;

@@ -70,16 +70,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     return out;
 }
 
-// A FIFO or a device would block the open (or never end): only regular files are played.
-bool IsRegularFile(const char* path) {
+// The file's type bits; 0 when there is no such file. A FIFO or a device would block an
+// open (or never end), so only regular files are played or recorded into.
+mode_t FileType(const char* path) {
     struct stat info {};
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Something that exists and is not a regular file (a FIFO, a device, a folder).
-bool IsSpecialFile(const char* path) {
-    struct stat info {};
-    return stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+    return stat(path, &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
 void WriteReply(char** reply, const std::string& text) {
@@ -423,7 +418,7 @@ CRtmpPublishManager::OpenSource(CDecodedSource::Options options, bool fileSound,
 }
 
 bool CRtmpPublishManager::PlayFile(const char* path, int32_t fps, int32_t keyFrameInterval) {
-    if (!path || !IsRegularFile(path)) {
+    if (!path || !S_ISREG(FileType(path))) {
         return false;
     }
     std::unique_lock lock(m_mutex);
@@ -661,7 +656,8 @@ bool CRtmpPublishManager::EnableRecord(bool enable) {
     }
     const std::string path = m_settings.recordPath;
     // A FIFO or a device would block the open; a new file is fine.
-    if (path.empty() || IsSpecialFile(path.c_str()) || !EnsurePipelineLocked()) {
+    const mode_t type = path.empty() ? 0 : FileType(path.c_str());
+    if (path.empty() || (type != 0 && !S_ISREG(type)) || !EnsurePipelineLocked()) {
         return false;
     }
     const std::shared_ptr<CMediaPipeline> pipeline = m_pipeline;

@@ -24,11 +24,6 @@ int64_t CCaptureSchedule::DueMs() const {
     return SlotMs(m_slot);
 }
 
-int64_t CCaptureSchedule::Stamp() {
-    m_lastStamp = std::max(DueMs(), m_lastStamp + 1);
-    return m_lastStamp;
-}
-
 void CCaptureSchedule::Advance(int64_t nowMs) {
     ++m_slot;
     // The oldest slot still worth taking; the ones before it are given up.

@@ -22,8 +22,8 @@ public:
     // A new rate starts a new timetable at the current slot's time.
     void SetRate(int32_t fps);
     int64_t DueMs() const;
-    // The timestamp of the current slot's picture.
-    int64_t Stamp();
+    // The timestamp of the current slot's picture: the slot's time, which only ever grows.
+    int64_t Stamp() const { return DueMs(); }
     // To the next slot, giving up the slots that are too far behind at nowMs.
     void Advance(int64_t nowMs);
     int64_t Skipped() const { return m_skipped; }
@@ -34,7 +34,6 @@ private:
     int64_t m_originMs;
     int32_t m_fps;
     int64_t m_slot = 0;
-    int64_t m_lastStamp = -1;
     int64_t m_skipped = 0;
 };
 

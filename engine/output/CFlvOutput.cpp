@@ -1,8 +1,9 @@
 #include "output/CFlvOutput.h"
 
+#include "output/RtmpUrl.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 extern "C" {
@@ -18,20 +19,6 @@ constexpr int kVideoStream = 0;
 constexpr int kAudioStream = 1;
 // From the first byte to the published stream, whatever the server does (silent, trickling).
 constexpr int64_t kConnectTimeoutUs = 10000000;
-
-// The port of rtmp://host:port/... (the sender always names it), -1 when there is none.
-int32_t UrlPort(const std::string& url) {
-    const size_t hostStart = url.find("://");
-    if (hostStart == std::string::npos) {
-        return -1;
-    }
-    const size_t pathStart = url.find('/', hostStart + 3);
-    const size_t colon = url.rfind(':', pathStart);
-    if (colon == std::string::npos || colon < hostStart + 3) {
-        return -1;
-    }
-    return std::atoi(url.c_str() + colon + 1);
-}
 
 } // namespace
 
@@ -126,7 +113,8 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
     }
     m_before = CLinkWatch::OpenDescriptors();
-    m_port = UrlPort(target);
+    RtmpHost host;
+    m_port = ParseRtmpHost(target, &host) ? host.port : -1;
     m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
     m_connecting = true;
     const int result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,

@@ -73,19 +73,18 @@ void CLinkWatch::AcknowledgeAtOnce(const std::set<int>& before, int32_t port) {
     }
 }
 
-bool CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
+void CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
     m_opening = -1;
     m_stalled = false;
     m_fd = NewSocketTo(before, port);
     if (m_fd < 0) {
-        return false;
+        return;
     }
     // Data in flight that the peer does not acknowledge for this long breaks the connection.
     const unsigned int userTimeout = static_cast<unsigned int>(m_limit.count());
     setsockopt(m_fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
     m_acked = 0;
     m_lastProgress = m_lastCheck = Clock::now();
-    return true;
 }
 
 bool CLinkWatch::Stalled() {

@@ -23,9 +23,9 @@ public:
     // kernel otherwise delays by 40 ms once the exchange looks interactive; the kernel leaves
     // quick mode by itself, so this is called again before every wait for the server.
     void AcknowledgeAtOnce(const std::set<int>& before, int32_t port);
-    // Finds the TCP socket to `port` that is not in `before` and starts watching it. False
-    // when there is none (the watch then never reports a stall).
-    bool Attach(const std::set<int>& before, int32_t port);
+    // Finds the TCP socket to `port` that is not in `before` and starts watching it; when
+    // there is none, the watch never reports a stall.
+    void Attach(const std::set<int>& before, int32_t port);
     void Detach() {
         m_fd = -1;
         m_opening = -1;

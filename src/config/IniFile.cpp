@@ -236,7 +236,7 @@ bool WritePrivateProfileKeys(const std::string& section, const IniKeyValues& key
     std::lock_guard guard(g_iniLock);
     std::string text;
     if (PathExists(path) && !ReadFileBounded(path, kMaxIniBytes, text) &&
-        (IsExistingDirectory(path) || !SetFileAside(path, kSetAsideSuffix))) {
+        !SetFileAside(path, kSetAsideSuffix)) {
         return false;
     }
     IniLines ini = SplitLines(text);

@@ -183,12 +183,8 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
     }
     // What stdio still holds goes to disk only here: a failure now is a failed download.
     const bool closed = std::fclose(file.release()) == 0;
-    if (!closed) {
-        Fail(u"下载文件失败，请检查网络设置"); // as for a write that fails on the way
-        return false;
-    }
-    if (total != expected) {
-        Fail(u"下载文件失败，请检查网络设置");
+    if (!closed || total != expected) {
+        Fail(u"下载文件失败，请检查网络设置"); // a failed close is a write that failed on the way
         return false;
     }
     return true;

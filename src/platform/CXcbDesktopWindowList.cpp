@@ -1,5 +1,7 @@
 #include "platform/CXcbDesktopWindowList.h"
 
+#include "platform/XcbScreen.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,17 +63,11 @@ public:
     XcbSession& operator=(const XcbSession&) = delete;
 
     bool Open() {
-        if (xcb_connection_has_error(m_connection) != 0) {
+        const xcb_screen_t* screen = XcbScreen(m_connection, m_screenNumber);
+        if (screen == nullptr) {
             return false;
         }
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; it.rem > 0 && i < m_screenNumber; ++i) {
-            xcb_screen_next(&it);
-        }
-        if (it.rem == 0) {
-            return false;
-        }
-        m_root = it.data->root;
+        m_root = screen->root;
         m_netWmName = Atom(m_connection, "_NET_WM_NAME");
         m_utf8 = Atom(m_connection, "UTF8_STRING");
         return true;

@@ -1,5 +1,7 @@
 #include "platform/CXcbGlobalHotKey.h"
 
+#include "platform/XcbScreen.h"
+
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cerrno>
@@ -75,19 +77,12 @@ bool CXcbGlobalHotKey::Register(unsigned modifiers, unsigned key, std::function<
     Unregister();
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection) != 0) {
+    const xcb_screen_t* screen = XcbScreen(m_connection, screenNumber);
+    if (screen == nullptr) {
         Unregister();
         return false;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; screens.rem > 0 && i < screenNumber; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem == 0) {
-        Unregister();
-        return false;
-    }
-    m_root = screens.data->root;
+    m_root = screen->root;
     m_wake = eventfd(0, EFD_CLOEXEC);
     if (m_wake < 0 || !Grab(modifiers, key)) {
         Unregister();

@@ -19,7 +19,6 @@
 #include "ui/toolkit/WinApi.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <ctime>
 #include <utility>
@@ -46,13 +45,6 @@ const char16_t* const kRatioTip =
     u"是指共享窗口分辨率以输出分辨率\n设置的比例为准进行缩小或放大，\n"
     u"保证视频无黑边,例如输出分辨率\n设置640 * 480，则共享窗口大小\n"
     u"默认为640 * 480，\n可以4:3的比例进行缩小或放大";
-
-std::u16string Lower(std::u16string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
-        return c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-    });
-    return text;
-}
 
 // "1280*720": the width before the first "*" and the height after it, like atoi.
 std::pair<int, int> SplitAtFirstStar(const std::string& entry) {
@@ -210,7 +202,7 @@ void CSettingDlg::Notify(TNotifyUI& msg) {
     if (msg.sType == u"selectchanged" && msg.pSender != nullptr) {
         static const std::pair<const char16_t*, int> kTabs[] = {
             {u"video_tab", 0}, {u"audio_tab", 1}, {u"recoder_tab", 2}, {u"set_tab", 3}};
-        const std::u16string name = Lower(msg.pSender->GetName());
+        const std::u16string name = LowerAscii(msg.pSender->GetName());
         for (const auto& [tab, page] : kTabs) {
             if (name == tab) {
                 if (m_tabSwitch != nullptr) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-class CButtonUI;
 class CCaptureDlg;
 class CComboUI;
 class CControlUI;

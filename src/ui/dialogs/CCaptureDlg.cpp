@@ -16,6 +16,11 @@ namespace {
 // off the rectangle it gives the engine, so the border never reaches the broadcast.
 constexpr int kBorder = 3;
 
+// The frame's outer size for a capture area of W x H: its border on both sides and its
+// caption above.
+constexpr int kFrameExtraWidth = 6;
+constexpr int kFrameExtraHeight = 37;
+
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CCaptureNotify* notify)
@@ -59,6 +64,11 @@ void CCaptureDlg::InitWindow() {
 void CCaptureDlg::ShowAndNotify() {
     NotifyCaptureRect();
     ShowWindow(true, true);
+}
+
+void CCaptureDlg::ResizeToCaptureArea(int width, int height, UINT extraFlags) {
+    ::SetWindowPos(GetHWND(), nullptr, 0, 0, width + kFrameExtraWidth, height + kFrameExtraHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | extraFlags);
 }
 
 void CCaptureDlg::NotifyCaptureRect() {

@@ -35,6 +35,8 @@ public:
 
     void SetProxy(std::shared_ptr<CScreenCaptureProxy> proxy);
     void ShowAndNotify();
+    // Sizes the frame so that its capture area is width x height; the position stays.
+    void ResizeToCaptureArea(int width, int height, UINT extraFlags);
     // Reports the capture rectangle as a move does (when the "capture" control exists).
     void NotifyCaptureRect();
     RECT LastRect() const;

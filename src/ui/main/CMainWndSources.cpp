@@ -16,11 +16,6 @@
 
 namespace {
 
-// The capture frame's outer size for a capture area of W x H: the border on both sides and
-// the caption above.
-constexpr int kFrameExtraWidth = 6;
-constexpr int kFrameExtraHeight = 37;
-
 // Display text and patterns of the media file picker, each ended by a NUL.
 constexpr char16_t kMovieFilter[] = u"Movie Files(*.rmvb,*.flv,*.mp4)\0*.rm;*.rmvb;*.flv;*.mp4\0";
 
@@ -94,8 +89,7 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
         return;
     }
     m_captureDlg->ShowWindow(true, false);
-    ::SetWindowPos(m_captureDlg->GetHWND(), nullptr, 0, 0, width + kFrameExtraWidth,
-                   height + kFrameExtraHeight, SWP_NOMOVE | SWP_NOZORDER);
+    m_captureDlg->ResizeToCaptureArea(width, height, 0);
     // A size equal to the frame's own moves nothing, yet the engine may still hold the whole
     // monitor: report the frame's rectangle in any case.
     m_captureDlg->NotifyCaptureRect();

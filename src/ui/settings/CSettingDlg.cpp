@@ -26,11 +26,6 @@
 
 namespace {
 
-// The capture frame's outer size for a capture area of W x H: its border on both sides and
-// its caption above.
-constexpr int kFrameExtraWidth = 6;
-constexpr int kFrameExtraHeight = 37;
-
 // The tip popup's top-left corner, from the information button's top-right corner.
 constexpr int kTipOffsetLeft = 110;
 constexpr int kTipOffsetDown = 15;
@@ -350,8 +345,7 @@ void CSettingDlg::ResizeCaptureFrame(int width, int height) {
         return;
     }
     ShowCaptureFrame();
-    ::SetWindowPos(m_captureDlg->GetHWND(), nullptr, 0, 0, width + kFrameExtraWidth,
-                   height + kFrameExtraHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_captureDlg->ResizeToCaptureArea(width, height, SWP_NOACTIVATE);
 }
 
 void CSettingDlg::SetFrameSizingBorder(bool on) {

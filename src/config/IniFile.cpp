@@ -3,6 +3,7 @@
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -30,8 +31,10 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Runs for every line of every lookup: compares in place, without lowered copies.
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && LowerAscii(std::string(a)) == LowerAscii(std::string(b));
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, {}, lower, lower);
 }
 
 // The lines of a file, each without its "\n"; a "\r" before it stays part of the line (so a

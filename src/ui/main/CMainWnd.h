@@ -218,7 +218,6 @@ private:
     // Counts the tally clients started and stopped; a posted tally message of an earlier
     // client is dropped. Written on the UI thread while no client runs.
     std::atomic<WPARAM> m_tallyGeneration{0};
-    bool m_lightsUnknownShown = false;
     bool m_noTraySaid = false;
     std::atomic<HWND> m_self{nullptr}; // read by the engine thread to post statuses
     const IDesktopMetrics* m_desktop;

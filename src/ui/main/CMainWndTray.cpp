@@ -215,11 +215,9 @@ void CMainWnd::ShowPostedTallyLights(WPARAM generation, LPARAM data) {
     if (!IsCurrentTally(generation)) {
         return;
     }
-    if (m_lightsUnknownShown) {
-        m_lightsUnknownShown = false;
-        if (m_pubMsgLabelDown != nullptr && m_pubMsgLabelDown->GetText() == kLightsUnknown) {
-            ShowNotice(u"");
-        }
+    // The lights are known again: their "unknown" notice goes, unless another replaced it.
+    if (m_pubMsgLabelDown != nullptr && m_pubMsgLabelDown->GetText() == kLightsUnknown) {
+        ShowNotice(u"");
     }
     ShowTallyLights(status->PvwVideoStatus, status->PvwAudioStatus, status->PgmVideoStatus,
                     status->PgmAudioStatus);
@@ -235,7 +233,6 @@ void CMainWnd::ShowTallyLightsUnknown(WPARAM generation) {
     }
     ShowTallyLights("", "", "", "");
     ShowNotice(kLightsUnknown);
-    m_lightsUnknownShown = true;
 }
 
 void CMainWnd::ShowTallyLights(const std::string& pvwVideo, const std::string& pvwAudio,

@@ -3,6 +3,7 @@
 
 #include "CConsoleNotify.h"
 #include "CPublishOptions.h"
+#include "platform/ProcessMetrics.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,19 +46,6 @@ void Broadcast(IRtmpPublishManager& engine, CConsoleNotify& notify, double secon
         engine.Stop();
         notify.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
     }
-}
-
-long ResidentKib() {
-    long pages = 0;
-    long resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // ../lib beside the program first, then the system's library path. Bound lazily, as the
@@ -256,8 +244,10 @@ int main(int argc, char** argv) {
         notify.NextBroadcast();
         Broadcast(*engine, notify, options->seconds);
         if (options->cycles > 1) {
-            std::printf("rtmpcastrel-publish: after broadcast %d resident %ld KiB\n", cycle,
-                        ResidentKib());
+            uint64_t resident = 0;
+            ReadResidentBytes(resident);
+            std::printf("rtmpcastrel-publish: after broadcast %d resident %llu KiB\n", cycle,
+                        static_cast<unsigned long long>(resident / 1024));
             std::fflush(stdout);
         }
     }

@@ -184,10 +184,7 @@ TEST_F(TrayEndToEnd, HidesToTheTrayComesBackOnAClickAndExitsFromTheTrayMenu) {
 
 TEST_F(TrayEndToEnd, HotKeyFlipsShowLocalRecordOfTheAccount) {
     ASSERT_EQ(AccountFile().find("ShowLocalRecord=1"), std::string::npos);
-    const auto pressHotKey = [&] {
-        return ChildProcess::Run({"xdotool", "key", "shift+F11"}, 10s, {xvfb->Environment()})
-                   .exitCode == 0;
-    };
+    const auto pressHotKey = [&] { return desktop->Key("shift+F11"); };
     ASSERT_TRUE(pressHotKey());
     EXPECT_TRUE(
         WaitUntil([&] { return AccountFile().find("ShowLocalRecord=1") != std::string::npos; }, 5s))
@@ -259,9 +256,7 @@ protected:
 };
 
 TEST_F(TrayEndToEndHotKeyTaken, ProgramGoesOnWithoutTheHotKeyAndSaysSoOnce) {
-    ASSERT_TRUE(
-        ChildProcess::Run({"xdotool", "key", "shift+F11"}, 10s, {xvfb->Environment()}).exitCode ==
-        0);
+    ASSERT_TRUE(desktop->Key("shift+F11"));
     ASSERT_TRUE(WaitUntil([&] { return otherPresses.load() == 1; }, 5s));
     const std::string log = Log();
     const std::string said = "Shift+F11 is held by another program";

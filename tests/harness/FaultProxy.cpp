@@ -30,14 +30,6 @@ void SetSmallBuffers(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
 }
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
 void Reset(int fd) {
     const linger abort{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -74,7 +66,7 @@ std::unique_ptr<FaultProxy> FaultProxy::Start(int upstreamPort, int port) {
     const int yes = 1;
     setsockopt(proxy->m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     SetSmallBuffers(proxy->m_listen); // accepted sockets inherit them
-    sockaddr_in address = Loopback(port);
+    sockaddr_in address = LoopbackAddress(port);
     socklen_t length = sizeof address;
     if (proxy->m_listen < 0 ||
         bind(proxy->m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -175,7 +167,7 @@ void FaultProxy::AcceptOne() {
     }
     const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     SetSmallBuffers(server);
-    const sockaddr_in address = Loopback(m_upstreamPort);
+    const sockaddr_in address = LoopbackAddress(m_upstreamPort);
     if (server < 0 ||
         connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         Reset(client);

@@ -14,8 +14,6 @@
 
 namespace zeltest {
 
-namespace {
-
 sockaddr_in LoopbackAddress(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -23,6 +21,8 @@ sockaddr_in LoopbackAddress(int port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
 }
+
+namespace {
 
 bool IsExecutable(const std::string& path) {
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <netinet/in.h>
 #include <string>
 
 namespace zeltest {
@@ -10,6 +11,9 @@ namespace zeltest {
 // Another process may take it before the caller binds it; peers that fail to bind retry
 // with a fresh port.
 int FreeTcpPort();
+
+// 127.0.0.1:port as a socket address.
+sockaddr_in LoopbackAddress(int port);
 
 // Polls `done` every few milliseconds until it returns true or `timeout` has passed.
 // Returns the last result of `done`.

@@ -21,20 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
 // Echoes everything back on one accepted connection.
 class EchoServer {
 public:
     EchoServer() {
         m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = LoopbackAddress(0);
         socklen_t length = sizeof address;
         bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(m_listen, 4);
@@ -82,7 +74,7 @@ protected:
             close(m_client);
         }
         m_client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = Loopback(m_proxy->Port());
+        const sockaddr_in address = LoopbackAddress(m_proxy->Port());
         ASSERT_EQ(connect(m_client, reinterpret_cast<const sockaddr*>(&address), sizeof address),
                   0);
     }

@@ -35,23 +35,40 @@ int32_t OneBusyThreadPercent() {
     return std::max<int32_t>(1, static_cast<int32_t>(50 / processors));
 }
 
+// Keeps one thread spinning for as long as it lives.
+class BusyThread {
+public:
+    BusyThread()
+        : m_thread([this] {
+              volatile uint64_t spin = 0;
+              while (!m_stop.load(std::memory_order_relaxed)) {
+                  spin = spin + 1;
+              }
+          }) {}
+    ~BusyThread() {
+        m_stop = true;
+        m_thread.join();
+    }
+    BusyThread(const BusyThread&) = delete;
+    BusyThread& operator=(const BusyThread&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 TEST(SystemMonitor, BusyThreadRaisesAverageCpu) {
     CSystemMonitor monitor;
     monitor.StartSampling();
-    std::atomic<bool> stop{false};
-    std::thread busy([&stop] {
-        volatile uint64_t spin = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            spin = spin + 1;
-        }
-    });
     const int32_t expected = OneBusyThreadPercent();
-    const SystemFigures figures = PollAverages(
-        monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
-    stop = true;
-    busy.join();
+    SystemFigures figures;
+    {
+        const BusyThread busy;
+        figures = PollAverages(
+            monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
+    }
 
     EXPECT_GE(figures.AverageCPU, expected);
     EXPECT_GE(figures.MaxCPU, figures.AverageCPU);
@@ -114,18 +131,13 @@ TEST(SystemMonitor, StopsPromptlyWhileSampling) {
 TEST(SystemMonitor, TakingTheFiguresStartsTheNextOnesAfresh) {
     CSystemMonitor monitor;
     monitor.StartSampling();
-    std::atomic<bool> stop{false};
-    std::thread busy([&stop] {
-        volatile uint64_t spin = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            spin = spin + 1;
-        }
-    });
     const int32_t expected = OneBusyThreadPercent();
-    const SystemFigures whileBusy =
-        PollAverages(monitor, [expected](const SystemFigures& f) { return f.MaxCPU >= expected; });
-    stop = true;
-    busy.join();
+    SystemFigures whileBusy;
+    {
+        const BusyThread busy;
+        whileBusy = PollAverages(
+            monitor, [expected](const SystemFigures& f) { return f.MaxCPU >= expected; });
+    }
     ASSERT_GE(whileBusy.MaxCPU, expected);
     monitor.TakeAverages(); // the samples of the moment the thread ended
 

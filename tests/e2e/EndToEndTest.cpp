@@ -68,12 +68,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
         << ProgramLog();
     const auto liveSince = std::chrono::steady_clock::now();
 
-    const RunResult probe =
-        ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                           "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kDemoAccount)},
-                          20s);
-    EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")), "640,360")
-        << probe.output;
+    EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "640,360");
 
     // The clock runs: its label changes from one screenshot to the next.
     const RECT clock = Offset(mainControls[u"pubtimeLabel"], mainOrigin);

@@ -113,6 +113,14 @@ std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     return std::nullopt;
 }
 
+std::string StreamSize(const std::string& url) {
+    const RunResult probe =
+        ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                           "stream=width,height", "-of", "csv=p=0", url},
+                          20s);
+    return probe.output.substr(0, probe.output.find_first_of("\r\n"));
+}
+
 RECT Offset(const RECT& rect, POINT by) {
     return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
 }

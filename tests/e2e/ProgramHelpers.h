@@ -39,6 +39,10 @@ bool ConfirmLoginDialogs(const XDesktop& desktop);
 // The body of the first publish usage record in the room service's records file.
 std::optional<Json::Value> PublishRecord(const std::string& recordsFile);
 
+// The size of the first video stream ffprobe finds at `url`, "1280,720"; otherwise the first
+// line ffprobe said.
+std::string StreamSize(const std::string& url);
+
 RECT Offset(const RECT& rect, POINT by);
 POINT Centre(const RECT& rect);
 

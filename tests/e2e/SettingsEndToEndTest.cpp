@@ -137,15 +137,6 @@ protected:
                    .exitCode == 0;
     }
 
-    // The video size the RTMP server receives, "1280,720".
-    std::string StreamSize() const {
-        const RunResult probe = ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams",
-                                                   "v:0", "-show_entries", "stream=width,height",
-                                                   "-of", "csv=p=0", rtmp->StreamUrl(kDemoAccount)},
-                                                  20s);
-        return probe.output.substr(0, probe.output.find_first_of("\r\n"));
-    }
-
     std::vector<std::string> Recordings() const {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(records)) {
@@ -216,7 +207,7 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
     EXPECT_TRUE(desktop->SavePng(*settingsId, Artefact("e2e-settings-chosen.png")));
 
     GoLive();
-    EXPECT_EQ(StreamSize(), "1280,720");
+    EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "1280,720");
     ClickMain(u"startPubBtn");
     ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kDemoAccount); }, 10s));
     QuitProgram();
@@ -234,7 +225,8 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
         << "the stored lock did not reach the frame";
     EXPECT_TRUE(desktop->SavePng(*settingsId, Artefact("e2e-settings-after-restart.png")));
     GoLive();
-    EXPECT_EQ(StreamSize(), "1280,720") << "the stored resolution did not reach the engine";
+    EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "1280,720")
+        << "the stored resolution did not reach the engine";
 
     // Recording on while live: its page, then its option (on that page the option lies where
     // the video page's "sysetting" row lies: both follow a 24-pixel heading).

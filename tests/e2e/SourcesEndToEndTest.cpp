@@ -456,11 +456,7 @@ TEST_P(FrameResize, CornerDragGrowsTheFrameItsLabelsAndTheBroadcastRegion) {
         << "the stream does not show the resized region";
     EXPECT_TRUE(Near(picture.Mean({0, 330, 640, 360}), kBottomColour, 40))
         << Describe(picture.Mean({0, 330, 640, 360}));
-    const RunResult probe =
-        ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                           "stream=width,height", "-of", "csv=p=0", rtmp->StreamUrl(kDemoAccount)},
-                          20s);
-    EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")), "640,360");
+    EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "640,360");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, FrameResize, ::testing::Bool(),

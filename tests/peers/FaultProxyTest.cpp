@@ -169,6 +169,7 @@ TEST_F(FaultProxyTest, GarbageAnswersEachByteWithTwoOfNoiseAndNothingReachesTheS
     const std::string answer = Receive(200, 5s);
     EXPECT_EQ(answer.size(), 200u);
     EXPECT_EQ(answer.find(question), std::string::npos) << "not an echo";
+    EXPECT_EQ(Receive(1, 300ms), "") << "an echo followed the noise";
 }
 
 TEST_F(FaultProxyTest, GarbagePastVersionStartsWithTheRtmpVersion) {

@@ -6,7 +6,6 @@
 #include "SkinProbe.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -84,9 +83,7 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
         10s))
         << "the clock label did not change";
     ASSERT_FALSE(liveShot.Empty());
-    const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
-    std::filesystem::create_directories(artefacts);
-    EXPECT_TRUE(desktop->SavePng(*mainId, artefacts + "/e2e-live-main-window.png"));
+    EXPECT_TRUE(desktop->SavePng(*mainId, ArtefactPath("e2e-live-main-window.png")));
 
     // What the server receives is the screen under the frame, without the frame.
     const RECT whole{0, 0, 640, 360};

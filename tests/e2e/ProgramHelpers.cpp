@@ -113,6 +113,12 @@ std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {
     return std::nullopt;
 }
 
+std::string ArtefactPath(const std::string& name) {
+    const std::string folder = std::string(ZEL_BINARY_DIR) + "/artifacts";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name;
+}
+
 std::string StreamSize(const std::string& url) {
     const RunResult probe =
         ChildProcess::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",

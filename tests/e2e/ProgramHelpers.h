@@ -39,6 +39,9 @@ bool ConfirmLoginDialogs(const XDesktop& desktop);
 // The body of the first publish usage record in the room service's records file.
 std::optional<Json::Value> PublishRecord(const std::string& recordsFile);
 
+// `name` in the build's artifacts folder (made when missing), where shots are kept for review.
+std::string ArtefactPath(const std::string& name);
+
 // The size of the first video stream ffprobe finds at `url`, "1280,720"; otherwise the first
 // line ffprobe said.
 std::string StreamSize(const std::string& url);

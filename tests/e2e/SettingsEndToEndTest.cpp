@@ -167,12 +167,6 @@ protected:
         EXPECT_EQ(program->WaitExit(15s), 0) << program->Log();
     }
 
-    std::string Artefact(const std::string& name) const {
-        const std::string folder = std::string(ZEL_BINARY_DIR) + "/artifacts";
-        std::filesystem::create_directories(folder);
-        return folder + "/" + name;
-    }
-
     TempDir dir{"zelsete2e"};
     const std::string files = dir.File("files");
     const std::string records = dir.File("rec");
@@ -204,7 +198,7 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
         },
         5s))
         << "the locked frame does not have the output size";
-    EXPECT_TRUE(desktop->SavePng(*settingsId, Artefact("e2e-settings-chosen.png")));
+    EXPECT_TRUE(desktop->SavePng(*settingsId, ArtefactPath("e2e-settings-chosen.png")));
 
     GoLive();
     EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "1280,720");
@@ -223,7 +217,7 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
         },
         5s))
         << "the stored lock did not reach the frame";
-    EXPECT_TRUE(desktop->SavePng(*settingsId, Artefact("e2e-settings-after-restart.png")));
+    EXPECT_TRUE(desktop->SavePng(*settingsId, ArtefactPath("e2e-settings-after-restart.png")));
     GoLive();
     EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "1280,720")
         << "the stored resolution did not reach the engine";
@@ -242,7 +236,7 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
         },
         10s))
         << "no recording in " << records;
-    EXPECT_TRUE(desktop->SavePng(*settingsId, Artefact("e2e-settings-recording.png")));
+    EXPECT_TRUE(desktop->SavePng(*settingsId, ArtefactPath("e2e-settings-recording.png")));
 
     // The RTMP server goes away and comes back in the middle; the broadcast reconnects.
     std::this_thread::sleep_for(2s);

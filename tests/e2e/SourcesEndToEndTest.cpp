@@ -7,7 +7,6 @@
 #include "ProgramSession.h"
 #include "SkinProbe.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -154,9 +153,7 @@ protected:
             return where;
         }
         // A shot of each dialog as the presenter sees it, for review.
-        const std::string artefacts = std::string(ZEL_BINARY_DIR) + "/artifacts";
-        std::filesystem::create_directories(artefacts);
-        desktop->SavePng(*id, artefacts + "/e2e-dialog-" + title + ".png");
+        desktop->SavePng(*id, ArtefactPath("e2e-dialog-" + title + ".png"));
         const auto rect = desktop->Geometry(*id);
         EXPECT_TRUE(rect);
         if (!rect) {
@@ -328,8 +325,7 @@ TEST_F(SourceChoice, CameraDialogBroadcastsTheTestPatternAndThePreviewFollows) {
         },
         10s))
         << "the preview does not show the broadcast picture";
-    EXPECT_TRUE(desktop->SavePng(mainId, std::string(ZEL_BINARY_DIR) +
-                                             "/artifacts/e2e-camera-preview.png"));
+    EXPECT_TRUE(desktop->SavePng(mainId, ArtefactPath("e2e-camera-preview.png")));
 }
 
 // The publisher's client id on the server: a new connection gets a new one.

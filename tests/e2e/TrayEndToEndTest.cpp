@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -172,8 +171,7 @@ TEST_F(TrayEndToEnd, HidesToTheTrayComesBackOnAClickAndExitsFromTheTrayMenu) {
     ASSERT_TRUE(desktop->Click(Centre(*menuRect))); // its one item, "menu_exit"
     const auto question = desktop->FindWindow("EDLG", 5s);
     ASSERT_TRUE(question) << "the exit item asked nothing";
-    std::filesystem::create_directories(std::string(ZEL_BINARY_DIR) + "/artifacts");
-    desktop->SavePng(*question, std::string(ZEL_BINARY_DIR) + "/artifacts/e2e-tray-exit.png");
+    desktop->SavePng(*question, ArtefactPath("e2e-tray-exit.png"));
     const auto questionRect = desktop->Geometry(*question);
     ASSERT_TRUE(questionRect);
     ASSERT_TRUE(
@@ -218,8 +216,7 @@ TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedGreysWithoutTheBrokerAndFollowsItBack
                                            .count()));
     EXPECT_LE(Pixels(preview, kGreen), 5) << "the preview light goes grey under programme";
     EXPECT_GT(Pixels(*icon, kRed), 10) << "tray icon 137";
-    std::filesystem::create_directories(std::string(ZEL_BINARY_DIR) + "/artifacts");
-    desktop->SavePng(*mainId, std::string(ZEL_BINARY_DIR) + "/artifacts/e2e-tally-red.png");
+    desktop->SavePng(*mainId, ArtefactPath("e2e-tally-red.png"));
 
     mqtt->Stop();
     const auto stopped = std::chrono::steady_clock::now();

@@ -56,16 +56,8 @@ protected:
         desktop =
             std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()}, 1600, 1000);
         if (GetParam().windowManager) {
-            windowManager =
-                ChildProcess::Start({"openbox"}, {xvfb->Environment()}, dir.File("openbox.log"));
+            windowManager = StartOpenbox({xvfb->Environment()}, dir.File("openbox.log"));
             ASSERT_TRUE(windowManager);
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    return ChildProcess::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s,
-                                             {xvfb->Environment()})
-                               .output.find("window id") != std::string::npos;
-                },
-                kReadyTimeout));
         }
     }
 

@@ -41,6 +41,23 @@ bool Confirm(const XDesktop& desktop, const std::string& title, const std::u16st
 
 } // namespace
 
+std::unique_ptr<ChildProcess> StartOpenbox(const std::vector<std::string>& environment,
+                                           const std::string& logPath,
+                                           const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {"openbox"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    auto openbox = ChildProcess::Start(argv, environment, logPath);
+    // Ready once it has claimed the screen.
+    const auto claimed = [&] {
+        return ChildProcess::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s, environment)
+                   .output.find("window id") != std::string::npos;
+    };
+    if (!openbox || !WaitUntil(claimed, 10s)) {
+        return nullptr;
+    }
+    return openbox;
+}
+
 bool ConfirmLoginDialogs(const XDesktop& desktop) {
     return Confirm(desktop, "CSettingDlg", u"setting.xml", 10s) &&
            Confirm(desktop, "GuidanceDlg", u"guidance.xml", 5s);

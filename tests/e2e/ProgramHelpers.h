@@ -31,6 +31,12 @@ std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, cons
                                                const MqttBroker& mqtt, std::vector<std::string> env,
                                                const std::string& logPath);
 
+// openbox (with `options`) on the display `environment` names, its output in `logPath`; nullptr
+// when it has not claimed the screen within 10 s.
+std::unique_ptr<ChildProcess> StartOpenbox(const std::vector<std::string>& environment,
+                                           const std::string& logPath,
+                                           const std::vector<std::string>& options = {});
+
 // What a presenter answers right after a login: the settings dialog (it shows above the
 // first-run guidance) is confirmed, then the guidance overlay. A window that is not there is
 // skipped; false when one stays after its confirm button was clicked for 10 s.

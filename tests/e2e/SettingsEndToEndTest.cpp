@@ -63,19 +63,9 @@ protected:
     }
 
     void StartWindowManager() {
-        openbox = ChildProcess::Start({"openbox", "--sm-disable"},
-                                      {xvfb->Environment(), "HOME=" + dir.Path()},
-                                      dir.File("openbox.log"));
-        ASSERT_TRUE(openbox);
-        // Ready once it has claimed the screen.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const RunResult check = ChildProcess::Run(
-                    {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s, {xvfb->Environment()});
-                return check.output.find("window id") != std::string::npos;
-            },
-            10s))
-            << openbox->Log();
+        openbox = StartOpenbox({xvfb->Environment(), "HOME=" + dir.Path()}, dir.File("openbox.log"),
+                               {"--sm-disable"});
+        ASSERT_TRUE(openbox) << ReadTextFile(dir.File("openbox.log"));
     }
 
     // Starts the program by its launch link; true once its main window, its settings dialog

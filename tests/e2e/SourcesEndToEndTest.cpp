@@ -67,17 +67,9 @@ protected:
     }
 
     void StartWindowManager() {
-        windowManager = ChildProcess::Start({"openbox", "--sm-disable"}, {xvfb->Environment()},
-                                            dir.File("openbox.log"));
-        ASSERT_TRUE(windowManager);
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const RunResult root = ChildProcess::Run(
-                    {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s, {xvfb->Environment()});
-                return root.output.find("window id") != std::string::npos;
-            },
-            10s))
-            << "openbox did not start";
+        windowManager =
+            StartOpenbox({xvfb->Environment()}, dir.File("openbox.log"), {"--sm-disable"});
+        ASSERT_TRUE(windowManager) << "openbox did not start";
     }
 
     // Logged in, the settings dialog and the guidance dismissed, the main window on the right half.

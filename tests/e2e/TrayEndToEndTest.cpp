@@ -61,17 +61,8 @@ protected:
         ASSERT_TRUE(tray);
         const auto panel = desktop->FindWindow("panel", 10s);
         ASSERT_TRUE(panel) << "trayer shows no panel\n" << ReadTextFile(dir.File("trayer.log"));
-        windowManager =
-            ChildProcess::Start({"openbox"}, {xvfb->Environment()}, dir.File("openbox.log"));
-        ASSERT_TRUE(windowManager);
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return ChildProcess::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s,
-                                         {xvfb->Environment()})
-                           .output.find("window id") != std::string::npos;
-            },
-            10s))
-            << "openbox did not start";
+        windowManager = StartOpenbox({xvfb->Environment()}, dir.File("openbox.log"));
+        ASSERT_TRUE(windowManager) << "openbox did not start";
         trayPanel = *panel;
 
         BeforeTheProgramStarts();

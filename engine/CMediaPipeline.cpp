@@ -172,7 +172,10 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
     CPulseMicrophone microphone;
     bool live = false;
     if (settings.microphone) {
-        live = settings.sourceExists && microphone.Open(settings.source, rate, channels, frameSize);
+        // Two AAC frames a fragment (46 ms at 44.1 kHz): half the wake-ups of one, and a stop
+        // still waits no longer than that.
+        live = settings.sourceExists &&
+               microphone.Open(settings.source, rate, channels, 2 * frameSize);
         if (!live) {
             m_onError("Audio.Capture.Error");
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sched.h>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,9 +20,9 @@ int AvailableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return 0; // x264 decides
+        return static_cast<int>(std::thread::hardware_concurrency());
     }
-    return std::clamp(CPU_COUNT(&set), 1, 16);
+    return CPU_COUNT(&set);
 }
 
 } // namespace
@@ -62,9 +63,9 @@ bool CVideoEncoder::Open(const VideoEncoderSettings& s) {
         context->rc_max_rate = defaultRate;
         context->rc_buffer_size = defaultRate;
     }
-    // One slice thread per core this process may run on (x264's own default is one and a half
-    // per core, which only adds hand-overs when the process is held to a few cores).
-    context->thread_count = AvailableCores();
+    // At most one slice thread per core this process may run on (x264's own default is one
+    // and a half per core, which only adds hand-overs when the process is held to a few cores).
+    context->thread_count = SliceThreads(s.width, s.height, s.fps, AvailableCores());
     const int result = m_codec.Open();
     if (result < 0) {
         m_error = "libx264 refuses the settings (" + std::to_string(result) + ")";

@@ -20,6 +20,11 @@ int32_t DefaultVideoBitRate(int32_t width, int32_t height, int32_t fps) {
     return static_cast<int32_t>(std::clamp<int64_t>(bits, kMinVideoBitRate, kMaxVideoBitRate));
 }
 
+int32_t SliceThreads(int32_t width, int32_t height, int32_t fps, int32_t cores) {
+    const int64_t pixelRate = int64_t{std::max(width, 0)} * std::max(height, 0) * ClampFps(fps);
+    return pixelRate < int64_t{1280} * 720 * 30 ? 1 : std::clamp(cores, 1, 16);
+}
+
 int32_t QualityToCrf(int32_t quality) {
     if (quality <= 0) {
         return 0;

@@ -29,6 +29,11 @@ int32_t AudioChannels(int32_t given);
 double MagnifyFactor(int32_t gain, int32_t maxFactor);
 // Linear factor of the 0..100 volume; mute gives 0.
 double VolumeFactor(int32_t volume, bool mute);
+// x264 slice threads for a picture size and rate, given the cores the process may run on.
+// Each slice thread is woken and waited for on every frame; below 1280x720 at 30 fps a
+// single thread encodes a frame in a few milliseconds, so the hand-overs cost more than
+// they save.
+int32_t SliceThreads(int32_t width, int32_t height, int32_t fps, int32_t cores);
 // Output sizes must be even for 4:2:0; 0 or less falls back to the given default.
 int32_t EvenSize(int32_t size, int32_t fallback);
 

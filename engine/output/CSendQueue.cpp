@@ -10,13 +10,16 @@ CSendQueue::CSendQueue(int64_t maxDelayMs, Listener listener)
 void CSendQueue::Push(MediaPacket packet) {
     size_t grown = 0;
     int64_t dropped = 0;
+    const bool video = packet.video;
     {
         std::lock_guard lock(m_mutex);
         const int64_t droppedBefore = m_dropped;
         grown = PushLocked(std::move(packet));
         dropped = m_dropped != droppedBefore ? m_dropped : 0;
     }
-    m_ready.notify_one();
+    if (video) {
+        m_ready.notify_one();
+    }
     if (grown && m_listener.onGrow) {
         m_listener.onGrow(grown);
     }

@@ -5,6 +5,8 @@
 // stays decodable: every queued video packet goes, and later video packets go too until the
 // next key frame, which starts a new group. Audio is never dropped. The same rule applies
 // after a reconnection (a new connection must start at a key frame).
+// Audio does not wake the sender: it leaves with the next video packet, or at the sender's
+// next timeout when there is no video, which halves the sender's wake-ups.
 
 #include "output/MediaPacket.h"
 

@@ -67,7 +67,14 @@ PROGRAM = os.path.join(BUILD, "bin", "zelcast")
 # The engine's encoder settings, for the ffmpeg program and the floor.
 X264 = ["-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency",
         "-b:v", str(BITRATE), "-maxrate", str(BITRATE), "-bufsize", str(BITRATE),
-        "-g", str(KEYINT), "-threads:v", str(len(CORES.split(","))), "-pix_fmt", "yuv420p"]
+        "-g", str(KEYINT), "-pix_fmt", "yuv420p"]
+
+
+def x264(size):
+    """X264 with the engine's slice threads for size (SliceThreads in ParameterScales.cpp)."""
+    width, height, fps = size
+    threads = 1 if width * height * fps < 1280 * 720 * 30 else len(cpu_list(CORES))
+    return X264 + ["-threads:v", str(threads)]
 AAC = ["-c:a", "aac", "-aac_coder", "fast", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
 
 children = []
@@ -209,10 +216,10 @@ def run_engine(size, stream, work, rtmp, source, clocked=True):
             "frames": int(summary.get("captured", -1))}
 
 
-def run_ffmpeg(stream, work, rtmp, inputs, clocked=True):
+def run_ffmpeg(size, stream, work, rtmp, inputs, clocked=True):
     log = os.path.join(work, f"{stream}.log")
     process = spawn(["taskset", "-c", CORES, "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
-                     "error", "-stats"] + inputs + X264 + AAC +
+                     "error", "-stats"] + inputs + x264(size) + AAC +
                     ["-t", str(SECONDS), "-f", "flv", f"{rtmp}/live/{stream}"], log)
     receiver = None
     if clocked:
@@ -244,7 +251,7 @@ def run_floor(size, work, clip, voice_raw, paced):
                     ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{width}x{height}",
                      "-r", str(fps), "-stream_loop", "-1", "-i", clip] + pace +
                     ["-f", "s16le", "-ar", "44100", "-ac", "2", "-i", voice_raw,
-                     "-frames:v", str(fps * SECONDS)] + X264 + AAC +
+                     "-frames:v", str(fps * SECONDS)] + x264(size) + AAC +
                     ["-t", str(SECONDS), "-f", "null", "-"], os.path.join(work, "floor.log"))
     cpu, rss = reap(process)
     return {"cpu": cpu, "rss": rss}
@@ -263,7 +270,8 @@ def run_file(work, rtmp):
         tag = f"file{round_number}"
         engine.append(run_engine(size, tag + "a", work, rtmp, ["--file", clip, "--mic", "none"],
                                  clocked=False))
-        other.append(run_ffmpeg(tag + "b", work, rtmp, ["-re", "-i", clip], clocked=False))
+        other.append(run_ffmpeg(size, tag + "b", work, rtmp, ["-re", "-i", clip],
+                                clocked=False))
     report("media file", size, engine, other, [])
 
 
@@ -494,7 +502,7 @@ def main():
                 engine_source, other_source = screen_source(size)
                 engine.append(run_engine(size, tag + "a", work, rtmp, engine_source))
                 if COMPARE:
-                    other.append(run_ffmpeg(tag + "b", work, rtmp, other_source))
+                    other.append(run_ffmpeg(size, tag + "b", work, rtmp, other_source))
                     floors.append((run_floor(size, work, clip, voice_raw, paced=False),
                                    run_floor(size, work, clip, voice_raw, paced=True)))
             if clip:

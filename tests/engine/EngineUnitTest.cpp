@@ -9,7 +9,9 @@
 #include "output/RtmpUrl.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace rtmpcastrel;
@@ -42,6 +44,21 @@ TEST(ParameterScales, MagnifyTwentyIsTheNaturalLevel) {
                           {0, 3, 1.0},  {-7, 3, 1.0}, {60, 0, 3.0}, {80, 2, 2.0}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(MagnifyFactor(c.gain, c.max), c.expected) << c.gain << "/" << c.max;
+    }
+}
+
+TEST(ParameterScales, SliceThreadsOnlyFromA720p30PixelRateUp) {
+    struct Case {
+        int32_t width, height, fps, cores, expected;
+    };
+    const Case cases[] = {
+        {640, 360, 30, 2, 1},    {960, 540, 30, 8, 1},   {1280, 720, 25, 4, 1},
+        {1280, 720, 30, 2, 2},   {640, 360, 200, 4, 1},  {1920, 1080, 30, 8, 8},
+        {1280, 720, 60, 0, 1},   {3840, 2160, 60, 64, 16}, {0, 0, 30, 4, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SliceThreads(c.width, c.height, c.fps, c.cores), c.expected)
+            << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
     }
 }
 
@@ -163,6 +180,29 @@ TEST(SendQueue, CloseWakesAWaitingSender) {
     closer.join();
     queue.Push(Video(0, true)); // after Close: ignored
     EXPECT_FALSE(queue.Pop(std::chrono::milliseconds(0)).has_value());
+}
+
+TEST(SendQueue, AudioLeavesWithTheNextVideoPacketOrAtTheSendersTimeout) {
+    CSendQueue queue(1000);
+    std::optional<MediaPacket> first;
+    std::thread sender([&] { first = queue.Pop(std::chrono::seconds(30)); });
+    queue.Push(Audio(10));
+    queue.Push(Video(33, true)); // wakes the sender, which takes the audio first
+    sender.join();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->video);
+    EXPECT_EQ(first->dtsMs, 10);
+    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"V33k"}));
+
+    // No video: the audio is taken when a wait runs out, as the sender's loop does.
+    std::thread pusher([&] { queue.Push(Audio(43)); });
+    std::optional<MediaPacket> alone;
+    for (int wait = 0; wait < 100 && !alone; ++wait) {
+        alone = queue.Pop(std::chrono::milliseconds(100));
+    }
+    pusher.join();
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->dtsMs, 43);
 }
 
 TEST(VideoScaler, FitKeepsAspectWithEvenCentredBorders) {

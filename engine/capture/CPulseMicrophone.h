@@ -18,8 +18,8 @@ public:
     CPulseMicrophone& operator=(const CPulseMicrophone&) = delete;
 
     // source: a PulseAudio source name, or empty for the server's default source. The server
-    // delivers fragmentFrames at a time: the size of one Read meets each read with one
-    // fragment and one wake-up.
+    // delivers fragmentFrames at a time, one wake-up each; a Read of fewer frames takes the
+    // rest of a delivered fragment without waiting.
     bool Open(const std::string& source, int32_t sampleRate, int32_t channels,
               int32_t fragmentFrames);
     // Fills frames * channels samples; false on a device error.

@@ -3,7 +3,6 @@
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -29,12 +28,6 @@ std::string_view Trim(std::string_view text) {
     }
     std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-// Runs for every line of every lookup: compares in place, without lowered copies.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, {}, lower, lower);
 }
 
 // The lines of a file, each without its "\n"; a "\r" before it stays part of the line (so a
@@ -113,7 +106,7 @@ Position Locate(const IniLines& ini, std::string_view section, std::string_view 
             if (inSection) {
                 break;
             }
-            inSection = position.section == std::string::npos && EqualsNoCase(name, section);
+            inSection = position.section == std::string::npos && EqualsIgnoringAsciiCase(name, section);
             if (inSection) {
                 position.section = i;
                 position.lastEntry = i;
@@ -127,7 +120,7 @@ Position Locate(const IniLines& ini, std::string_view section, std::string_view 
         std::string_view lineKey;
         std::string_view lineValue;
         if (position.key == std::string::npos && KeyAndValue(content, lineKey, lineValue) &&
-            EqualsNoCase(lineKey, key)) {
+            EqualsIgnoringAsciiCase(lineKey, key)) {
             position.key = i;
             if (value != nullptr) {
                 *value = lineValue;

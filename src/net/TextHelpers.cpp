@@ -1,5 +1,6 @@
 #include "net/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -184,11 +185,13 @@ std::string WideToNarrow(std::u16string_view wide, const std::string& charset,
     return narrow;
 }
 
+template <typename Char> Char LowerAsciiChar(Char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
 template <typename Text> Text LoweredAscii(Text text) {
     for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<typename Text::value_type>(c - 'A' + 'a');
-        }
+        c = LowerAsciiChar(c);
     }
     return text;
 }
@@ -315,4 +318,8 @@ std::string LowerAscii(std::string text) {
 
 std::u16string LowerAscii(std::u16string text) {
     return LoweredAscii(std::move(text));
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, {}, LowerAsciiChar<char>, LowerAsciiChar<char>);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Conversions between the program's wide text (UTF-16), its narrow "ANSI" text and UTF-8, and
 // the two small codecs the program needs. All functions are reentrant and may be called from any
@@ -39,6 +40,8 @@ std::string AnsiToUtf8(const std::string& ansi);
 // regard to ASCII case: INI keys, control names).
 std::string LowerAscii(std::string text);
 std::u16string LowerAscii(std::u16string text);
+// a == b without regard to ASCII case, compared in place (no lowered copies).
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Standard-alphabet base64 without padding or whitespace tolerance: decodes the valid prefix
 // of the input and ignores everything from the first "=" or foreign character on.

@@ -219,3 +219,19 @@ TEST(LowerAscii, TurnsOnlyAsciiCapitalsIntoSmallLetters) {
     EXPECT_EQ(LowerAscii(std::string("Stream-ABC_z\xC3\x89")), "stream-abc_z\xC3\x89");
     EXPECT_EQ(LowerAscii(std::u16string(u"StartPubBtn Ä")), u"startpubbtn Ä");
 }
+
+TEST(LowerAscii, EqualsIgnoringAsciiCaseFoldsOnlyAsciiCapitals) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"LoginHost", "loginhost", true},   {"DUMP", "dump", true},
+        {"Dump", "Dumps", false},           {"", "", true},
+        {"@[", "`{", false},                {"\xC3\x89", "\xC3\xA9", false}, // É and é stay apart
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    }
+}

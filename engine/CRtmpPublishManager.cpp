@@ -656,7 +656,7 @@ bool CRtmpPublishManager::EnableRecord(bool enable) {
     }
     const std::string path = m_settings.recordPath;
     // A FIFO or a device would block the open; a new file is fine.
-    const mode_t type = path.empty() ? 0 : FileType(path.c_str());
+    const mode_t type = FileType(path.c_str());
     if (path.empty() || (type != 0 && !S_ISREG(type)) || !EnsurePipelineLocked()) {
         return false;
     }

@@ -75,6 +75,8 @@ def x264(size):
     width, height, fps = size
     threads = 1 if width * height * fps < 1280 * 720 * 30 else len(cpu_list(CORES))
     return X264 + ["-threads:v", str(threads)]
+
+
 AAC = ["-c:a", "aac", "-aac_coder", "fast", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
 
 children = []

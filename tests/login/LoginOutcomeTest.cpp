@@ -250,6 +250,9 @@ TEST(LoginOutcomeAccountName, BlanksLeaveTheRequestOnlyAndDigestLoginsForgetTheP
     EXPECT_EQ(TheUserSettings().USERPWD, "pw");
     EXPECT_EQ(env.AccountFileStream("zel demo"), "demo");
     EXPECT_FALSE(PathExists(AccountFilePath("zeldemo")));
+    // Each record is posted on a thread of its own: the first must be in before the second
+    // login, or the two may arrive either way round.
+    ASSERT_EQ(env.ReceivedLoginRecords(1).size(), 1u);
 
     EXPECT_TRUE(env.session.LoginWithDigest("zeldemo", MD5Hex("pw")));
     env.session.Wait();

@@ -71,7 +71,8 @@ TEST(UsagePost, OverlappingPostsEachReachTheRoomServiceWithTheirOwnBody) {
     ASSERT_TRUE(reporter.WaitForPosts(10s));
 
     ASSERT_TRUE(zeltest::WaitUntil(
-        [&] { return Lines(zeltest::ReadTextFile(recordsFile)).size() >= expected.size(); }, 5s));
+        [&] { return Lines(zeltest::ReadTextFile(recordsFile)).size() >= expected.size(); }, 5s))
+        << service->Log();
     std::multimap<std::string, Json::Value> received;
     for (const std::string& line : Lines(zeltest::ReadTextFile(recordsFile))) {
         const Json::Value entry = ParseJson(line);

@@ -1,6 +1,5 @@
 #include "CMediaPipeline.h"
 
-#include "capture/CPulseMicrophone.h"
 #include "encode/CNoiseSuppressor.h"
 #include "encode/ParameterScales.h"
 #include "output/CPreviewWindow.h"
@@ -84,6 +83,7 @@ void CMediaPipeline::Stop() {
         m_stop = true;
     }
     m_wake.notify_all();
+    m_microphone.Interrupt();
     if (m_videoThread.joinable()) {
         m_videoThread.join();
     }
@@ -120,6 +120,11 @@ void CMediaPipeline::SetVideoRate(int32_t bitRate, int32_t crf) {
 bool CMediaPipeline::WaitUntil(Clock::time_point when) {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_until(lock, when, [this] { return m_stop; });
+}
+
+bool CMediaPipeline::Stopping() {
+    std::lock_guard lock(m_mutex);
+    return m_stop;
 }
 
 void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
@@ -169,28 +174,23 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
     const int32_t frameSize = m_audio.FrameSize();
     std::vector<int16_t> samples(size_t(frameSize) * size_t(channels), 0);
     CNoiseSuppressor suppressor(frameSize, channels, rate);
-    CPulseMicrophone microphone;
     bool live = false;
     if (settings.microphone) {
-        // Two AAC frames a fragment (46 ms at 44.1 kHz): half the wake-ups of one, and a stop
-        // still waits no longer than that.
+        // Two AAC frames a fragment (46 ms at 44.1 kHz): half the wake-ups of one.
         live = settings.sourceExists &&
-               microphone.Open(settings.source, rate, channels, 2 * frameSize);
-        if (!live) {
+               m_microphone.Open(settings.source, rate, channels, 2 * frameSize);
+        if (!live && !Stopping()) {
             m_onError("Audio.Capture.Error");
         }
     }
     int64_t anchorMs = m_clock.NowMs();
     int64_t sent = 0; // samples per channel since the anchor
     int frames = 0;
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop) {
-                break;
+    while (!Stopping()) {
+        if (live && !m_microphone.Read(samples.data(), frameSize)) {
+            if (Stopping()) {
+                break; // the stop interrupted the read: no device error
             }
-        }
-        if (live && !microphone.Read(samples.data(), frameSize)) {
             live = false;
             m_onError("Audio.Capture.Error");
         }
@@ -227,6 +227,7 @@ void CMediaPipeline::AudioLoop(PipelineSettings settings) {
             m_onLevel(peak);
         }
     }
+    m_microphone.Close();
 }
 
 } // namespace rtmpcastrel

@@ -10,6 +10,7 @@
 #include "capture/CAudioRing.h"
 #include "capture/CCaptureSchedule.h"
 #include "capture/CDesktopSound.h"
+#include "capture/CPulseMicrophone.h"
 #include "capture/CVideoSourceSelector.h"
 #include "encode/CAudioEncoder.h"
 #include "encode/CAudioGain.h"
@@ -79,6 +80,7 @@ private:
     void AudioLoop(PipelineSettings settings);
     void EncodeFrame(AVFrame* frame, int64_t ptsMs);
     bool WaitUntil(std::chrono::steady_clock::time_point when);
+    bool Stopping();
 
     CPacketRouter& m_router;
     const std::function<void(const char*)> m_onError;
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<CAudioRing> m_fileSound;
     std::unique_ptr<CAudioRing> m_desktopRing;
     std::unique_ptr<CDesktopSound> m_desktop;
+    CPulseMicrophone m_microphone; // read by the audio thread; Stop interrupts a waiting read
     std::atomic<bool> m_noiseSuppression{false};
     std::atomic<bool> m_mixing{false};
     std::string m_error;

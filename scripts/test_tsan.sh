@@ -17,7 +17,7 @@ root=$PWD
 [ "${ZEL_SETUP_DONE:-0}" = 1 ] || bash scripts/setup.sh
 
 jobs=${TSAN_JOBS:-$(nproc)}
-programs=(engine_unit_tests engine_integration_tests proxy_tests tally_unit_tests
+programs=(engine_unit_tests engine_microphone_tests engine_integration_tests proxy_tests tally_unit_tests
           tally_broker_tests zel_usage_envelope_test zel_usage_post_test zel_toolkit_tests
           zel_toolkit_shutdown_tests sampler_tests)
 

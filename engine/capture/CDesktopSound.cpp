@@ -1,8 +1,5 @@
 #include "capture/CDesktopSound.h"
 
-#include "capture/CPulseMicrophone.h"
-
-#include <memory>
 #include <vector>
 
 namespace rtmpcastrel {
@@ -26,20 +23,22 @@ bool CDesktopSound::Enable(bool on) {
     if (!on || m_thread.joinable()) {
         if (!on && m_thread.joinable()) {
             m_stop = true;
+            // A monitor of an idle output may hold back its first block for seconds.
+            m_monitor.Interrupt();
             m_thread.join();
+            m_monitor.Close();
             m_ring.Clear();
         }
         return true;
     }
-    auto monitor = std::make_shared<CPulseMicrophone>();
     // Two blocks a fragment (20 ms): the mix stays in time without a wake-up every block.
-    if (!monitor->Open(kDefaultMonitor, m_sampleRate, m_channels, 2 * kBlockFrames)) {
+    if (!m_monitor.Open(kDefaultMonitor, m_sampleRate, m_channels, 2 * kBlockFrames)) {
         return false;
     }
     m_stop = false;
-    m_thread = std::thread([this, monitor] {
+    m_thread = std::thread([this] {
         std::vector<int16_t> block(size_t(kBlockFrames) * size_t(m_channels));
-        while (!m_stop && monitor->Read(block.data(), kBlockFrames)) {
+        while (!m_stop && m_monitor.Read(block.data(), kBlockFrames)) {
             m_ring.Write(block.data(), kBlockFrames);
         }
     });

@@ -4,6 +4,7 @@
 // thread of its own into a ring that the audio thread mixes with the microphone.
 
 #include "capture/CAudioRing.h"
+#include "capture/CPulseMicrophone.h"
 
 #include <atomic>
 #include <thread>
@@ -24,6 +25,7 @@ private:
     CAudioRing& m_ring;
     const int32_t m_sampleRate;
     const int32_t m_channels;
+    CPulseMicrophone m_monitor;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -190,6 +190,20 @@ TEST_F(EngineTest, MissingMicrophoneGivesAudioErrorAndVideoStillArrives) {
     EXPECT_EQ(probe.width, 320);
 }
 
+// A suspended source delivers nothing, so a read of it never ends by itself: the tool's stop
+// at the end of its time must not wait for one, from the microphone or the desktop's sound.
+TEST_F(EngineTest, StopIsNotHeldUpByMicrophoneOrDesktopSoundThatDeliverNothing) {
+    const zeltest::PulseServer& pulse = Peers().Pulse();
+    ASSERT_EQ(pulse.Pactl({"suspend-source", pulse.MicSource(), "1"}).exitCode, 0);
+    ASSERT_EQ(pulse.Pactl({"suspend-sink", pulse.OutputSink(), "1"}).exitCode, 0);
+    auto tool = Peers().StartTool("s9", {"--size", "320x180", "--fps", "10", "--mix", "--seconds",
+                                         "2"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s9")) << tool->Log();
+    EXPECT_EQ(tool->WaitExit(30s), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+}
+
 TEST_F(EngineTest, AnyCallOrderIsSafeAndStopIsPromptWithAStalledServer) {
     Peers().ExportEnvironment();
     const CreateRtmpPublishManagerFn create = LoadEngineFactory();

@@ -8,17 +8,15 @@ namespace rtmpcastrel {
 
 namespace {
 
-// Every state change and every arrived fragment wakes whoever waits on the loop.
-void WakeContext(pa_context*, void* loop) {
+// Every state change of the context or the stream, and every arrived fragment, wakes
+// whoever waits on the loop.
+template <typename Object>
+void WakeOnChange(Object*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
-void WakeStream(pa_stream*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
-void WakeReader(pa_stream*, size_t, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+void WakeOnFragment(pa_stream* stream, size_t, void* loop) {
+    WakeOnChange(stream, loop);
 }
 
 int Settled(pa_context* context) {
@@ -68,7 +66,7 @@ bool CPulseMicrophone::Open(const std::string& source, int32_t sampleRate, int32
         Release();
         return Fail("cannot create a PulseAudio context");
     }
-    pa_context_set_state_callback(m_context, WakeContext, m_loop);
+    pa_context_set_state_callback(m_context, WakeOnChange<pa_context>, m_loop);
     pa_threaded_mainloop_lock(m_loop);
     const bool connected = pa_threaded_mainloop_start(m_loop) >= 0 &&
                            Connect(source, sampleRate, channels, fragmentFrames);
@@ -93,8 +91,8 @@ bool CPulseMicrophone::Connect(const std::string& source, int32_t sampleRate, in
     if (!m_stream) {
         return FailWithServerError();
     }
-    pa_stream_set_state_callback(m_stream, WakeStream, m_loop);
-    pa_stream_set_read_callback(m_stream, WakeReader, m_loop);
+    pa_stream_set_state_callback(m_stream, WakeOnChange<pa_stream>, m_loop);
+    pa_stream_set_read_callback(m_stream, WakeOnFragment, m_loop);
     // Short fragments (tens of milliseconds): the reader wakes for each one.
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);

@@ -4,7 +4,6 @@
 #include "PeerHarness.h"
 #include "capture/CPulseMicrophone.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -77,9 +76,7 @@ TEST(PulseMicrophone, InterruptEndsAReadWaitingOnASilentSourceAndEveryLaterCallU
 TEST(PulseMicrophone, InterruptEndsAnOpenWaitingOnAServerThatNeverAnswers) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = zeltest::LoopbackAddress(0);
     socklen_t length = sizeof(address);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(listen(listener, 4), 0);

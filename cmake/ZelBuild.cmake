@@ -27,12 +27,17 @@ if(ZEL_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zel_library(NAME [DEPS lib...]): a static library of every .cpp in the calling
-# folder (an interface library while the folder holds headers only). Headers are
-# included by their path below src/, e.g. #include "config/IniFile.h".
+# zel_library(NAME [RECURSE] [DEPS lib...]): a static library of every .cpp in the calling
+# folder, and in its subfolders with RECURSE (an interface library while the folder holds
+# headers only). Headers are included by their path below src/, e.g.
+# #include "config/IniFile.h".
 function(zel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -1,6 +1,6 @@
 #include "account/CHwndNotifyWindow.h"
 
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/window/WinApi.h"
 
 void CHwndNotifyWindow::PostNotifyMessage(unsigned message, std::uintptr_t wParam,
                                           std::intptr_t lParam) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/IHttpNotifyWindow.h"
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 // Download progress of the HTTP client as messages posted to a toolkit window: the downloading
 // thread only queues them, and the window receives them on the user interface thread in

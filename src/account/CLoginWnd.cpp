@@ -3,10 +3,10 @@
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
-#include "ui/toolkit/CButtonUI.h"
-#include "ui/toolkit/CEditUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CButtonUI.h"
+#include "ui/toolkit/controls/CEditUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 namespace {
 

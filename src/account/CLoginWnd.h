@@ -2,7 +2,7 @@
 
 #include "account/ILoginOwner.h"
 #include "account/LoginSession.h"
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "account/LoginRequestWorker.h"
 
 #include "net/CHttpConnect.h"
-#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/shell/MessageBox.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "app/SkinSetup.h"
 
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CResourceManager.h"
-#include "ui/toolkit/ModuleResources.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/skin/CResourceManager.h"
+#include "ui/toolkit/skin/ModuleResources.h"
 
 void SetUpSkin() {
     CPaintManagerUI::SetResourceType(UILIB_ZIPRESOURCE);

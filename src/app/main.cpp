@@ -5,9 +5,9 @@
 #include "app/ProgramObjects.h"
 #include "app/SkinSetup.h"
 #include "ui/main/CMainWnd.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/ModuleResources.h"
-#include "ui/toolkit/QuitSignals.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/skin/ModuleResources.h"
+#include "ui/toolkit/shell/QuitSignals.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "net/TextHelpers.h"
 #include "publish/CEngineLoader.h"
 #include "publish/EngineEventKinds.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <array>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "publish/IRtmpPublishManager.h"
 #include "publish/SourceKind.h"
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 #include <atomic>
 #include <functional>

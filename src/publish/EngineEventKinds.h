@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 // Kinds of UM_ENGINE_EVENT (its wParam), posted by CScreenCaptureProxy to the main window.
 constexpr WPARAM kEngineEventClosed = 2;

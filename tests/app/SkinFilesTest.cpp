@@ -3,15 +3,15 @@
 // window names is there.
 
 #include "PeerUtil.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CResourceManager.h"
-#include "ui/toolkit/CTabLayoutUI.h"
-#include "ui/toolkit/CWndUI.h"
-#include "ui/toolkit/ImageDescription.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/skin/CResourceManager.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/controls/CWndUI.h"
+#include "ui/toolkit/skin/ImageDescription.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,9 +4,9 @@
 #include "app/SkinSetup.h"
 #include "PeerUtil.h"
 
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CResourceManager.h"
-#include "ui/toolkit/ModuleResources.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/skin/CResourceManager.h"
+#include "ui/toolkit/skin/ModuleResources.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -3,11 +3,11 @@
 #include "config/IDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/CCaptureDlg.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QRegion>

@@ -4,9 +4,9 @@
 
 #include "MainWndFixture.h"
 #include "net/TextHelpers.h"
-#include "ui/toolkit/CFileDialogRecorder.h"
-#include "ui/toolkit/FileDialogs.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/shell/CFileDialogRecorder.h"
+#include "ui/toolkit/shell/FileDialogs.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

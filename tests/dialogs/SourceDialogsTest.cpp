@@ -9,9 +9,9 @@
 #include "ui/dialogs/CCameraDevWnd.h"
 #include "ui/dialogs/CCapResSelectDlg.h"
 #include "ui/dialogs/CCapSoftDlg.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

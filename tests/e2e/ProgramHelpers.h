@@ -2,7 +2,7 @@
 
 #include "PeerHarness.h"
 #include "XDesktop.h"
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 #include <json/json.h>
 #include <memory>

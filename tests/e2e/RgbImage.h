@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "SkinProbe.h"
 
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 #include <QImage>
 #include <QPixmap>

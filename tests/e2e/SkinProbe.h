@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RgbImage.h"
-#include "ui/toolkit/WinTypes.h"
+#include "ui/toolkit/window/WinTypes.h"
 
 #include <map>
 #include <string>

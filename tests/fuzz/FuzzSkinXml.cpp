@@ -1,10 +1,10 @@
 // Any bytes as a skin file: building never fails (a tree, or none with an error text), and a
 // tree that is built can be taken down again.
 #include "FuzzScratch.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CDialogBuilder.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CUiThread.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/skin/CDialogBuilder.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/CUiThread.h"
 
 #include <cstdint>
 #include <cstdlib>

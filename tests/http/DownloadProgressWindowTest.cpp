@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "account/CHwndNotifyWindow.h"
 #include "net/CHttpConnect.h"
-#include "ui/toolkit/CWindowWnd.h"
+#include "ui/toolkit/window/CWindowWnd.h"
 
 #include <QCoreApplication>
 #include <atomic>

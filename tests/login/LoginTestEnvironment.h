@@ -5,7 +5,7 @@
 #include "TempDir.h"
 #include "account/LoginSession.h"
 #include "telemetry/CUsageReporter.h"
-#include "ui/toolkit/CMessageBoxRecorder.h"
+#include "ui/toolkit/shell/CMessageBoxRecorder.h"
 
 #include <atomic>
 #include <json/value.h>

@@ -5,10 +5,10 @@
 #include "account/LoginRequestWorker.h"
 #include "app/CommandLine.h"
 #include "config/UserSettings.h"
-#include "ui/toolkit/CEditUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CEditUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -9,13 +9,13 @@
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CLabelUI.h"
-#include "ui/toolkit/CMessageBoxRecorder.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/controls/CLabelUI.h"
+#include "ui/toolkit/shell/CMessageBoxRecorder.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
 #include "ui/main/CMainWnd.h"
-#include "ui/toolkit/CMessageBoxRecorder.h"
+#include "ui/toolkit/shell/CMessageBoxRecorder.h"
 
 #include <chrono>
 #include <functional>

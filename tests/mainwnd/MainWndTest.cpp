@@ -10,13 +10,13 @@
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
 #include "ui/main/PublishTexts.h"
-#include "ui/toolkit/CButtonUI.h"
-#include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CSliderUI.h"
-#include "ui/toolkit/CTabLayoutUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CButtonUI.h"
+#include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/controls/CSliderUI.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <cstring>
 #include <gmock/gmock.h>

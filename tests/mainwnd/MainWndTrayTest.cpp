@@ -5,14 +5,14 @@
 #include "config/IniFile.h"
 #include "platform/GlobalAtom.h"
 #include "tally/TallyLightStatus.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/CWindowWnd.h"
-#include "ui/toolkit/ShellNotifyIcon.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
-#include "ui/toolkit/WindowStyles.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/window/CWindowWnd.h"
+#include "ui/toolkit/shell/ShellNotifyIcon.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
+#include "ui/toolkit/window/WindowStyles.h"
 
 #include <QCursor>
 #include <QWidget>

@@ -6,10 +6,10 @@
 #include "config/AppSettings.h"
 #include "config/UserSettings.h"
 #include "publish/CEngineLoader.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/CWindowWnd.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/window/CWindowWnd.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <cctype>

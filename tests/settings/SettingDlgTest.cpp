@@ -11,14 +11,14 @@
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/settings/CSettingDlg.h"
 #include "ui/settings/RecordingPath.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CEditUI.h"
-#include "ui/toolkit/CFileDialogRecorder.h"
-#include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CTabLayoutUI.h"
-#include "ui/toolkit/CUiThread.h"
-#include "ui/toolkit/FileDialogs.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CEditUI.h"
+#include "ui/toolkit/shell/CFileDialogRecorder.h"
+#include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/window/CUiThread.h"
+#include "ui/toolkit/shell/FileDialogs.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CEditUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/CSliderUI.h"
-#include "ui/toolkit/CWndUI.h"
-#include "ui/toolkit/ShellNotifyIcon.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CEditUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/controls/CSliderUI.h"
+#include "ui/toolkit/controls/CWndUI.h"
+#include "ui/toolkit/shell/ShellNotifyIcon.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QApplication>
 #include <QGuiApplication>

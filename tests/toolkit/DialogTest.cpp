@@ -1,6 +1,6 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CFileDialogRecorder.h"
-#include "ui/toolkit/FileDialogs.h"
+#include "ui/toolkit/shell/CFileDialogRecorder.h"
+#include "ui/toolkit/shell/FileDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

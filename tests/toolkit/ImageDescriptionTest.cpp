@@ -1,4 +1,4 @@
-#include "ui/toolkit/ImageDescription.h"
+#include "ui/toolkit/skin/ImageDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // window without a modal loop.
 
 #include "ToolkitFixture.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QTest>
 #include <QTimer>

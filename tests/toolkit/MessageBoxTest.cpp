@@ -1,7 +1,7 @@
-#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/shell/MessageBox.h"
 
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CMessageBoxRecorder.h"
+#include "ui/toolkit/shell/CMessageBoxRecorder.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <thread>
 

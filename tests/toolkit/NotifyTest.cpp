@@ -1,7 +1,7 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CButtonUI.h"
-#include "ui/toolkit/CNotifyPump.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CButtonUI.h"
+#include "ui/toolkit/window/CNotifyPump.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 // A window whose map routes two types, one of them for one control only.
 class CMapWnd : public CRecordingWnd {

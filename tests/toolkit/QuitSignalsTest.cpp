@@ -1,9 +1,9 @@
 // The desktop's requests to end the program (SIGINT, SIGTERM, SIGHUP) become a quit request
 // on the user interface thread; a second one ends the process at once.
 
-#include "ui/toolkit/QuitSignals.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/shell/QuitSignals.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include "ToolkitFixture.h"
 

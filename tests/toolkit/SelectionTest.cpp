@@ -1,8 +1,8 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
-#include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
+#include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
 
 #include <QComboBox>
 

@@ -1,9 +1,9 @@
 // Its own program: the toolkit ends here (CPaintManagerUI::Term), which no other test may see.
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/MessageBox.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/shell/MessageBox.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <atomic>
 #include <functional>

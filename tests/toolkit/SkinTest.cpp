@@ -1,8 +1,8 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CLabelUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CResourceManager.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/controls/CLabelUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/skin/CResourceManager.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 #include "ToolkitFixture.h"
 
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ToolkitFixture.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "CSkinShotWnd.h"
 
-#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/controls/CControlUI.h"
 
 CControlUI* CSkinShotWnd::CreateControl(const std::u16string& /*className*/) {
     auto* placeholder = new CControlUI;

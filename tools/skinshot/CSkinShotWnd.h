@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 // Any skin as a window, for looking at it: elements the toolkit does not know (the program's
 // own controls, such as the media display) become plain black areas.

@@ -6,14 +6,14 @@
 // program fills it.
 
 #include "CSkinShotWnd.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CTabLayoutUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowSnapshot.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowSnapshot.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,7 +1,7 @@
 // The skin archive built into the program as the resource "IDR_ZIPRES" of type "ZIPRES".
 // ZEL_SKIN_ARCHIVE_PATH names the zip file the build made from skins/.
 
-#include "ui/toolkit/ModuleResources.h"
+#include "ui/toolkit/skin/ModuleResources.h"
 
 extern "C" const unsigned char zel_skin_archive[];
 extern "C" const unsigned char zel_skin_archive_end[];

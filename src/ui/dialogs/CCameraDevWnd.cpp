@@ -4,10 +4,10 @@
 #include "net/TextHelpers.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "publish/SourceKind.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 #include "net/TextHelpers.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
 
 CCapResSelectDlg::~CCapResSelectDlg() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 class CComboUI;
 class CControlUI;

@@ -5,8 +5,8 @@
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
 #include "ui/dialogs/SourceDiagnostics.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
 
 #include <utility>
 

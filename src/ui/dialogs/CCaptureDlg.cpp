@@ -3,9 +3,9 @@
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopMetrics.h"
 #include "publish/CScreenCaptureProxy.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/IDesktopMetrics.h"
-#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/window/WindowImplBase.h"
 
 #include <memory>
 #include <mutex>

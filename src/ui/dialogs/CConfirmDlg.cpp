@@ -1,8 +1,8 @@
 #include "ui/dialogs/CConfirmDlg.h"
 
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 void CConfirmDlg::SetQuestion(const std::u16string& text) {
     if (m_exitText != nullptr) {

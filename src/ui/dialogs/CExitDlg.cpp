@@ -1,6 +1,6 @@
 #include "ui/dialogs/CExitDlg.h"
 
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/window/WinApi.h"
 
 void CExitDlg::OnConfirm() {
     ::PostQuitMessage(kExitCode);

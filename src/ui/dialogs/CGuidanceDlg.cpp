@@ -1,9 +1,9 @@
 #include "ui/dialogs/CGuidanceDlg.h"
 
 #include "account/VideoParam.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 void CGuidanceDlg::InitWindow() {
     m_shown = false;

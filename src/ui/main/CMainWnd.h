@@ -7,10 +7,10 @@
 #include "tally/ITallyNotify.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
-#include "ui/toolkit/CStdStringPtrMap.h"
-#include "ui/toolkit/ShellNotifyIcon.h"
-#include "ui/toolkit/WindowImplBase.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/skin/CStdStringPtrMap.h"
+#include "ui/toolkit/shell/ShellNotifyIcon.h"
+#include "ui/toolkit/window/WindowImplBase.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <atomic>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "ui/main/CMainWnd.h"
 #include "ui/main/CMesageBoxUI.h"
 #include "ui/settings/CSettingDlg.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/window/WinApi.h"
 
 void CMainWnd::CreateSettingsDialog() {
     if (m_settingDlg == nullptr) {

@@ -6,10 +6,10 @@
 #include "ui/dialogs/CCapResSelectDlg.h"
 #include "ui/dialogs/CCapSoftDlg.h"
 #include "ui/main/CMainWnd.h"
-#include "ui/toolkit/CLabelUI.h"
-#include "ui/toolkit/CWndUI.h"
-#include "ui/toolkit/FileDialogs.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/controls/CLabelUI.h"
+#include "ui/toolkit/controls/CWndUI.h"
+#include "ui/toolkit/shell/FileDialogs.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,10 +10,10 @@
 #include "telemetry/RecordText.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/main/PublishTexts.h"
-#include "ui/toolkit/CButtonUI.h"
-#include "ui/toolkit/CLabelUI.h"
-#include "ui/toolkit/CWndUI.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/controls/CButtonUI.h"
+#include "ui/toolkit/controls/CLabelUI.h"
+#include "ui/toolkit/controls/CWndUI.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <algorithm>
 #include <ctime>

@@ -4,13 +4,13 @@
 #include "platform/IGlobalHotKey.h"
 #include "tally/CTallyClient.h"
 #include "ui/main/CMainWnd.h"
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/CLabelUI.h"
-#include "ui/toolkit/CMenuWnd.h"
-#include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/MessageBox.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowStyles.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/controls/CLabelUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
+#include "ui/toolkit/shell/MessageBox.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowStyles.h"
 
 #include <algorithm>
 #include <cstdio>

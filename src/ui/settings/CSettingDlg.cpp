@@ -9,14 +9,14 @@
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/settings/CTipLabelUI.h"
 #include "ui/settings/RecordingPath.h"
-#include "ui/toolkit/CComboUI.h"
-#include "ui/toolkit/CEditUI.h"
-#include "ui/toolkit/CListLabelElementUI.h"
-#include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CTabLayoutUI.h"
-#include "ui/toolkit/FileDialogs.h"
-#include "ui/toolkit/MessageBox.h"
-#include "ui/toolkit/WinApi.h"
+#include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/CEditUI.h"
+#include "ui/toolkit/controls/CListLabelElementUI.h"
+#include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/shell/FileDialogs.h"
+#include "ui/toolkit/shell/MessageBox.h"
+#include "ui/toolkit/window/WinApi.h"
 
 #include <algorithm>
 #include <cstdint>

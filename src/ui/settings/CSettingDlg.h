@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/toolkit/WindowImplBase.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/window/WindowImplBase.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <memory>
 #include <string>

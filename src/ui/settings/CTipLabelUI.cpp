@@ -1,8 +1,8 @@
 #include "ui/settings/CTipLabelUI.h"
 
-#include "ui/toolkit/CControlUI.h"
-#include "ui/toolkit/WinApi.h"
-#include "ui/toolkit/WindowMessages.h"
+#include "ui/toolkit/controls/CControlUI.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 void CTipLabelUI::SetText(const std::u16string& text) {
     if (m_tipText != nullptr) {

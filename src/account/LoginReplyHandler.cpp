@@ -11,6 +11,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -141,15 +142,19 @@ void PostFailedLogin() {
     TheUsageReporter().PostLoginRecord(record);
 }
 
-// Comments allowed, any value as the root; a reply that does not parse leaves what the
-// parser delivered (nothing, for text that is not JSON at all).
-Json::Value ParseReply(const std::string& reply) {
+// Comments allowed, any value as the root. A reply that does not parse completely (a body
+// cut after a good start, say) gives nothing: what the parser delivered of it would read as a
+// login whose missing members blank the room.
+std::optional<Json::Value> ParseReply(const std::string& reply) {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr);
+    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, nullptr)) {
+        return std::nullopt;
+    }
     return root;
 }
 
@@ -173,7 +178,11 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         return Outcome::Failed;
     }
     try {
-        const Json::Value root = ParseReply(reply);
+        const std::optional<Json::Value> parsed = ParseReply(reply);
+        if (!parsed) {
+            return OnUnreadableReply();
+        }
+        const Json::Value& root = *parsed;
         const Json::Value& flag = root["Flag"]; // a root that is no object raises here
         if (FlagIs(flag, 104)) {
             if (!m_showMessage(u"当前用户已经被冻结！")) {
@@ -190,11 +199,7 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
             return Outcome::Failed;
         }
         if (!FlagIs(flag, 100)) {
-            if (!m_showMessage(u"请求数据失败！")) {
-                return Outcome::Abandoned;
-            }
-            PostFailedLogin();
-            return Outcome::Failed;
+            return OnUnreadableReply();
         }
         const ReplyValues values = ReadReply(root);
         StoreUserValues(values, account, rememberedPassword);
@@ -209,4 +214,12 @@ LoginReplyHandler::OnResponse(const std::string& reply, const std::string& accou
         TheVideoParam().UseAccountFile(AccountFilePath(account));
     }
     return Outcome::Completed;
+}
+
+LoginReplyHandler::Outcome LoginReplyHandler::OnUnreadableReply() const {
+    if (!m_showMessage(u"请求数据失败！")) {
+        return Outcome::Abandoned;
+    }
+    PostFailedLogin();
+    return Outcome::Failed;
 }

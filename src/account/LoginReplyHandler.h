@@ -27,6 +27,10 @@ public:
     Outcome OnResponse(const std::string& reply, const std::string& account,
                        const std::string& rememberedPassword) const;
 
+    // A reply that is not the service's JSON (cut short, not parsing completely): the failure
+    // text, a failed login record, and the room and the account file as they were.
+    Outcome OnUnreadableReply() const;
+
 private:
     ShowMessageFn m_showMessage;
 };

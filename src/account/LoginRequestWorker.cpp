@@ -109,6 +109,7 @@ void LoginRequestWorker::Run(std::shared_ptr<Shared> shared, CNetProcNotifySink*
                              std::string url) {
     const std::uint32_t before = TickCount();
     std::string reply = shared->http.Request(url, 1, "", "");
+    const bool whole = shared->http.LastReplyWhole();
     const std::uint32_t after = TickCount();
     bool closed = false;
     {
@@ -117,7 +118,7 @@ void LoginRequestWorker::Run(std::shared_ptr<Shared> shared, CNetProcNotifySink*
     }
     if (sink != nullptr && !closed) {
         sink->OnRequestTime(static_cast<int>(after - before));
-        sink->NotifyResponse(std::move(reply));
+        sink->NotifyResponse(std::move(reply), whole);
     }
     shared->inFlight = false;
 }

@@ -63,8 +63,12 @@ void LoginSession::OnRequestTime(int milliseconds) {
     TheLoginRecord().AuthTime = milliseconds;
 }
 
-void LoginSession::NotifyResponse(std::string reply) {
-    OnResponse(reply);
+void LoginSession::NotifyResponse(std::string reply, bool whole) {
+    if (whole || reply.empty()) {
+        OnResponse(reply);
+    } else {
+        m_handler.OnUnreadableReply();
+    }
 }
 
 void LoginSession::OnResponse(std::string reply) {

@@ -37,7 +37,7 @@ public:
     void Close() { m_worker.Close(); }
 
     void OnResponse(std::string reply) override;
-    void NotifyResponse(std::string reply) override;
+    void NotifyResponse(std::string reply, bool whole) override;
     void OnRequestTime(int milliseconds) override;
 
 private:

@@ -53,6 +53,7 @@ std::string CHttpConnect::RequestW(const std::u16string& url, int kind, const st
 
 std::string CHttpConnect::SendText(const TextForm& form, const std::string& url, int kind,
                                    const std::string& body, const std::string& header) {
+    m_lastReplyWhole = false;
     if (url.empty()) {
         return {};
     }
@@ -84,6 +85,7 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     const bool arrived =
         result == CurlTransfer::Result::Done || result == CurlTransfer::Result::CutShort;
     if (arrived && HeadAcceptable(transfer.Head(), form.headerUnitBytes)) {
+        m_lastReplyWhole = result == CurlTransfer::Result::Done;
         return reply;
     }
 

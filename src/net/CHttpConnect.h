@@ -35,6 +35,10 @@ public:
     // Any thread: the call in progress, and every later one, ends soon (within about a
     // second) as a failed call. For an owner that goes away while its worker waits for a peer.
     void Cancel() { m_cancelled = true; }
+    // Whether the body of the last text request ended as its reply announced it; false for a
+    // failed call and for a body that broke off or was still arriving at the deadline (whose
+    // bytes are returned as far as they came).
+    bool LastReplyWhole() const { return m_lastReplyWhole; }
 
 private:
     // The two text requests differ only in these.
@@ -53,6 +57,7 @@ private:
 
     HttpTimeouts m_timeouts;
     std::atomic<bool> m_cancelled{false};
+    bool m_lastReplyWhole = false;
     IHttpNotifyWindow* m_notifyWindow = nullptr;
     unsigned m_notifyMessage = 0;
     std::u16string m_errorText;

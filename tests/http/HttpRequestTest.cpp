@@ -151,6 +151,7 @@ struct ReplyCase {
     std::string reply;    // raw bytes the server sends before closing
     std::string expected; // the body the client returns
     bool fails;           // the error text is set
+    bool whole;           // the body ended as the head announced
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out) {
@@ -164,28 +165,29 @@ TEST_P(HttpRequestReply, ReturnsTheBodyOrFails) {
     server->SetReply({c.reply});
     EXPECT_EQ(http.Request(server->BaseUrl() + "/r", 1, "", ""), c.expected);
     EXPECT_EQ(http.GetErrorString(), c.fails ? kSendFailed : u"");
+    EXPECT_EQ(http.LastReplyWhole(), c.whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HttpRequestReply,
     testing::Values(
         ReplyCase{"NotFound", ScriptedHttpServer::Answer("HTTP/1.1 404 Not Found", "gone").bytes,
-                  "", true},
+                  "", true, false},
         // Only "404" on the status line fails; everything else, 500 included, is a reply.
         ReplyCase{"ServerError",
                   ScriptedHttpServer::Answer("HTTP/1.1 500 Internal Server Error", "oops").bytes,
-                  "oops", false},
+                  "oops", false, true},
         ReplyCase{"404InTheReason",
-                  ScriptedHttpServer::Answer("HTTP/1.1 200 Found 404 times", "x").bytes, "", true},
-        ReplyCase{"EmptyBody", ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "").bytes, "", false},
+                  ScriptedHttpServer::Answer("HTTP/1.1 200 Found 404 times", "x").bytes, "", true, false},
+        ReplyCase{"EmptyBody", ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "").bytes, "", false, true},
         ReplyCase{"NoContentLength",
                   ScriptedHttpServer::Answer("HTTP/1.1 200 OK", "until close", {}, false).bytes,
-                  "until close", false},
-        // A body that stops short of its Content-Length is returned as far as it came.
+                  "until close", false, true},
+        // A body that stops short of its Content-Length is returned as far as it came, not whole.
         ReplyCase{"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this",
-                  "only this", false},
-        ReplyCase{"NothingAtAll", "", "", true},
-        ReplyCase{"NotHttp", "hello there\r\n\r\n", "", true}),
+                  "only this", false, false},
+        ReplyCase{"NothingAtAll", "", "", true, false},
+        ReplyCase{"NotHttp", "hello there\r\n\r\n", "", true, false}),
     [](const testing::TestParamInfo<ReplyCase>& param) { return std::string(param.param.name); });
 
 // A reply head must fit a 4096-byte buffer: 4096 narrow bytes, or 2048 wide units for RequestW.
@@ -267,6 +269,7 @@ TEST_F(HttpRequestTest, TotalTimeOutEndsAStalledReply) {
         server->SetReply({c.bytes, c.stallAfter});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(impatient.Request(server->BaseUrl() + "/slow", 1, "", ""), c.expected);
+        EXPECT_FALSE(impatient.LastReplyWhole()); // a body still arriving at the deadline
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, 300ms);
         EXPECT_LT(took, 5s);

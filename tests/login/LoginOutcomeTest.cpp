@@ -1,4 +1,5 @@
 #include "LoginTestEnvironment.h"
+#include "ScriptedHttpServer.h"
 #include "account/AccountFile.h"
 #include "account/LoginSession.h"
 #include "account/VideoParam.h"
@@ -321,6 +322,66 @@ TEST(LoginOutcomeUnstorableReply, TheAccountFileIsTheLoggedInAccounts) {
     EXPECT_TRUE(TheVideoParam().LoadUntip(TheVideoParam().AccountFile()));
     EXPECT_EQ(TheVideoParam().Untip, 1);
     EXPECT_EQ(env.AccountFileStream("badtype"), "cached") << "not written";
+}
+
+// A reply that breaks off is not the service's answer, however well it starts: after a good
+// login, a body cut short, one longer than its Content-Length, and one still arriving at the
+// deadline are failed logins with the failure text, and the saved room stays as it was.
+TEST(LoginOutcomeCutReply, IsAFailedLoginAndTheSavedRoomStays) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+    ASSERT_TRUE(env.session.Login("full", "pw-full"));
+    env.session.Wait();
+    ASSERT_EQ(env.owner.completions, 1);
+    ASSERT_EQ(env.AccountFileStream("full"), "s-full");
+
+    const auto server = zeltest::ScriptedHttpServer::Start();
+    ASSERT_NE(server, nullptr);
+    env.UseLoginHost("127.0.0.1:" + std::to_string(server->Port()),
+                     "[Http]\nTotalTimeoutMs=1500\n");
+    LoginSession impatient(env.owner); // takes the short deadline
+    impatient.SetBaseUrl(env.LoginBaseUrl());
+
+    // 40 bytes of it already hold Flag 100 and a Uin.
+    const std::string body = R"({"Flag": 100, "Uin": "u-cut", "stream": "s-cut", "Domain": "x"})";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    struct CutCase {
+        const char* name;
+        zeltest::ScriptedHttpServer::Reply reply;
+    };
+    const CutCase cases[] = {
+        {"closed after 40 bytes", {head + std::to_string(body.size()) + "\r\n\r\n" +
+                                   body.substr(0, 40)}},
+        {"Content-Length shorter than the body", {head + "40\r\n\r\n" + body}},
+        {"still arriving at the deadline",
+         {head + std::to_string(body.size()) + "\r\n\r\n" + body, 0}},
+    };
+    std::size_t failures = 0;
+    for (CutCase c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply.stallAfter == 0) {
+            c.reply.stallAfter = c.reply.bytes.size() - 1; // the closing brace never comes
+        }
+        server->SetReply(c.reply);
+        ASSERT_TRUE(impatient.Login("full", "pw-full"));
+        impatient.Wait();
+        ++failures;
+        const auto boxes = env.MessageBoxes();
+        ASSERT_EQ(boxes.size(), failures);
+        EXPECT_EQ(boxes.back().text, u"请求数据失败！");
+        EXPECT_EQ(env.owner.completions, 1);
+        EXPECT_EQ(TheVideoParam().stream, "s-full");
+        EXPECT_EQ(TheVideoParam().strDomain, ".zel.test");
+        EXPECT_EQ(env.AccountFileStream("full"), "s-full");
+        EXPECT_EQ(TheUserSettings().Uin, "u-100");
+    }
+    const auto records = env.ReceivedLoginRecords(1 + failures);
+    ASSERT_EQ(records.size(), 1 + failures);
+    std::size_t completed = 0; // posted from threads of their own: in any order
+    for (const Json::Value& record : records) {
+        completed += record["Content"]["AuthRes"].asBool() ? 1 : 0;
+    }
+    EXPECT_EQ(completed, 1u);
 }
 
 } // namespace

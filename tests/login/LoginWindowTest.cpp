@@ -73,7 +73,7 @@ public:
         carryOn = worker->ShowMessage(u"用户名或者密码错误！");
         handled = true;
     }
-    void NotifyResponse(std::string reply) override { OnResponse(reply); }
+    void NotifyResponse(std::string reply, bool /*whole*/) override { OnResponse(reply); }
     void OnRequestTime(int /*milliseconds*/) override {}
 
     LoginRequestWorker* worker = nullptr;

@@ -2,6 +2,7 @@
 
 #include "net/TextHelpers.h"
 
+#include <cstring>
 #include <string_view>
 
 CommandLineCredentials ParseCommandLineCredentials(const std::string& firstArgument) {
@@ -37,4 +38,10 @@ CommandLineCredentials ParseCommandLineCredentials(const std::string& firstArgum
 
 CommandLineCredentials ParseProgramArguments(int argc, const char* const argv[]) {
     return argc > 1 ? ParseCommandLineCredentials(argv[1]) : CommandLineCredentials{};
+}
+
+void ScrubProgramArguments(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
 }

@@ -17,3 +17,8 @@ CommandLineCredentials ParseCommandLineCredentials(const std::string& firstArgum
 // Without one nothing is found; the program's own path (argv[0]) is never parsed, since a
 // folder name may hold a "?".
 CommandLineCredentials ParseProgramArguments(int argc, const char* const argv[]);
+
+// Blanks the arguments after the program's path in the process's own memory, which is what
+// every local user reads as its command line (and what a crash dump could copy): the launch
+// link's digest is as good as the password. Call it once they are read.
+void ScrubProgramArguments(int argc, char* argv[]);

@@ -18,6 +18,7 @@ namespace {
 
 void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
     const CommandLineCredentials credentials = ParseProgramArguments(argc, argv);
+    ScrubProgramArguments(argc, argv);
     if (credentials.found) {
         mainWnd.LoginFromCommandLine(credentials.account, credentials.password);
     }

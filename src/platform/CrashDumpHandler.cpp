@@ -4,6 +4,8 @@
 #include "platform/FatalSignalHandler.h"
 #include "platform/MinidumpWriter.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,33 +16,72 @@ namespace {
 CrashDumpPlan g_plan;
 std::vector<char*> g_argv;
 char g_processId[24];
+// The dump's fresh name beside its final one: the final path, ".", the process id, "-", an
+// attempt number (room reserved at installation).
+std::vector<char> g_freshPath;
+constexpr int kFreshNameAttempts = 16;
 
-// The process id in decimal into g_processId; at crash time, since a forked child crashes
-// with its own id.
-void FormatProcessId() {
-    char digits[sizeof g_processId];
+// `value` in decimal at `out`, NUL-terminated; the end of the digits.
+char* AppendDecimal(char* out, unsigned long value) {
+    char digits[24];
     std::size_t count = 0;
-    for (auto id = static_cast<unsigned long>(getpid()); count == 0 || id > 0; id /= 10) {
-        digits[count++] = static_cast<char>('0' + id % 10);
-    }
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
     for (std::size_t i = 0; i < count; ++i) {
-        g_processId[i] = digits[count - 1 - i];
+        out[i] = digits[count - 1 - i];
     }
-    g_processId[count] = '\0';
+    out[count] = '\0';
+    return out + count;
+}
+
+// The process id, at crash time, since a forked child crashes with its own id.
+void FormatProcessId() {
+    AppendDecimal(g_processId, static_cast<unsigned long>(getpid()));
+}
+
+// A new file of the user's own under a name nobody else chose: a link, a pipe or a file planted
+// at the dump's place is neither followed, nor waited on, nor written into. -1 when none.
+int CreateFreshDumpFile() {
+    char* const suffix = g_freshPath.data() + g_plan.dumpPath.size();
+    for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
+        *suffix = '.';
+        char* end = AppendDecimal(suffix + 1, static_cast<unsigned long>(getpid()));
+        *end = '-';
+        AppendDecimal(end + 1, static_cast<unsigned long>(attempt));
+        const int fd = open(g_freshPath.data(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+void WriteDump(int signal, siginfo_t* info, void* context) {
+    const int fd = CreateFreshDumpFile();
+    if (fd < 0) {
+        return;
+    }
+    WriteMinidump(fd, signal, info, context);
+    fsync(fd);
+    close(fd);
+    // The rename replaces whatever stands at the dump's place (a link itself, not its target);
+    // a folder there keeps it, and the fresh file goes.
+    if (rename(g_freshPath.data(), g_plan.dumpPath.c_str()) != 0) {
+        unlink(g_freshPath.data());
+    }
 }
 
 void OnUnhandledException(int signal, siginfo_t* info, void* context) {
-    const int fd = open(g_plan.dumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        fchmod(fd, 0600); // an earlier dump may have been readable by others
-        WriteMinidump(fd, signal, info, context);
-        fsync(fd);
-        close(fd);
-    }
+    const int savedErrno = errno;
+    WriteDump(signal, info, context);
     if (!g_plan.reporterPath.empty()) {
         FormatProcessId();
         SpawnDetachedAsyncSafe(g_plan.reporterPath.c_str(), g_argv.data());
     }
+    errno = savedErrno;
 }
 
 } // namespace
@@ -50,6 +91,8 @@ bool InstallCrashDumpHandler(CrashDumpPlan plan) {
         return false;
     }
     g_plan = std::move(plan);
+    g_freshPath.assign(g_plan.dumpPath.begin(), g_plan.dumpPath.end());
+    g_freshPath.resize(g_freshPath.size() + 2 * sizeof g_processId, '\0');
     g_argv.push_back(g_plan.reporterPath.data());
     for (std::string& argument : g_plan.reporterArguments) {
         g_argv.push_back(argument.data());

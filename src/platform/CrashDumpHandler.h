@@ -4,9 +4,10 @@
 #include <vector>
 
 // What happens on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): a minidump of the
-// process is written to dumpPath (replacing an earlier one, readable by the user only), then
-// the reporter is started, not waited for, with reporterArguments followed by the process id
-// in decimal; then the previous handler or the default action ends the process. A dump file
+// process is written to a new file beside dumpPath and renamed to it (replacing an earlier one,
+// or a link or pipe planted there, without following or opening it; readable by the user only),
+// then the reporter is started, not waited for, with reporterArguments followed by the process
+// id in decimal; then the previous handler or the default action ends the process. A dump file
 // that cannot be created still leaves the reporter started; a missing reporter is not noticed.
 struct CrashDumpPlan {
     std::string dumpPath;

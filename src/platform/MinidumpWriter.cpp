@@ -44,6 +44,9 @@ struct Arena {
 };
 
 Arena* g_arena = nullptr;
+// Where the program's argument and environment texts start, at the top of the main thread's
+// stack; 0 when unknown. A launch link's credential is among them, so no stack copy reaches it.
+uint64_t g_processTexts = 0;
 SystemInfo g_systemInfo;
 char16_t g_osText[512];
 std::size_t g_osTextUnits = 0;
@@ -221,6 +224,9 @@ MemoryDescriptor AppendStack(DumpFile& file, uint64_t stackPointer, const Memory
     if (end - start > kMaxStackBytes) {
         end = start + kMaxStackBytes;
     }
+    if (g_processTexts > start && g_processTexts < end) {
+        end = g_processTexts;
+    }
     stack.StartOfMemoryRange = start;
     stack.Memory = file.AppendMemory(start, static_cast<std::size_t>(end - start));
     return stack;
@@ -340,6 +346,27 @@ LocationDescriptor AppendModuleList(DumpFile& file, const MemoryMapping* maps, s
     return AppendList(file, arena.modules, moduleCount);
 }
 
+// Field 48 of /proc/self/stat (arg_start); 0 when it cannot be read.
+uint64_t ReadProcessTextsStart() {
+    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[2048];
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) {
+        return 0;
+    }
+    text[length] = '\0';
+    // The command name (field 2) is in parentheses and may hold blanks and ")" itself.
+    char* field = std::strrchr(text, ')');
+    for (int number = 2; field != nullptr && number < 48; ++number) {
+        field = std::strchr(field + 1, ' ');
+    }
+    return field == nullptr ? 0 : std::strtoull(field + 1, nullptr, 10);
+}
+
 } // namespace
 
 bool PrepareMinidumpWriter() {
@@ -353,6 +380,7 @@ bool PrepareMinidumpWriter() {
     }
     g_arena = static_cast<Arena*>(memory);
     PrepareThreadCapture();
+    g_processTexts = ReadProcessTextsStart();
 
     g_systemInfo = SystemInfo{};
     FillMinidumpProcessorInfo(g_systemInfo);

@@ -4,7 +4,7 @@
 // main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
 // pointer while the main thread waits, "chain-segv" installs a SIGSEGV handler of its own
 // before the crash handler and then dereferences a null pointer: that earlier handler ends the
-// process with exit code 7.
+// process with exit code 7. A second argument (a launch link, say) is only carried along.
 
 #include "crash/CrashHandler.h"
 
@@ -58,7 +58,7 @@ void Worker() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
     ::dup2(STDERR_FILENO, 42);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sstream>
@@ -45,11 +46,14 @@ protected:
     std::string ReporterLog() const { return m_dir.File("reporter.args"); }
 
     // Runs the program to its crash; the exit code as ChildProcess gives it, and its pid.
-    int Crash(const std::string& mode, pid_t& pid) {
-        auto child = zeltest::ChildProcess::Start(
-            {ProgramPath(), mode},
-            {"ZEL_FILES_DIR=" + FilesDir(), "ZEL_REPORTER_LOG=" + ReporterLog()},
-            m_dir.File("child.log"));
+    int Crash(const std::string& mode, pid_t& pid, const std::vector<std::string>& more = {},
+              const std::vector<std::string>& moreEnvironment = {}) {
+        std::vector<std::string> arguments = {ProgramPath(), mode};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        std::vector<std::string> environment = {"ZEL_FILES_DIR=" + FilesDir(),
+                                                "ZEL_REPORTER_LOG=" + ReporterLog()};
+        environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
+        auto child = zeltest::ChildProcess::Start(arguments, environment, m_dir.File("child.log"));
         if (!child) {
             return -1;
         }
@@ -186,4 +190,60 @@ TEST_F(CrashDumpTest, HandOffFailuresDoNotStopTheCrash) {
     ASSERT_EQ(Crash("abort", pid), 128 + SIGABRT);
     EXPECT_TRUE(std::filesystem::is_regular_file(DumpPath()));
     EXPECT_GT(std::filesystem::file_size(DumpPath()), 0U);
+}
+
+// A link or a pipe planted where the dump goes is replaced, never followed or waited on: the
+// link's target keeps its bytes and mode, the crash ends, and a dump stands in the pipe's place.
+TEST_F(CrashDumpTest, PlantedLinkOrPipeAtTheDumpIsReplacedNotFollowed) {
+    const std::string target = m_dir.File("precious");
+    ASSERT_TRUE(zeltest::WriteTextFile(target, "precious bytes"));
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    struct Plant {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Plant plants[] = {
+        {"symlink", [&] { return symlink(target.c_str(), DumpPath().c_str()) == 0; }},
+        {"fifo", [&] { return mkfifo(DumpPath().c_str(), 0666) == 0; }},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        std::filesystem::remove(DumpPath());
+        std::filesystem::remove(ReporterLog());
+        ASSERT_TRUE(plant.make());
+        pid_t pid = 0;
+        ASSERT_EQ(Crash("segv", pid), 128 + SIGSEGV) << zeltest::ReadTextFile(m_dir.File("child.log"));
+        struct stat info {};
+        ASSERT_EQ(lstat(DumpPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600U);
+        EXPECT_GT(info.st_size, 0);
+        EXPECT_EQ(zeltest::ReadTextFile(target), "precious bytes");
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644U);
+        ASSERT_TRUE(
+            zeltest::WaitUntil([this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+    }
+    // No fresh file is left beside the dump.
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FilesDir())) {
+        entries += entry.path().filename().string().rfind("zelcast.dmp", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(entries, 1U);
+}
+
+// The launch link's argument is as good as the password: the dump holds neither the program's
+// arguments nor its environment, yet still shows the crash.
+TEST_F(CrashDumpTest, DumpHoldsNoArgumentOrEnvironmentText) {
+    const std::string link = "zelcast://open?aWQ9emVsZGVtbyZwd2Q9c2VjcmV0LWRpZ2VzdA==";
+    const std::string variable = "ZEL_TEST_SECRET=b2b5c1f0-environment-secret";
+    pid_t pid = 0;
+    ASSERT_EQ(Crash("segv", pid, {link}, {variable}), 128 + SIGSEGV);
+    const std::string dump = zeltest::ReadTextFile(DumpPath());
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump.find(link), std::string::npos);
+    EXPECT_EQ(dump.find("aWQ9emVsZGVtbyZwd2Q9"), std::string::npos);
+    EXPECT_EQ(dump.find(variable), std::string::npos);
+    EXPECT_EQ(dump.find("environment-secret"), std::string::npos);
+    EXPECT_EQ(LinesStartingWith(Stackwalk(), "Crash|").size(), 1U);
 }

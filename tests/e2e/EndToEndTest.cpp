@@ -34,6 +34,18 @@ TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBro
     StartProgram();
     const auto mainId = desktop->FindWindow("Zelcast", 30s);
     ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << ProgramLog();
+    // The launch link's digest is as good as the password: every local user reads the command
+    // line, which shows the program alone once the link is read.
+    std::vector<std::string> shown;
+    std::istringstream commandLine(ReadTextFile("/proc/" + std::to_string(program->Pid()) +
+                                                "/cmdline"));
+    for (std::string piece; std::getline(commandLine, piece, '\0');) {
+        if (!piece.empty()) {
+            shown.push_back(piece);
+        }
+    }
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].find('?'), std::string::npos) << shown[0];
 
     ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
 

@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr char16_t kCreateFailedText[] = u"创建连接异常";
 constexpr char16_t kConnectedText[] = u"onConnectSuccess";
+constexpr char16_t kBadTopicText[] = u"房间信息含无效字符，指示灯不可用";
 constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kRed = 0xFFFF0000;
 constexpr unsigned long kSubscribeWaitMs = 1000;
 
 // The client only subscribes: nothing it sends needs a delivery report, and a refused
@@ -79,6 +82,14 @@ void CTallyClient::OnTallyConnected(void* context, HXBAsync_successData*) {
         std::fprintf(stderr, "tally: the room gives no topic; not subscribed\n");
         return;
     }
+    // The broker drops a client that asks for such a topic, and would again after every
+    // reconnection: the lights could never be known.
+    if (!IsSubscribableTopic(topic)) {
+        self.m_notify.OnTallyStatusText(kBadTopicText, kRed);
+        std::fprintf(stderr, "tally: the room's topic holds control characters or invalid "
+                             "UTF-8; not subscribed\n");
+        return;
+    }
     // A wildcard from the room record would subscribe to other rooms' lights.
     if (topic.find_first_of("+#") != std::string::npos) {
         std::fprintf(stderr, "tally: topic \"%s\" holds an MQTT wildcard; not subscribed\n",
@@ -105,9 +116,15 @@ void CTallyClient::OnTallyConnectionLost(void* context, char*) {
     static_cast<CTallyClient*>(context)->m_notify.OnTallyConnectionLost();
 }
 
-int CTallyClient::OnTallyMessage(void* context, char* topicName, int, HXBAsync_message* message) {
+int CTallyClient::OnTallyMessage(void* context, char* topicName, int topicLen,
+                                 HXBAsync_message* message) {
     auto& self = *static_cast<CTallyClient*>(context);
-    if (message->payloadlen > kMaxMessageBytes) {
+    // A broker may deliver what was not asked for; only the room's own topic carries lights.
+    const std::string_view topic(topicName, topicLen > 0 ? static_cast<std::size_t>(topicLen)
+                                                         : std::strlen(topicName));
+    if (topic != self.m_topic) {
+        self.m_foreignDropped.fetch_add(1);
+    } else if (message->payloadlen > kMaxMessageBytes) {
         self.DropOversize(message->payloadlen);
     } else if (const auto status = ParseTallyLightMessage(PayloadText(*message))) {
         self.m_notify.OnTallyLightStatus(*status);

@@ -34,6 +34,8 @@ public:
     bool HasClient() const { return m_client.load() != nullptr; }
     // Messages dropped for their size since this object was made.
     unsigned OversizeMessagesDropped() const { return m_oversizeDropped.load(); }
+    // Messages dropped for a topic other than the room's since this object was made.
+    unsigned ForeignMessagesDropped() const { return m_foreignDropped.load(); }
 
     static constexpr int kMaxMessageBytes = 64 * 1024;
 
@@ -50,4 +52,5 @@ private:
     // Written by StartTallyClient before connecting, read by the callbacks of that client.
     std::string m_topic;
     std::atomic<unsigned> m_oversizeDropped{0};
+    std::atomic<unsigned> m_foreignDropped{0};
 };

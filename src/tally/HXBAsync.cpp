@@ -16,6 +16,9 @@ constexpr int kKeepAliveSeconds = 20;
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kMinRetrySeconds = 1;
 constexpr int kMaxRetrySeconds = 16;
+// What a broker speaking MQTT 5 may send in one packet: a light message of at most 64 KiB with
+// its topic and headers. Larger ones the broker drops instead of making this side read them.
+constexpr unsigned kMaxPacketBytes = 64 * 1024 + 2048;
 
 } // namespace
 
@@ -34,6 +37,12 @@ struct HXBAsync_client {
     bool connected = false; // the first connection succeeded
     bool abandoned = false; // the first connection failed: no connection is wanted any more
     std::vector<std::string> topics;
+    int version = MQTTVERSION_5; // until a broker refuses it; then 3.1.1 for good
+
+    // The last subscription's callbacks: MQTT 5 calls back in its own form, translated here.
+    HXBAsync_onSuccess* subscribeSuccess = nullptr;
+    HXBAsync_onFailure* subscribeFailure = nullptr;
+    void* subscribeContext = nullptr;
 
     void* context = nullptr;
     HXBAsync_connectionLost* connectionLost = nullptr;
@@ -167,7 +176,9 @@ void OnConnected(void* context, char*) {
     }
 }
 
-void OnConnectSuccess(void* context, MQTTAsync_successData* response) {
+int StartConnect(HXBAsync_client& client);
+
+void ReportConnected(void* context, MQTTAsync_successData* response) {
     CallbackClaim client(context);
     if (!client) {
         return;
@@ -181,7 +192,15 @@ void OnConnectSuccess(void* context, MQTTAsync_successData* response) {
     }
 }
 
-void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
+void OnConnectSuccess(void* context, MQTTAsync_successData* response) {
+    ReportConnected(context, response);
+}
+
+void OnConnectSuccess5(void* context, MQTTAsync_successData5*) {
+    ReportConnected(context, nullptr);
+}
+
+void ReportConnectFailed(void* context, MQTTAsync_failureData* response) {
     CallbackClaim client(context);
     if (!client) {
         return;
@@ -199,13 +218,97 @@ void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
     }
 }
 
+void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
+    ReportConnectFailed(context, response);
+}
+
+// A broker that knows only 3.1.1 refuses the version (its CONNACK code 1, or MQTT 5's reason);
+// the first connection then goes again in 3.1.1, and so do all later ones.
+void OnConnectFailure5(void* context, MQTTAsync_failureData5* response) {
+    const bool versionRefused =
+        response != nullptr && (response->reasonCode == MQTTREASONCODE_UNSUPPORTED_PROTOCOL_VERSION ||
+                                response->code == 1);
+    if (versionRefused) {
+        CallbackClaim client(context);
+        if (!client) {
+            return;
+        }
+        bool retry = false;
+        {
+            std::lock_guard<std::mutex> guard(client->lock);
+            retry = !client->connected && client->version == MQTTVERSION_5;
+            if (retry) {
+                client->version = MQTTVERSION_3_1_1;
+            }
+        }
+        if (retry && StartConnect(*client.operator->()) == MQTTASYNC_SUCCESS) {
+            return;
+        }
+    }
+    ReportConnectFailed(context, nullptr);
+}
+
+void OnSubscribeSuccess5(void* context, MQTTAsync_successData5*) {
+    CallbackClaim client(context);
+    if (client && client->subscribeSuccess != nullptr) {
+        client->subscribeSuccess(client->subscribeContext, nullptr);
+    }
+}
+
+void OnSubscribeFailure5(void* context, MQTTAsync_failureData5*) {
+    CallbackClaim client(context);
+    if (client && client->subscribeFailure != nullptr) {
+        client->subscribeFailure(client->subscribeContext, nullptr);
+    }
+}
+
+int StartConnect(HXBAsync_client& client) {
+    int version = MQTTVERSION_5;
+    {
+        std::lock_guard<std::mutex> guard(client.lock);
+        version = client.version;
+    }
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    MQTTProperties properties = MQTTProperties_initializer;
+    if (version == MQTTVERSION_5) {
+        options = MQTTAsync_connectOptions_initializer5;
+        options.cleanstart = 1;
+        MQTTProperty limit{};
+        limit.identifier = MQTTPROPERTY_CODE_MAXIMUM_PACKET_SIZE;
+        limit.value.integer4 = kMaxPacketBytes;
+        MQTTProperties_add(&properties, &limit);
+        options.connectProperties = &properties;
+        options.onSuccess5 = OnConnectSuccess5;
+        options.onFailure5 = OnConnectFailure5;
+    } else {
+        options.MQTTVersion = MQTTVERSION_3_1_1;
+        options.cleansession = 1;
+        options.onSuccess = OnConnectSuccess;
+        options.onFailure = OnConnectFailure;
+    }
+    options.keepAliveInterval = kKeepAliveSeconds;
+    options.connectTimeout = kConnectTimeoutSeconds;
+    options.automaticReconnect = 1;
+    options.minRetryInterval = kMinRetrySeconds;
+    options.maxRetryInterval = kMaxRetrySeconds;
+    if (!client.userName.empty()) {
+        options.username = client.userName.c_str();
+        options.password = client.password.c_str();
+    }
+    options.context = ContextOf(client);
+    const int rc = MQTTAsync_connect(client.paho, &options);
+    MQTTProperties_free(&properties); // the library has copied them
+    return rc;
+}
+
 } // namespace
 
 int HXBAsync_create(HXBAsync* handle, const char* serverURI, const char* clientId) {
     *handle = nullptr;
     auto client = std::make_shared<HXBAsync_client>();
-    const int rc =
-        MQTTAsync_create(&client->paho, serverURI, clientId, MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    MQTTAsync_createOptions options = MQTTAsync_createOptions_initializer5; // may speak 5 or 3.1.1
+    const int rc = MQTTAsync_createWithOptions(&client->paho, serverURI, clientId,
+                                               MQTTCLIENT_PERSISTENCE_NONE, nullptr, &options);
     if (rc != MQTTASYNC_SUCCESS) {
         return rc;
     }
@@ -244,22 +347,7 @@ int HXBAsync_connect(HXBAsync handle, const char* userName, const char* password
     handle->onFailure = onFailure;
     handle->connectContext = context;
 
-    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-    options.MQTTVersion = MQTTVERSION_3_1_1;
-    options.keepAliveInterval = kKeepAliveSeconds;
-    options.cleansession = 1;
-    options.connectTimeout = kConnectTimeoutSeconds;
-    options.automaticReconnect = 1;
-    options.minRetryInterval = kMinRetrySeconds;
-    options.maxRetryInterval = kMaxRetrySeconds;
-    if (!handle->userName.empty()) {
-        options.username = handle->userName.c_str();
-        options.password = handle->password.c_str();
-    }
-    options.onSuccess = OnConnectSuccess;
-    options.onFailure = OnConnectFailure;
-    options.context = ContextOf(*handle);
-    return MQTTAsync_connect(handle->paho, &options);
+    return StartConnect(*handle);
 }
 
 int HXBAsync_subscribe(HXBAsync handle, const char* topic, HXBAsync_responseOptions* response) {
@@ -267,9 +355,23 @@ int HXBAsync_subscribe(HXBAsync handle, const char* topic, HXBAsync_responseOpti
         return MQTTASYNC_FAILURE;
     }
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = response->onSuccess;
-    options.onFailure = response->onFailure;
-    options.context = response->context;
+    bool version5 = false;
+    {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        version5 = handle->version == MQTTVERSION_5;
+        handle->subscribeSuccess = response->onSuccess;
+        handle->subscribeFailure = response->onFailure;
+        handle->subscribeContext = response->context;
+    }
+    if (version5) {
+        options.onSuccess5 = OnSubscribeSuccess5;
+        options.onFailure5 = OnSubscribeFailure5;
+        options.context = ContextOf(*handle);
+    } else {
+        options.onSuccess = response->onSuccess;
+        options.onFailure = response->onFailure;
+        options.context = response->context;
+    }
     const int rc = SubscribeOnLibrary(handle->paho, topic, options);
     response->token = options.token;
     if (rc == MQTTASYNC_SUCCESS) {

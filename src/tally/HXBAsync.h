@@ -5,7 +5,9 @@
 // Our asynchronous MQTT client layer with the HXBAsync_ calls the tally client is written
 // against, over Eclipse Paho MQTT C's asynchronous client. What the calls do not pass is fixed
 // here:
-//   - MQTT 3.1.1, clean session, keep-alive 20 s, connect time-out 10 s, no persistence;
+//   - MQTT 5 with a Maximum Packet Size of a light message (the broker drops larger ones
+//     instead of sending them), and MQTT 3.1.1 for a broker that refuses version 5; a clean
+//     session, keep-alive 20 s, connect time-out 10 s, no persistence;
 //   - user name and password from HXBAsync_connect (none when the user name is empty);
 //   - automatic reconnection after a lost connection, first after 1 s, doubling up to 16 s;
 //   - subscriptions with quality of service 1, made again after every automatic reconnection
@@ -13,6 +15,7 @@
 // The initial connection is not retried: its failure goes to the on-failure callback, and the
 // client then stays unconnected until it is destroyed.
 //
+// The success and failure data of a connection or subscription made in MQTT 5 come as nullptr.
 // Callbacks run on the library's threads. HXBAsync_destroy waits until no callback of the
 // client is running and none starts afterwards, so it must not be called from a callback.
 

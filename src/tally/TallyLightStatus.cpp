@@ -1,6 +1,7 @@
 #include "tally/TallyLightStatus.h"
 
 #include "account/VideoParam.h"
+#include "net/TextHelpers.h"
 #include "platform/RandomGuid.h"
 
 #include <algorithm>
@@ -58,6 +59,21 @@ std::string MakeTallyTopic(const VideoParam& room) {
     std::string topic = room.strmqPubUrlPub + room.strDomain + room.PublishRoomInfo + room.stream;
     topic.erase(std::remove(topic.begin(), topic.end(), '.'), topic.end());
     return topic;
+}
+
+bool IsSubscribableTopic(const std::string& topic) {
+    if (topic.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::u16string wide;
+    try {
+        wide = Utf8ToUnicode(topic);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The broker refuses control characters (C0, DEL and C1) in a topic, and drops the client.
+    return std::none_of(wide.begin(), wide.end(),
+                        [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
 }
 
 std::string FormatTallyClientId(const Guid& guid) {

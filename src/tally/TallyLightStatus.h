@@ -29,5 +29,9 @@ std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payloa
 // removed.
 std::string MakeTallyTopic(const VideoParam& room);
 
+// Whether a broker takes `topic` as a topic name: valid UTF-8 without NUL or control
+// characters.
+bool IsSubscribableTopic(const std::string& topic);
+
 // 32 hexadecimal digits of a GUID, upper case except the second 16-bit field.
 std::string FormatTallyClientId(const Guid& guid);

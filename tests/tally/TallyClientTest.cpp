@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -365,6 +366,25 @@ TEST_F(TallyClientTest, RoomWithoutTopicSubscribesToNothingAndKeepsTheConnection
     EXPECT_TRUE(client.HasClient());
 }
 
+// A room value with control characters or invalid UTF-8 makes a topic the broker refuses (it
+// drops the client after the SUBSCRIBE, again after every reconnection): it is not asked for,
+// the connection stays, and the status line says so once.
+TEST_F(TallyClientTest, TopicTheBrokerRefusesIsNotSubscribedAndToldOnce) {
+    for (const char* stream : {"room\r\n1", "room\xff"}) {
+        SCOPED_TRACE(stream);
+        RecordingNotify notify;
+        SetRoom("kova.pub", ".zel.example", "live", stream);
+        CTallyClient client(notify);
+        client.StartTallyClient();
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return notify.StatusTexts().size() >= 2; }, 10s));
+        std::this_thread::sleep_for(1500ms); // a refused SUBSCRIBE would end the link at once
+        EXPECT_EQ(notify.ConnectionsLost(), 0) << m_broker->Log();
+        const auto texts = notify.StatusTexts();
+        ASSERT_EQ(texts.size(), 2U);
+        EXPECT_EQ(texts[1], u"房间信息含无效字符，指示灯不可用");
+    }
+}
+
 TEST_F(TallyClientTest, LostBrokerConnectionIsReportedAtOnce) {
     CTallyClient client(m_notify);
     client.StartTallyClient();
@@ -390,11 +410,52 @@ TEST_F(TallyClientTest, MessagesOverTheSizeBoundAreDroppedUnreadAndCounted) {
 
     constexpr std::size_t kBound = CTallyClient::kMaxMessageBytes;
     ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(kBound + 1, "ON")));
+    // Past the packet size the client asked for, the broker does not send it at all.
     ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(8 * 1024 * 1024, "ON")));
     ASSERT_TRUE(Publish(kTopic, PaddedLightMessage(kBound, "OFF")));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.Lights().empty(); }, 10s));
     const auto lights = m_notify.Lights();
     ASSERT_EQ(lights.size(), 1U) << "a message over the bound was delivered";
     EXPECT_EQ(lights[0].PgmVideoStatus, "OFF") << "the message at the bound is read";
-    EXPECT_EQ(client.OversizeMessagesDropped(), 2U);
+    EXPECT_EQ(client.OversizeMessagesDropped(), 1U);
+}
+
+// The largest resident size this process has had, in KiB.
+long PeakResidentKib() {
+    std::istringstream status(zeltest::ReadTextFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Huge messages (200 MB) are the broker's to hold back: the client never reads them, so its memory
+// does not rise by their size, and the lights go on after them.
+TEST_F(TallyClientTest, HugeMessagesNeverReachTheClientsMemory) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    const long before = PeakResidentKib();
+    ASSERT_GT(before, 0);
+    // Made by the shell, so that this process never holds the message itself.
+    const std::string file = m_files.File("huge");
+    const zeltest::RunResult made = zeltest::ChildProcess::Run(
+        {"sh", "-c",
+         R"(printf '{"Cmd":"KOVA_LIGHT_STATUS","Data":{"PgmVideoStatus":"ON","Pad":"' > )" + file +
+             " && head -c 209715200 /dev/zero | tr '\\0' x >> " + file + R"( && printf '"}}' >> )" +
+             file});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    for (int i = 0; i < 3; ++i) {
+        const zeltest::RunResult sent = zeltest::ChildProcess::Run(
+            {"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(m_broker->Port()), "-u",
+             kUser, "-P", kPassword, "-q", "1", "-t", kTopic, "-f", file},
+            60s);
+        ASSERT_EQ(sent.exitCode, 0) << sent.output;
+    }
+    ASSERT_TRUE(Publish(kTopic, LightMessage("", "", "", "ON")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.HasLight({"", "", "", "ON"}); }, 20s));
+    EXPECT_LE(PeakResidentKib() - before, 10 * 1024);
+    EXPECT_TRUE(m_notify.Lights().size() == 1U) << "a huge message was delivered";
 }

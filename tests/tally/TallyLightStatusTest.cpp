@@ -90,3 +90,23 @@ TEST(TallyLightStatus, ClientIdIsUpperCaseHexExceptTheSecondShortField) {
     ASSERT_TRUE(CoCreateGuid(fresh));
     EXPECT_EQ(FormatTallyClientId(fresh).size(), 32U);
 }
+
+TEST(TallyLightStatus, TopicsTheBrokerRefusesAreNotSubscribable) {
+    const struct {
+        std::string topic;
+        bool subscribable;
+    } cases[] = {
+        {"kovapubzelexampleliveroom1", true},
+        {"直播间一", true},
+        {"room\r\n1", false},
+        {"room\x01", false},
+        {"room\x7f", false},
+        {"room\xc2\x85", false}, // a C1 control character, well encoded
+        {"room\xff", false},
+        {"room\xe7\x9b", false}, // a character cut short
+        {std::string("room\0x", 6), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSubscribableTopic(c.topic), c.subscribable) << c.topic;
+    }
+}

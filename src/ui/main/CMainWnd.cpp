@@ -380,7 +380,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         bHandled = true;
         break;
     case UM_TALLY_LIGHTS:
-        ShowPostedTallyLights(wParam, lParam);
+        ShowPostedTallyLights();
         bHandled = true;
         break;
     case UM_TALLY_LOST:

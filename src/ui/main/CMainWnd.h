@@ -5,6 +5,7 @@
 #include "publish/CScreenCaptureProxy.h"
 #include "publish/SourceKind.h"
 #include "tally/ITallyNotify.h"
+#include "tally/TallyLightMailbox.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
 #include "ui/toolkit/skin/CStdStringPtrMap.h"
@@ -188,7 +189,7 @@ private:
     void StopTallyLights();
     bool IsCurrentTally(WPARAM generation) const { return generation == m_tallyGeneration; }
     void ShowTallyStatus(WPARAM generation, LPARAM data);
-    void ShowPostedTallyLights(WPARAM generation, LPARAM data);
+    void ShowPostedTallyLights();
     void ShowTallyLightsUnknown(WPARAM generation);
 
     // Settings (CMainWndSettings.cpp).
@@ -218,6 +219,7 @@ private:
     // Counts the tally clients started and stopped; a posted tally message of an earlier
     // client is dropped. Written on the UI thread while no client runs.
     std::atomic<WPARAM> m_tallyGeneration{0};
+    TallyLightMailbox m_tallyLights; // a flood of light messages waits here as one
     bool m_noTraySaid = false;
     std::atomic<HWND> m_self{nullptr}; // read by the engine thread to post statuses
     const IDesktopMetrics* m_desktop;

@@ -205,22 +205,24 @@ void CMainWnd::ShowTallyStatus(WPARAM generation, LPARAM data) {
 }
 
 void CMainWnd::OnTallyLightStatus(const TallyLightStatus& status) {
-    auto* copy = new TallyLightStatus(status);
-    ::PostMessage(m_self.load(), UM_TALLY_LIGHTS, m_tallyGeneration.load(),
-                  reinterpret_cast<LPARAM>(copy), [copy] { delete copy; });
+    if (m_tallyLights.Put(status, m_tallyGeneration.load()) &&
+        !::PostMessage(m_self.load(), UM_TALLY_LIGHTS, 0)) {
+        m_tallyLights.Take(); // nobody will take it: the next status posts again
+    }
 }
 
-void CMainWnd::ShowPostedTallyLights(WPARAM generation, LPARAM data) {
-    std::unique_ptr<TallyLightStatus> status(reinterpret_cast<TallyLightStatus*>(data));
-    if (!IsCurrentTally(generation)) {
+void CMainWnd::ShowPostedTallyLights() {
+    const std::optional<TallyLightMailbox::Letter> letter = m_tallyLights.Take();
+    if (!letter || !IsCurrentTally(letter->tag)) {
         return;
     }
+    const TallyLightStatus& status = letter->status;
     // The lights are known again: their "unknown" notice goes, unless another replaced it.
     if (m_pubMsgLabelDown != nullptr && m_pubMsgLabelDown->GetText() == kLightsUnknown) {
         ShowNotice(u"");
     }
-    ShowTallyLights(status->PvwVideoStatus, status->PvwAudioStatus, status->PgmVideoStatus,
-                    status->PgmAudioStatus);
+    ShowTallyLights(status.PvwVideoStatus, status.PvwAudioStatus, status.PgmVideoStatus,
+                    status.PgmAudioStatus);
 }
 
 void CMainWnd::OnTallyConnectionLost() {

@@ -109,7 +109,8 @@ void CTallyClient::OnTallyConnected(void* context, HXBAsync_successData*) {
 }
 
 void CTallyClient::OnTallyConnectFailed(void*, HXBAsync_failureData*) {
-    // The lights keep their state; there is no message and no retry.
+    // The broker refused the keys: the lights keep their state; there is no message and no
+    // retry (a broker that is not there yet is retried by the layer).
 }
 
 void CTallyClient::OnTallyConnectionLost(void* context, char*) {

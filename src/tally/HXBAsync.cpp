@@ -35,7 +35,8 @@ struct HXBAsync_client {
     bool closing = false;
     bool lost = false;      // the next connection is an automatic reconnection
     bool connected = false; // the first connection succeeded
-    bool abandoned = false; // the first connection failed: no connection is wanted any more
+    bool abandoned = false; // the broker refused the first connection: none is wanted any more
+    bool retryTold = false; // the owner heard that the first connection is being retried
     std::vector<std::string> topics;
     int version = MQTTVERSION_5; // until a broker refuses it; then 3.1.1 for good
 
@@ -148,6 +149,8 @@ void OnDeliveryComplete(void* context, MQTTAsync_token token) {
     }
 }
 
+void ReportConnected(void* context, MQTTAsync_successData* response);
+
 // Every successful connection, the first one included; after a lost connection the
 // subscriptions are made again.
 void OnConnected(void* context, char*) {
@@ -157,10 +160,12 @@ void OnConnected(void* context, char*) {
     }
     std::vector<std::string> topics;
     bool abandoned = false;
+    bool first = false;
     {
         std::lock_guard<std::mutex> guard(client->lock);
         abandoned = client->abandoned;
-        if (!abandoned && !client->lost) {
+        first = !client->connected;
+        if (!abandoned && !first && !client->lost) {
             return;
         }
         client->lost = false;
@@ -168,6 +173,10 @@ void OnConnected(void* context, char*) {
     }
     if (abandoned) {
         StopReconnecting(client->paho); // a retry that got through regardless
+        return;
+    }
+    if (first) { // a retried first connection: reported as the first one is
+        ReportConnected(context, nullptr);
         return;
     }
     for (const std::string& topic : topics) {
@@ -178,16 +187,19 @@ void OnConnected(void* context, char*) {
 
 int StartConnect(HXBAsync_client& client);
 
+// The first connection's success, once, however it came (the first attempt or a retry).
 void ReportConnected(void* context, MQTTAsync_successData* response) {
     CallbackClaim client(context);
     if (!client) {
         return;
     }
+    bool first = false;
     {
         std::lock_guard<std::mutex> guard(client->lock);
+        first = !client->connected;
         client->connected = true;
     }
-    if (client->onSuccess != nullptr) {
+    if (first && client->onSuccess != nullptr) {
         client->onSuccess(client->connectContext, response);
     }
 }
@@ -200,18 +212,34 @@ void OnConnectSuccess5(void* context, MQTTAsync_successData5*) {
     ReportConnected(context, nullptr);
 }
 
-void ReportConnectFailed(void* context, MQTTAsync_failureData* response) {
+// A first connection that the broker refused (its keys, say) is given up: the same keys would
+// be refused again. One that found no broker goes on with the library's retries, doubling the
+// wait up to kMaxRetrySeconds; meanwhile the owner hears once that there is no connection.
+void ReportConnectFailed(void* context, MQTTAsync_failureData* response, bool refused) {
     CallbackClaim client(context);
     if (!client) {
         return;
     }
     bool abandon = false;
+    bool retrying = false;
+    bool tell = false;
     {
         std::lock_guard<std::mutex> guard(client->lock);
-        abandon = client->abandoned = !client->connected;
+        if (!client->connected) {
+            abandon = client->abandoned = refused;
+            retrying = !refused;
+            tell = retrying && !client->retryTold;
+            client->retryTold = client->retryTold || retrying;
+        }
     }
     if (abandon) {
         StopReconnecting(client->paho);
+    }
+    if (retrying) {
+        if (tell && client->connectionLost != nullptr) {
+            client->connectionLost(client->context, nullptr);
+        }
+        return;
     }
     if (client->onFailure != nullptr) {
         client->onFailure(client->connectContext, response);
@@ -219,15 +247,19 @@ void ReportConnectFailed(void* context, MQTTAsync_failureData* response) {
 }
 
 void OnConnectFailure(void* context, MQTTAsync_failureData* response) {
-    ReportConnectFailed(context, response);
+    // CONNACK codes 1 to 5: a refusal by the broker.
+    const bool refused = response != nullptr && response->code >= 1 && response->code <= 5;
+    ReportConnectFailed(context, response, refused);
 }
 
 // A broker that knows only 3.1.1 refuses the version (its CONNACK code 1, or MQTT 5's reason);
 // the first connection then goes again in 3.1.1, and so do all later ones.
 void OnConnectFailure5(void* context, MQTTAsync_failureData5* response) {
-    const bool versionRefused =
-        response != nullptr && (response->reasonCode == MQTTREASONCODE_UNSUPPORTED_PROTOCOL_VERSION ||
-                                response->code == 1);
+    // The library gives the CONNACK's code in `code` (negative codes are its own failures).
+    const int code = response != nullptr ? response->code : 0;
+    const bool versionRefused = code == 1 || code == MQTTREASONCODE_UNSUPPORTED_PROTOCOL_VERSION ||
+                                (response != nullptr && response->reasonCode ==
+                                                            MQTTREASONCODE_UNSUPPORTED_PROTOCOL_VERSION);
     if (versionRefused) {
         CallbackClaim client(context);
         if (!client) {
@@ -245,7 +277,9 @@ void OnConnectFailure5(void* context, MQTTAsync_failureData5* response) {
             return;
         }
     }
-    ReportConnectFailed(context, nullptr);
+    const bool refused = code > 0 || (response != nullptr &&
+                                      response->reasonCode >= MQTTREASONCODE_UNSPECIFIED_ERROR);
+    ReportConnectFailed(context, nullptr, refused);
 }
 
 void OnSubscribeSuccess5(void* context, MQTTAsync_successData5*) {

@@ -12,8 +12,10 @@
 //   - automatic reconnection after a lost connection, first after 1 s, doubling up to 16 s;
 //   - subscriptions with quality of service 1, made again after every automatic reconnection
 //     (a clean session forgets them).
-// The initial connection is not retried: its failure goes to the on-failure callback, and the
-// client then stays unconnected until it is destroyed.
+// An initial connection that the broker refuses is not retried: the refusal goes to the
+// on-failure callback, and the client then stays unconnected until it is destroyed. One that
+// finds no broker is retried like a lost connection (1 s, doubling up to 16 s); the
+// connection-lost callback tells so once, and a later success reaches onSuccess.
 //
 // The success and failure data of a connection or subscription made in MQTT 5 come as nullptr.
 // Callbacks run on the library's threads. HXBAsync_destroy waits until no callback of the

@@ -330,6 +330,26 @@ TEST_F(TallyClientTest, LightsComeBackAfterTheBrokerRestarts) {
         10s));
 }
 
+// A broker that is down at login is tried again and again, with a wait that stops growing;
+// meanwhile the owner hears once that there is no connection, and the lights come once it is up.
+TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
+    const int port = zeltest::FreeTcpPort();
+    UseSettings("tcp://127.0.0.1:" + std::to_string(port), kPassword);
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.ConnectionsLost() == 1; }, 15s));
+    std::this_thread::sleep_for(3s); // a few failed retries
+    EXPECT_EQ(m_notify.ConnectionsLost(), 1);
+    EXPECT_TRUE(m_notify.StatusTexts().empty());
+
+    auto late = zeltest::MqttBroker::Start(kUser, kPassword, port);
+    ASSERT_TRUE(late);
+    m_broker = std::move(late); // Publish goes there
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic, 40s));
+    ASSERT_FALSE(m_notify.StatusTexts().empty());
+    EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
+}
+
 TEST_F(TallyClientTest, ClientThatCannotBeCreatedShowsTheMessage) {
     UseSettings("bogus://127.0.0.1:1", kPassword);
     CTallyClient client(m_notify);

@@ -5,6 +5,7 @@
 // See tests/harness/README.md.
 
 #include "ChildProcess.h"
+#include "HostileMqttBroker.h"
 #include "MqttBroker.h"
 #include "PeerUtil.h"
 #include "PulseServer.h"

@@ -350,6 +350,30 @@ TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
     EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
 }
 
+// A broker that knows only 3.1.1 refuses MQTT 5: the client asks again in 3.1.1 and works as
+// before. What such a broker sends on topics the client never asked for is dropped.
+TEST_F(TallyClientTest, OlderBrokerGetsThreeOneOneAndForeignTopicsAreDropped) {
+    auto broker = zeltest::HostileMqttBroker::Start();
+    ASSERT_TRUE(broker);
+    UseSettings(broker->Url(), kPassword);
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s));
+    EXPECT_EQ(broker->ConnectLevels(), (std::vector<int>{5, 4}));
+    EXPECT_EQ(broker->Subscriptions(), (std::vector<std::string>{kTopic}));
+    ASSERT_FALSE(m_notify.StatusTexts().empty());
+    EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
+
+    ASSERT_TRUE(broker->Publish("otherroom", LightMessage("", "", "ON", ""), 1000));
+    ASSERT_TRUE(broker->Publish(kTopic, LightMessage("ON", "", "", "")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_notify.Lights().empty(); }, 10s));
+    const auto lights = m_notify.Lights();
+    ASSERT_EQ(lights.size(), 1U) << "a message of another topic was delivered";
+    EXPECT_TRUE(SameStatus(lights[0], {"ON", "", "", ""}));
+    EXPECT_EQ(client.ForeignMessagesDropped(), 1000U);
+    EXPECT_EQ(m_notify.ConnectionsLost(), 0);
+}
+
 TEST_F(TallyClientTest, ClientThatCannotBeCreatedShowsTheMessage) {
     UseSettings("bogus://127.0.0.1:1", kPassword);
     CTallyClient client(m_notify);

@@ -9,8 +9,10 @@
 #include "XDesktop.h"
 #include "platform/CXcbGlobalHotKey.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -228,6 +230,60 @@ TEST_F(TrayEndToEnd, ProgrammeLightTurnsRedGreysWithoutTheBrokerAndFollowsItBack
         << "no light after the broker came back\n"
         << Log();
     EXPECT_LE(Pixels(notice, Rgb{241, 59, 59}), 5) << "the note stays after the lights came back";
+}
+
+// Resident memory of a process in KiB, -1 when unknown.
+long ResidentKib(pid_t pid) {
+    std::istringstream status(ReadTextFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// A flood of light messages on the room's topic: the window keeps one waiting update, the
+// newest, so memory stays, a click still acts and SIGTERM still ends the program soon.
+TEST_F(TrayEndToEnd, FloodOfLightMessagesLeavesMemoryClicksAndExitAlone) {
+    const RECT preview = OnScreen(u"pvwstatuLabel");
+    const RECT programme = OnScreen(u"pgmstateLabel");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Publish(LightMessage("ON", "OFF")) && Pixels(preview, kGreen) > 20; }, 20s))
+        << Log();
+    const long before = ResidentKib(program->Pid());
+    ASSERT_GT(before, 0);
+
+    std::string lines;
+    for (int i = 0; i < 300000; ++i) {
+        lines += LightMessage(i % 2 == 0 ? "OFF" : "ON", "OFF") + "\n";
+    }
+    const std::string file = dir.File("flood");
+    ASSERT_TRUE(WriteTextFile(file, lines));
+    auto flood = ChildProcess::Start({"sh", "-c",
+                                      "mosquitto_pub -h 127.0.0.1 -p " +
+                                          std::to_string(mqtt->Port()) + " -q 0 -t '" + kTopic +
+                                          "' -l < " + file},
+                                     {}, dir.File("flood.log"));
+    ASSERT_TRUE(flood);
+    ASSERT_TRUE(flood->WaitExit(120s)) << ReadTextFile(dir.File("flood.log"));
+    // The broker may drop some of a QoS 0 flood; the message after it is the newest state.
+    long peak = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            peak = std::max(peak, ResidentKib(program->Pid()));
+            return Publish(LightMessage("OFF", "ON")) && Pixels(programme, kRed) > 20;
+        },
+        60s))
+        << "the newest state never showed";
+    const long grown = std::max(peak, ResidentKib(program->Pid())) - before;
+    std::printf("e2e: 300000 light messages raised resident memory by %ld KiB at most\n", grown);
+    EXPECT_LE(grown, 30 * 1024) << "resident memory grew by the flood";
+
+    ASSERT_TRUE(desktop->Click(Centre(OnScreen(u"minbtn"))));
+    EXPECT_TRUE(WaitUntil([&] { return !MainWindowShown(); }, 5s)) << "a click did not act";
+    program->Signal(SIGTERM);
+    EXPECT_TRUE(program->WaitExit(10s)) << "still running 10 s after SIGTERM";
 }
 
 // Another program holds Shift+F11 when this one starts.

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <json/value.h>
 #include <system_error>
 #include <thread>
@@ -36,16 +37,36 @@ std::string Envelope(const std::string& adUin, const char* topic, Json::Value co
 
 } // namespace
 
-struct CUsageReporter::PostsInFlight {
+// What the caller and the posting thread share; it outlives the reporter while the thread
+// still runs.
+struct CUsageReporter::PostQueue {
+    struct Item {
+        std::string url;
+        HttpTimeouts timeouts;
+        std::string body;
+    };
+
     std::mutex lock;
-    std::condition_variable finished;
-    int running = 0;
+    std::condition_variable changed;
+    std::deque<Item> waiting;
+    bool sending = false;
+    bool closed = false;
+    unsigned dropped = 0;
+    CHttpConnect* current = nullptr; // the post being sent, for the shutdown to cancel
+
+    bool Idle() const { return waiting.empty() && !sending; }
 };
 
-CUsageReporter::CUsageReporter() : m_posts(std::make_shared<PostsInFlight>()) {}
+CUsageReporter::CUsageReporter() : m_queue(std::make_shared<PostQueue>()) {}
 
 CUsageReporter::~CUsageReporter() {
     WaitForPosts(kShutdownWait);
+    std::lock_guard<std::mutex> hold(m_queue->lock);
+    m_queue->closed = true;
+    if (m_queue->current != nullptr) {
+        m_queue->current->Cancel();
+    }
+    m_queue->changed.notify_all();
 }
 
 void CUsageReporter::SetADUin(const std::string& adUin) {
@@ -100,35 +121,67 @@ void CUsageReporter::PostPublishRecord(const PublishRecord& record, const System
 
 void CUsageReporter::Post(const std::string& path, std::string envelope) {
     const AppSettings& settings = AppSettings::Instance();
-    const std::string url = settings.CollectionBaseUrl() + path;
     HttpTimeouts timeouts = settings.HttpTimeoutSettings();
     // The answer is not used: a small bound keeps a hostile service from filling memory.
     timeouts.replyLimitBytes = static_cast<std::size_t>(settings.UsageReplyLimitBytes());
-    std::shared_ptr<PostsInFlight> posts = m_posts;
+    PostQueue::Item item{settings.CollectionBaseUrl() + path, timeouts, std::move(envelope)};
+
+    const std::shared_ptr<PostQueue> queue = m_queue;
+    bool startThread = false;
     {
-        std::lock_guard<std::mutex> hold(posts->lock);
-        ++posts->running;
+        std::lock_guard<std::mutex> hold(queue->lock);
+        if (queue->waiting.size() >= kMaxQueuedPosts) {
+            queue->waiting.pop_front();
+            if (queue->dropped++ == 0) {
+                std::fprintf(stderr, "usage records: the collection service does not keep up; "
+                                     "the oldest waiting records are dropped and counted\n");
+            }
+        }
+        queue->waiting.push_back(std::move(item));
+        startThread = !queue->sending && queue->waiting.size() == 1;
+        queue->sending = queue->sending || startThread;
+        queue->changed.notify_all();
     }
-    // The thread owns copies of everything it uses, so it may outlive the reporter.
-    auto send = [posts, url, timeouts, body = std::move(envelope)] {
-        CHttpConnect http(timeouts);
-        http.Request(url, 0, body, kJsonHeader);
-        std::lock_guard<std::mutex> hold(posts->lock);
-        --posts->running;
-        posts->finished.notify_all();
-    };
+    if (!startThread) {
+        return;
+    }
+    // The thread ends when the queue is empty; the next post starts another.
     try {
-        std::thread(std::move(send)).detach();
+        std::thread(SendPosts, queue).detach();
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "usage record not sent: %s\n", error.what());
-        std::lock_guard<std::mutex> hold(posts->lock);
-        --posts->running;
+        std::fprintf(stderr, "usage records not sent: %s\n", error.what());
+        std::lock_guard<std::mutex> hold(queue->lock);
+        queue->waiting.clear();
+        queue->sending = false;
+        queue->changed.notify_all();
     }
 }
 
+void CUsageReporter::SendPosts(const std::shared_ptr<PostQueue>& queue) {
+    std::unique_lock<std::mutex> hold(queue->lock);
+    while (!queue->waiting.empty() && !queue->closed) {
+        PostQueue::Item item = std::move(queue->waiting.front());
+        queue->waiting.pop_front();
+        CHttpConnect http(item.timeouts);
+        queue->current = &http;
+        hold.unlock();
+        http.Request(item.url, 0, item.body, kJsonHeader);
+        hold.lock();
+        queue->current = nullptr;
+    }
+    queue->waiting.clear();
+    queue->sending = false;
+    queue->changed.notify_all();
+}
+
 bool CUsageReporter::WaitForPosts(std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> hold(m_posts->lock);
-    return m_posts->finished.wait_for(hold, timeout, [this] { return m_posts->running == 0; });
+    std::unique_lock<std::mutex> hold(m_queue->lock);
+    return m_queue->changed.wait_for(hold, timeout, [this] { return m_queue->Idle(); });
+}
+
+unsigned CUsageReporter::DroppedPosts() const {
+    std::lock_guard<std::mutex> hold(m_queue->lock);
+    return m_queue->dropped;
 }
 
 CUsageReporter& TheUsageReporter() {

@@ -10,13 +10,15 @@
 #include <string>
 
 // Posts the usage records to the collection service (AppSettings CollectionBaseUrl). Each
-// post builds its JSON envelope at once, on the caller's thread, and sends it on a
-// short-lived thread of its own with its own HTTP client, so overlapping posts never share a
-// body or a client and later changes of the records do not reach a post in progress. Replies
-// and failures are ignored: no retry, no message.
+// post builds its JSON envelope at once, on the caller's thread, so later changes of the
+// records do not reach it, and queues it for the reporter's one posting thread, which sends
+// the posts one after the other, each with an HTTP client of its own. A service that never
+// answers holds that one thread, not one per post: the queue keeps at most kMaxQueuedPosts,
+// and the oldest waiting post gives way to a new one (counted, and said once on standard
+// error). Replies and failures are ignored: no retry, no message.
 //
-// The destructor waits at most 1000 ms for posts still running; a post that takes longer is
-// abandoned with the process (it holds no reference to the reporter).
+// The destructor waits at most 1000 ms for the posts still queued or running; what takes
+// longer is abandoned with the process (the thread holds no reference to the reporter).
 class CUsageReporter {
 public:
     CUsageReporter();
@@ -38,17 +40,22 @@ public:
     static std::string PublishEnvelope(const std::string& adUin, const PublishRecord& record,
                                        const SystemFigures& figures);
 
-    // Waits until no post is running, at most `timeout`; true when none is.
+    // Waits until no post is queued or running, at most `timeout`; true when none is.
     bool WaitForPosts(std::chrono::milliseconds timeout) const;
+    // Posts dropped from a full queue since this reporter was made.
+    unsigned DroppedPosts() const;
+
+    static constexpr std::size_t kMaxQueuedPosts = 16;
 
 private:
-    struct PostsInFlight;
+    struct PostQueue;
 
     void Post(const std::string& path, std::string envelope);
+    static void SendPosts(const std::shared_ptr<PostQueue>& queue); // the posting thread
 
     mutable std::mutex m_lock;
     std::string m_adUin;
-    std::shared_ptr<PostsInFlight> m_posts; // shared with the post threads
+    std::shared_ptr<PostQueue> m_queue; // shared with the posting thread
 };
 
 // The program's one reporter: a member of CProgramObjects, which registers it here for the

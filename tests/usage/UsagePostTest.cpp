@@ -5,6 +5,7 @@
 #include "telemetry/CUsageReporter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <map>
@@ -41,7 +42,7 @@ LoginRecord LoginOf(const std::string& account, bool completed) {
     return record;
 }
 
-// Posts started back to back overlap on their threads; each must arrive with its own body.
+// Posts started back to back each arrive, with their own body.
 TEST(UsagePost, OverlappingPostsEachReachTheRoomServiceWithTheirOwnBody) {
     zeltest::TempDir peerDir("zelusage");
     ASSERT_TRUE(zeltest::WriteTextFile(peerDir.File("accounts.json"), "{}"));
@@ -117,6 +118,43 @@ TEST(UsagePost, ShutdownWaitsAtMostOneSecondForAHangingPost) {
     CUsageReporter().SetADUin("idle");
     took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 500ms);
+}
+
+std::size_t EntriesIn(const char* folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++count;
+    }
+    return count;
+}
+
+// A collection service that never answers holds one posting thread, not one per post: quick
+// broadcasts pile up no threads or descriptors, the oldest waiting posts give way and are
+// counted, and the shutdown still waits only its second.
+TEST(UsagePost, ServiceThatNeverAnswersHoldsOneThreadAndABoundedQueue) {
+    auto peer = zeltest::ScriptedHttpServer::Start();
+    ASSERT_NE(peer, nullptr);
+    peer->SetReply({"", 0}); // accepts, reads, never answers
+    zeltest::SettingsSandbox settings("[Endpoints]\nCollectionBaseUrl=" + peer->BaseUrl() +
+                                      "\n[Http]\nTotalTimeoutMs=60000\n");
+    const std::size_t threads = EntriesIn("/proc/self/task");
+    const std::size_t descriptors = EntriesIn("/proc/self/fd");
+
+    auto reporter = std::make_unique<CUsageReporter>();
+    constexpr unsigned kPosts = 30;
+    for (unsigned i = 0; i < kPosts; ++i) {
+        reporter->PostLoginRecord(LoginOf("zeldemo", true));
+    }
+    ASSERT_TRUE(peer->WaitForRequests(1, 5s));
+    EXPECT_LE(EntriesIn("/proc/self/task"), threads + 1);
+    // The client's socket and libcurl's wake-up pipe, and the peer's end in this process.
+    EXPECT_LE(EntriesIn("/proc/self/fd"), descriptors + 5);
+    EXPECT_EQ(reporter->DroppedPosts(), kPosts - 1 - CUsageReporter::kMaxQueuedPosts);
+    EXPECT_EQ(peer->Requests().size(), 1U);
+
+    const auto start = std::chrono::steady_clock::now();
+    reporter.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 // A collection service that answers a post with a body that never ends holds the post thread

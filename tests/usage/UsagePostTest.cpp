@@ -142,10 +142,11 @@ TEST(UsagePost, ServiceThatNeverAnswersHoldsOneThreadAndABoundedQueue) {
 
     auto reporter = std::make_unique<CUsageReporter>();
     constexpr unsigned kPosts = 30;
-    for (unsigned i = 0; i < kPosts; ++i) {
+    reporter->PostLoginRecord(LoginOf("zeldemo", true));
+    ASSERT_TRUE(peer->WaitForRequests(1, 5s)); // the one being sent, held by the peer
+    for (unsigned i = 1; i < kPosts; ++i) {
         reporter->PostLoginRecord(LoginOf("zeldemo", true));
     }
-    ASSERT_TRUE(peer->WaitForRequests(1, 5s));
     EXPECT_LE(EntriesIn("/proc/self/task"), threads + 1);
     // The client's socket and libcurl's wake-up pipe, and the peer's end in this process.
     EXPECT_LE(EntriesIn("/proc/self/fd"), descriptors + 5);

@@ -16,6 +16,33 @@ namespace {
 constexpr int kNoProgramPathLine = 590; // the number the "can't get filename" notice carries
 constexpr char kDumpSection[] = "DUMP";
 
+// What the reporter's arguments are made of, fixed at installation.
+struct InstalledHandler {
+    bool installed = false;
+    std::string programPath;
+    std::string dumpPath;
+    std::string version;
+};
+
+InstalledHandler& Installed() {
+    static InstalledHandler installed;
+    return installed;
+}
+
+// The arguments for the account in the user settings now.
+std::vector<std::string> CurrentReporterArguments(const InstalledHandler& handler) {
+    const UserSettings& settings = TheUserSettings();
+    const CrashInformation information{AppSettings::Instance().CrashUploadUrl(),
+                                       handler.dumpPath,
+                                       settings.USERID,
+                                       ExeNameFor(handler.programPath),
+                                       handler.version,
+                                       settings.OUTRESOLUTION};
+    return ReporterArguments(handler.dumpPath, handler.programPath,
+                             FileVersionText(handler.version),
+                             CrashInformationDocument(information));
+}
+
 } // namespace
 
 void InstallCrashHandler() {
@@ -30,18 +57,10 @@ void InstallCrashHandler() {
         dumpPath.size() >= PATH_MAX) {
         return;
     }
-    const std::string version = GetProgramVersion();
-    const UserSettings& settings = TheUserSettings();
-    const CrashInformation information{AppSettings::Instance().CrashUploadUrl(),
-                                       dumpPath,
-                                       settings.USERID,
-                                       ExeNameFor(programPath),
-                                       version,
-                                       settings.OUTRESOLUTION};
-    CrashDumpPlan plan{dumpPath, reporterPath,
-                       ReporterArguments(dumpPath, programPath, FileVersionText(version),
-                                         CrashInformationDocument(information))};
-    InstallCrashDumpHandler(std::move(plan));
+    InstalledHandler handler{false, programPath, dumpPath, GetProgramVersion()};
+    CrashDumpPlan plan{dumpPath, reporterPath, CurrentReporterArguments(handler)};
+    handler.installed = InstallCrashDumpHandler(std::move(plan));
+    Installed() = std::move(handler);
 }
 
 std::string DumpIniPath() {
@@ -50,13 +69,19 @@ std::string DumpIniPath() {
 
 void WriteCrashContext() {
     const UserSettings& settings = TheUserSettings();
-    const std::string path = DumpIniPath();
-    WritePrivateProfileString(kDumpSection, "Resolution", settings.OUTRESOLUTION, path);
-    WritePrivateProfileString(kDumpSection, "UserID", settings.USERID, path);
-    WritePrivateProfileString(kDumpSection, "ADUin", settings.Uin, path);
-    WritePrivateProfileString(kDumpSection, "DumpStatus", "NoPub", path);
+    // It names the user: for the user's eyes only.
+    WritePrivateProfileKeys(kDumpSection,
+                            {{"Resolution", settings.OUTRESOLUTION},
+                             {"UserID", settings.USERID},
+                             {"ADUin", settings.Uin},
+                             {"DumpStatus", "NoPub"}},
+                            DumpIniPath(), IniFileAccess::OwnerOnly);
+    if (Installed().installed) {
+        UpdateCrashReporterArguments(CurrentReporterArguments(Installed()));
+    }
 }
 
 void SetDumpStatus(const std::string& status) {
-    WritePrivateProfileString(kDumpSection, "DumpStatus", status, DumpIniPath());
+    WritePrivateProfileString(kDumpSection, "DumpStatus", status, DumpIniPath(),
+                              IniFileAccess::OwnerOnly);
 }

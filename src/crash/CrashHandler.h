@@ -13,7 +13,8 @@
 void InstallCrashHandler();
 
 // Writes "Resolution", "UserID", "ADUin" from the user settings and "DumpStatus" = "NoPub" into
-// section [DUMP] of DUMP.ini. Called after every login (UI thread).
+// section [DUMP] of DUMP.ini (readable by the user only), and makes the crash information the
+// reporter gets name the account now logged in. Called after every login (UI thread).
 void WriteCrashContext();
 
 // Writes "DumpStatus" = status ("OnPub" or "NoPub"). Called on the engine's status thread.

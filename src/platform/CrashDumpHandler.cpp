@@ -4,18 +4,29 @@
 #include "platform/FatalSignalHandler.h"
 #include "platform/MinidumpWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 // Fixed at installation; the handler only reads them (no allocation in a signal handler).
 CrashDumpPlan g_plan;
-std::vector<char*> g_argv;
 char g_processId[24];
+
+// One set of reporter arguments: their texts and the argv that points into them.
+struct ReporterArgv {
+    std::vector<std::string> texts;
+    std::vector<char*> argv;
+};
+std::mutex g_updateLock;
+std::vector<std::unique_ptr<ReporterArgv>> g_argvSets; // every set made; none is freed
+std::atomic<char* const*> g_argv{nullptr};             // the current one, for the handler
 // The dump's fresh name beside its final one: the final path, ".", the process id, "-", an
 // attempt number (room reserved at installation).
 std::vector<char> g_freshPath;
@@ -79,7 +90,7 @@ void OnUnhandledException(int signal, siginfo_t* info, void* context) {
     WriteDump(signal, info, context);
     if (!g_plan.reporterPath.empty()) {
         FormatProcessId();
-        SpawnDetachedAsyncSafe(g_plan.reporterPath.c_str(), g_argv.data());
+        SpawnDetachedAsyncSafe(g_plan.reporterPath.c_str(), g_argv.load());
     }
     errno = savedErrno;
 }
@@ -93,11 +104,20 @@ bool InstallCrashDumpHandler(CrashDumpPlan plan) {
     g_plan = std::move(plan);
     g_freshPath.assign(g_plan.dumpPath.begin(), g_plan.dumpPath.end());
     g_freshPath.resize(g_freshPath.size() + 2 * sizeof g_processId, '\0');
-    g_argv.push_back(g_plan.reporterPath.data());
-    for (std::string& argument : g_plan.reporterArguments) {
-        g_argv.push_back(argument.data());
-    }
-    g_argv.push_back(g_processId);
-    g_argv.push_back(nullptr);
+    UpdateCrashReporterArguments(std::move(g_plan.reporterArguments));
     return InstallFatalSignalHandler(OnUnhandledException);
+}
+
+void UpdateCrashReporterArguments(std::vector<std::string> reporterArguments) {
+    auto set = std::make_unique<ReporterArgv>();
+    set->texts = std::move(reporterArguments);
+    set->argv.push_back(g_plan.reporterPath.data());
+    for (std::string& argument : set->texts) {
+        set->argv.push_back(argument.data());
+    }
+    set->argv.push_back(g_processId);
+    set->argv.push_back(nullptr);
+    std::lock_guard<std::mutex> hold(g_updateLock);
+    g_argv.store(set->argv.data());
+    g_argvSets.push_back(std::move(set));
 }

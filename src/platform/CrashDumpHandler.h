@@ -18,3 +18,9 @@ struct CrashDumpPlan {
 // Prepares everything the handler needs and installs it; called once, outside any signal
 // handler. False when it could not be installed (the program then runs on without it).
 bool InstallCrashDumpHandler(CrashDumpPlan plan);
+
+// Replaces the reporter's arguments (a login changes the account they name); outside any
+// signal handler, after a successful installation. A crash meanwhile sees the old arguments
+// or the new ones, never a mix: the new set is made whole before it is put in place, and the
+// old one stays in memory.
+void UpdateCrashReporterArguments(std::vector<std::string> reporterArguments);

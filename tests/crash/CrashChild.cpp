@@ -4,8 +4,10 @@
 // main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
 // pointer while the main thread waits, "chain-segv" installs a SIGSEGV handler of its own
 // before the crash handler and then dereferences a null pointer: that earlier handler ends the
-// process with exit code 7. A second argument (a launch link, say) is only carried along.
+// process with exit code 7; "login-segv" logs "zelafter" in (the crash context) after the
+// installation and then dereferences a null pointer. A second argument (a launch link, say) is only carried along.
 
+#include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 
 #include <condition_variable>
@@ -72,7 +74,11 @@ int main(int argc, char** argv) {
         std::unique_lock<std::mutex> lock(g_lock);
         g_changed.wait(lock, [] { return g_waiting; });
     }
-    if (std::strcmp(argv[1], "segv") == 0 || chained) {
+    if (std::strcmp(argv[1], "login-segv") == 0) {
+        TheUserSettings().USERID = "zelafter";
+        WriteCrashContext();
+        CrashWithNullPointer();
+    } else if (std::strcmp(argv[1], "segv") == 0 || chained) {
         CrashWithNullPointer();
     } else if (std::strcmp(argv[1], "abort") == 0) {
         std::abort();

@@ -247,3 +247,20 @@ TEST_F(CrashDumpTest, DumpHoldsNoArgumentOrEnvironmentText) {
     EXPECT_EQ(dump.find("environment-secret"), std::string::npos);
     EXPECT_EQ(LinesStartingWith(Stackwalk(), "Crash|").size(), 1U);
 }
+
+// The crash context is the login's: the reporter's crash information names the account logged
+// in after the handler was installed, and DUMP.ini, which names it too, is the user's alone.
+TEST_F(CrashDumpTest, CrashAfterALoginNamesThatAccount) {
+    pid_t pid = 0;
+    ASSERT_EQ(Crash("login-segv", pid), 128 + SIGSEGV);
+    ASSERT_TRUE(zeltest::WaitUntil([this] { return std::filesystem::exists(ReporterLog()); }, 10s));
+    const std::vector<std::string> arguments = ReporterArguments();
+    ASSERT_EQ(arguments.size(), 10U);
+    Json::Value information;
+    ASSERT_TRUE(Json::Reader().parse(arguments[7], information)) << arguments[7];
+    EXPECT_EQ(information["Account"].asString(), "zelafter");
+    EXPECT_EQ(arguments[9], std::to_string(pid));
+    struct stat info {};
+    ASSERT_EQ(stat((FilesDir() + "/DUMP.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+}

@@ -6,6 +6,8 @@
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 
+#include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -119,10 +121,25 @@ bool VideoParam::SaveToIni(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// A negative largest size would refuse every resolution; the room means no limit by it.
+int LargestSize(int value, const std::string& text) {
+    if (value >= 0) {
+        return value;
+    }
+    std::fprintf(stderr, "room: largest output resolution \"%s\" is negative; no limit\n",
+                 text.c_str());
+    return std::numeric_limits<int>::max();
+}
+
+} // namespace
+
 void VideoParam::SetMaxOutResolution(const std::string& text) {
     std::size_t star = text.find('*');
-    MaxVDWidth = AtoiLike(text.substr(0, star));
-    MaxVDHeight = AtoiLike(star == std::string::npos ? text : text.substr(star + 1));
+    MaxVDWidth = LargestSize(AtoiLike(text.substr(0, star)), text);
+    MaxVDHeight =
+        LargestSize(AtoiLike(star == std::string::npos ? text : text.substr(star + 1)), text);
 }
 
 void VideoParam::SetDomain(const std::string& text) {

@@ -200,7 +200,9 @@ TEST_F(VideoParamTest, MaxOutResolutionIsSplitAtTheStar) {
         {" 640 * 360", 640, 360},
         {"abc*x", 0, 0},
         {"1920*1080*3", 1920, 1080},
-        {"-5*+7", -5, 7},
+        // A negative size would make every resolution too large: it stands for no limit.
+        {"-5*+7", 2147483647, 7},
+        {"-1*-1", 2147483647, 2147483647},
         {"99999999999*1", 2147483647, 1},
     };
     for (const auto& c : cases) {

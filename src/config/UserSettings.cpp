@@ -239,7 +239,7 @@ void UserSettings::LoadSettingsText(const std::string& xml) {
     PruneFileList();
 }
 
-void UserSettings::SaveSettings(const std::string& path) const {
+bool UserSettings::SaveSettings(const std::string& path) const {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
     XMLElement* root = document.NewElement("USERINFO");
@@ -251,7 +251,12 @@ void UserSettings::SaveSettings(const std::string& path) const {
     tinyxml2::XMLPrinter printer; // the default, non-compact layout
     document.Print(&printer);
     // It holds the remembered password: the user's alone, whatever mode it had.
-    WriteOwnerOnlyFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1));
+    if (!WriteOwnerOnlyFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1))) {
+        std::fprintf(stderr, "zelcast: the settings could not be saved to %s; the file keeps "
+                             "what it had\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 void UserSettings::PruneFileList() {

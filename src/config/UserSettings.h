@@ -52,8 +52,9 @@ public:
     void LoadSettings(const std::string& path);
     // The same from the file's text.
     void LoadSettingsText(const std::string& xml);
-    // Replaces the file atomically; silent on failure.
-    void SaveSettings(const std::string& path) const;
+    // Replaces the file atomically. A save that fails (a full disk, say) leaves the file as it
+    // was, says so on standard error and gives false.
+    bool SaveSettings(const std::string& path) const;
     // Drops every FILELIST entry that names nothing existing.
     void PruneFileList();
     void SetAccount(const std::string& account, const std::string& password,

@@ -6,8 +6,10 @@
 #include "net/TextHelpers.h"
 #include "platform/FileIo.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,33 @@ TEST_F(UserSettingsTest, StartsWithTheInitialValues) {
     EXPECT_EQ(settings.TRANSPARENCE, 255);
     EXPECT_EQ(settings.m_iSelectResolutionIndex, 3);
     EXPECT_EQ(settings.OUTRESOLUTION, "640*360");
+}
+
+// A save that cannot be written whole (a disk that fills up: here a file size limit) fails, says
+// so, and leaves the file that was there.
+TEST_F(UserSettingsTest, FailedSaveIsToldAndKeepsTheFile) {
+    UserSettings saved = Fresh();
+    saved.RECORDPATH = "/data/zel/before";
+    ASSERT_TRUE(saved.SaveSettings(ConfigFile()));
+    const std::string before = ReadTextFile(ConfigFile());
+    saved.RECORDPATH = "/data/zel/after";
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 512; // room for the captured message, not for the file
+    ASSERT_GT(before.size(), small.rlim_cur);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    const bool ok = saved.SaveSettings(ConfigFile());
+    const std::string told = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(told.find("could not be saved to " + ConfigFile()), std::string::npos) << told;
+    EXPECT_EQ(ReadTextFile(ConfigFile()), before);
 }
 
 // The first save of an untouched record, and one of a filled record, compared byte for byte

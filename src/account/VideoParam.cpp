@@ -165,6 +165,11 @@ bool VideoParam::LoadUntip(const std::string& path) {
 
 bool VideoParam::LoadRecordSettings(const std::string& path) {
     if (!IsExistingFile(path)) {
+        // A folder in the file's place, or a file in its folder's: the settings dialog copies
+        // this folder into the user's recording folder, which must not become "".
+        if (LocalRecordFileName.empty()) {
+            LocalRecordFileName = DefaultRecordFolder();
+        }
         return false;
     }
     ShowLocalRecord = GetPrivateProfileInt(kUserSection, "ShowLocalRecord", 0, path);

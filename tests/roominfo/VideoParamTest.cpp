@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace std::string_literals;
 
@@ -269,6 +270,22 @@ TEST_F(VideoParamTest, UserConfigReadersTakeDefaultsAndMissingFiles) {
     EXPECT_EQ(record.Untip, 0);
     EXPECT_EQ(record.ShowLocalRecord, 0);
     EXPECT_EQ(record.LocalRecordFileName, VideoParam::DefaultRecordFolder());
+}
+
+// A folder where the account file goes, or a file where its folder goes: no file to read, and
+// a recording folder not yet known becomes the default one, not "" (which would be saved as
+// the user's recording folder).
+TEST_F(VideoParamTest, RecordFolderIsNeverLeftEmptyWithoutAnAccountFile) {
+    ASSERT_EQ(mkdir(m_dir.File("usr").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(m_dir.File("usr/zeldemo").c_str(), 0700), 0);
+    WriteTextFile(m_dir.File("plain"), "a file, not a folder");
+    for (const std::string& path : {m_dir.File("usr/zeldemo"), m_dir.File("plain/zeldemo")}) {
+        SCOPED_TRACE(path);
+        VideoParam record;
+        ASSERT_EQ(record.LocalRecordFileName, "");
+        EXPECT_FALSE(record.LoadRecordSettings(path));
+        EXPECT_EQ(record.LocalRecordFileName, VideoParam::DefaultRecordFolder());
+    }
 }
 
 TEST_F(VideoParamTest, HotKeyToggleTwiceRestoresTheFile) {

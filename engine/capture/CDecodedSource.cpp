@@ -20,6 +20,10 @@ namespace rtmpcastrel {
 
 namespace {
 
+// The largest picture side taken from a file: a small file can declare a huge picture, and
+// decoding one takes the memory of many.
+constexpr int kMaxFileSide = 4096;
+
 int Interrupted(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
 }
@@ -31,6 +35,8 @@ AVCodecContext* OpenDecoder(AVFormatContext* input, int index) {
         return nullptr;
     }
     AVCodecContext* context = avcodec_alloc_context3(codec);
+    // Also when the pictures grow on the way: the decoder refuses larger ones.
+    context->max_pixels = static_cast<int64_t>(kMaxFileSide) * kMaxFileSide;
     if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
         avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
@@ -38,6 +44,11 @@ AVCodecContext* OpenDecoder(AVFormatContext* input, int index) {
     }
     context->pkt_timebase = stream->time_base;
     return context;
+}
+
+bool WithinSaneSize(const AVStream* stream) {
+    const AVCodecParameters* picture = stream->codecpar;
+    return picture->width <= kMaxFileSide && picture->height <= kMaxFileSide;
 }
 
 } // namespace
@@ -77,6 +88,12 @@ bool CDecodedSource::Open(const Options& options) {
         return false;
     }
     m_videoIndex = av_find_best_stream(m_input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (!options.camera && m_videoIndex >= 0 && !WithinSaneSize(m_input->streams[m_videoIndex])) {
+        std::fprintf(stderr, "RtmpCastrel: %s: pictures larger than %dx%d are refused\n",
+                     options.url.c_str(), kMaxFileSide, kMaxFileSide);
+        Close();
+        return false;
+    }
     m_audioIndex =
         options.sound ? av_find_best_stream(m_input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
     m_video = m_videoIndex >= 0 ? OpenDecoder(m_input, m_videoIndex) : nullptr;

@@ -113,6 +113,17 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
                            "libx264", clip}));
     const std::string garbage = Peers().Dir().File("garbage.mp4");
     ASSERT_TRUE(zeltest::WriteTextFile(garbage, std::string(4096, 'x')));
+    // A small file can declare pictures that take far more memory than it has bytes: beyond
+    // 4096 on a side it is refused; 4096 itself plays.
+    const std::string wide = Peers().Dir().File("wide.mp4");
+    const std::string tall = Peers().Dir().File("tall.mp4");
+    const std::string edge = Peers().Dir().File("edge.mp4");
+    for (const auto& [file, size] : {std::pair{wide, "4112x16"}, std::pair{tall, "16x4112"},
+                                     std::pair{edge, "4096x16"}}) {
+        ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", std::string("color=size=") + size +
+                                                        ":rate=25:duration=2",
+                               "-c:v", "libx264", file}));
+    }
     LiveEngine engine(Peers(), "m2");
     EXPECT_FALSE(engine->PlayFile(clip.c_str(), 25, 25)); // nothing running yet
     ASSERT_TRUE(engine.Start());
@@ -126,6 +137,8 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     EXPECT_EQ(engine.Notify().CountEvent(ended), 1u);
 
     EXPECT_FALSE(engine->PlayFile(garbage.c_str(), 25, 25));
+    EXPECT_FALSE(engine->PlayFile(wide.c_str(), 25, 25));
+    EXPECT_FALSE(engine->PlayFile(tall.c_str(), 25, 25));
     // Names are files, never other libavformat protocols (this one would open the clip).
     EXPECT_FALSE(engine->PlayFile(("concat:" + clip).c_str(), 25, 25));
     EXPECT_FALSE(engine->PlayFile(Peers().Dir().File("missing.flv").c_str(), 25, 25));
@@ -134,6 +147,8 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     EXPECT_TRUE(Peers().Rtmp().IsPublishing("m2"));
     EXPECT_EQ(engine.Notify().Statuses(), (std::vector<std::string>{"NetConnection.Connect.Success",
                                                                     "NetStream.Publish.Start"}));
+    EXPECT_TRUE(engine->PlayFile(edge.c_str(), 25, 25));
+    EXPECT_TRUE(engine->IsFilePlaying());
 }
 
 TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {

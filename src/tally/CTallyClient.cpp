@@ -25,15 +25,6 @@ void IgnoreDeliveryComplete(void*, HXBAsync_token) {}
 void IgnoreSubscribeSuccess(void*, HXBAsync_successData*) {}
 void IgnoreSubscribeFailure(void*, HXBAsync_failureData*) {}
 
-// The text ends at the payload's first NUL.
-std::string PayloadText(const HXBAsync_message& message) {
-    const auto* payload = static_cast<const char*>(message.payload);
-    if (payload == nullptr || message.payloadlen <= 0) {
-        return std::string();
-    }
-    return std::string(payload, strnlen(payload, static_cast<std::size_t>(message.payloadlen)));
-}
-
 std::string MakeClientId() {
     Guid guid;
     return CoCreateGuid(guid) ? FormatTallyClientId(guid) : std::string();
@@ -120,15 +111,17 @@ void CTallyClient::OnTallyConnectionLost(void* context, char*) {
 int CTallyClient::OnTallyMessage(void* context, char* topicName, int topicLen,
                                  HXBAsync_message* message) {
     auto& self = *static_cast<CTallyClient*>(context);
-    // A broker may deliver what was not asked for; only the room's own topic carries lights.
     const std::string_view topic(topicName, topicLen > 0 ? static_cast<std::size_t>(topicLen)
                                                          : std::strlen(topicName));
-    if (topic != self.m_topic) {
-        self.m_foreignDropped.fetch_add(1);
-    } else if (message->payloadlen > kMaxMessageBytes) {
+    const std::size_t length = message->payloadlen > 0 ? message->payloadlen : 0;
+    const TallyMessage read = ReadTallyMessage(
+        self.m_topic, topic, static_cast<const char*>(message->payload), length, kMaxMessageBytes);
+    if (read.foreign) {
+        self.m_foreignDropped.fetch_add(1); // a broker may send what was not asked for
+    } else if (read.oversize) {
         self.DropOversize(message->payloadlen);
-    } else if (const auto status = ParseTallyLightMessage(PayloadText(*message))) {
-        self.m_notify.OnTallyLightStatus(*status);
+    } else if (read.status) {
+        self.m_notify.OnTallyLightStatus(*read.status);
     }
     HXBAsync_freeMessage(&message);
     HXBAsync_free(topicName);

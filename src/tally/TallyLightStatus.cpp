@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <json/json.h>
 
@@ -53,6 +54,19 @@ std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payloa
         states[i] = state.asString();
     }
     return TallyLightStatus{states[0], states[1], states[2], states[3]};
+}
+
+TallyMessage ReadTallyMessage(std::string_view subscribed, std::string_view topic,
+                              const char* payload, std::size_t length, std::size_t maxBytes) {
+    TallyMessage message;
+    if (topic != subscribed) {
+        message.foreign = true;
+    } else if (length > maxBytes) {
+        message.oversize = true;
+    } else if (payload != nullptr) {
+        message.status = ParseTallyLightMessage(std::string(payload, strnlen(payload, length)));
+    }
+    return message;
 }
 
 std::string MakeTallyTopic(const VideoParam& room) {

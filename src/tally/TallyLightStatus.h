@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class VideoParam;
 struct Guid;
@@ -24,6 +25,17 @@ TallyLight EvaluateTallyLights(const TallyLightStatus& status);
 // "KOVA_LIGHT_STATUS" and whose "Data" object holds the four states as strings. Anything else
 // (not JSON, another or no "Cmd", no "Data", a missing or non-string state) gives nothing.
 std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payload);
+
+// What one message on the client's connection gives. Only the subscribed topic, exactly,
+// carries lights (`foreign` otherwise); a payload over maxBytes is not read (`oversize`); the
+// text of a payload ends at its first NUL.
+struct TallyMessage {
+    std::optional<TallyLightStatus> status;
+    bool foreign = false;
+    bool oversize = false;
+};
+TallyMessage ReadTallyMessage(std::string_view subscribed, std::string_view topic,
+                              const char* payload, std::size_t length, std::size_t maxBytes);
 
 // The room's topic: strmqPubUrlPub, strDomain, PublishRoomInfo and stream joined, every "."
 // removed.

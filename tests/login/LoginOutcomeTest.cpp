@@ -1,6 +1,7 @@
 #include "LoginTestEnvironment.h"
 #include "ScriptedHttpServer.h"
 #include "account/AccountFile.h"
+#include "account/LoginReplyHandler.h"
 #include "account/LoginSession.h"
 #include "account/VideoParam.h"
 #include "config/IniFile.h"
@@ -382,6 +383,33 @@ TEST(LoginOutcomeCutReply, IsAFailedLoginAndTheSavedRoomStays) {
         completed += record["Content"]["AuthRes"].asBool() ? 1 : 0;
     }
     EXPECT_EQ(completed, 1u);
+}
+
+// Every strict prefix of a good reply, as a body cut at that length would give it, is a failed
+// login that stores nothing; the whole reply completes it.
+TEST(LoginOutcomeCutReply, EveryCutOfAGoodReplyFailsAndStoresNothing) {
+    LoginTestEnvironment env;
+    ASSERT_TRUE(env.Start(kAccounts));
+    const std::string reply =
+        R"({"Flag": 100, "Uin": "u-cut", "stream": "s-cut", "Domain": "zel.test", )"
+        R"("VDFPS": "12", "MaxOutResolution": "1280*720"})";
+    std::vector<std::u16string> texts;
+    const LoginReplyHandler handler([&](const std::u16string& text) {
+        texts.push_back(text);
+        return true;
+    });
+    for (std::size_t length = 1; length < reply.size(); ++length) {
+        SCOPED_TRACE(reply.substr(0, length));
+        TheVideoParam().stream = "before";
+        texts.clear();
+        EXPECT_EQ(handler.OnResponse(reply.substr(0, length), "zeldemo", "pw"),
+                  LoginReplyHandler::Outcome::Failed);
+        EXPECT_EQ(texts, std::vector<std::u16string>{u"请求数据失败！"});
+        EXPECT_EQ(TheVideoParam().stream, "before");
+        EXPECT_EQ(env.AccountFileStream("zeldemo"), "<no file>");
+    }
+    EXPECT_EQ(handler.OnResponse(reply, "zeldemo", "pw"), LoginReplyHandler::Outcome::Completed);
+    EXPECT_EQ(TheVideoParam().stream, "s-cut");
 }
 
 } // namespace

@@ -280,10 +280,29 @@ TEST_F(TrayEndToEnd, FloodOfLightMessagesLeavesMemoryClicksAndExitAlone) {
     std::printf("e2e: 300000 light messages raised resident memory by %ld KiB at most\n", grown);
     EXPECT_LE(grown, 30 * 1024) << "resident memory grew by the flood";
 
+    // While a second, longer flood goes on: a click, then SIGTERM.
+    auto again = ChildProcess::Start({"sh", "-c",
+                                      "for i in 1 2 3 4 5 6 7 8; do cat " + file +
+                                          "; done | mosquitto_pub -h 127.0.0.1 -p " +
+                                          std::to_string(mqtt->Port()) + " -q 0 -t '" + kTopic +
+                                          "' -l"},
+                                     {}, dir.File("flood2.log"));
+    ASSERT_TRUE(again);
+    auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(desktop->Click(Centre(OnScreen(u"minbtn"))));
     EXPECT_TRUE(WaitUntil([&] { return !MainWindowShown(); }, 5s)) << "a click did not act";
+    const auto clicked = std::chrono::steady_clock::now() - since;
+    const bool floodOn = again->Running();
+    since = std::chrono::steady_clock::now();
     program->Signal(SIGTERM);
     EXPECT_TRUE(program->WaitExit(10s)) << "still running 10 s after SIGTERM";
+    std::printf("e2e: a click acted in %lld ms, SIGTERM ended the program in %lld ms (flood %s)\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(clicked).count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - since)
+                                           .count()),
+                floodOn ? "still going" : "over");
 }
 
 // Another program holds Shift+F11 when this one starts.

@@ -25,8 +25,9 @@ struct ReporterArgv {
     std::vector<char*> argv;
 };
 std::mutex g_updateLock;
-std::vector<std::unique_ptr<ReporterArgv>> g_argvSets; // every set made; none is freed
-std::atomic<char* const*> g_argv{nullptr};             // the current one, for the handler
+// Every set made; never freed, not even at exit, where a crash may still read the current one.
+auto* g_argvSets = new std::vector<std::unique_ptr<ReporterArgv>>;
+std::atomic<char* const*> g_argv{nullptr}; // the current one, for the handler
 // The dump's fresh name beside its final one: the final path, ".", the process id, "-", an
 // attempt number (room reserved at installation).
 std::vector<char> g_freshPath;
@@ -119,5 +120,5 @@ void UpdateCrashReporterArguments(std::vector<std::string> reporterArguments) {
     set->argv.push_back(nullptr);
     std::lock_guard<std::mutex> hold(g_updateLock);
     g_argv.store(set->argv.data());
-    g_argvSets.push_back(std::move(set));
+    g_argvSets->push_back(std::move(set));
 }

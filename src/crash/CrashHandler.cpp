@@ -25,7 +25,7 @@ void InstallCrashHandler() {
         return;
     }
     const std::string reporterPath = ProgramDir() + "/ExceptionReporting";
-    const std::string dumpPath = DumpPathFor(programPath, FilesDir());
+    const std::string dumpPath = DumpPathFor(programPath, StateDir());
     if (programPath.size() >= PATH_MAX || reporterPath.size() >= PATH_MAX ||
         dumpPath.size() >= PATH_MAX) {
         return;
@@ -45,7 +45,7 @@ void InstallCrashHandler() {
 }
 
 std::string DumpIniPath() {
-    return FilesDir() + "/DUMP.ini";
+    return StateDir() + "/DUMP.ini";
 }
 
 void WriteCrashContext() {

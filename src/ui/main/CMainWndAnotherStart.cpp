@@ -10,6 +10,7 @@ namespace {
 
 constexpr char16_t kRefusedWhileLive[] =
     u"正在直播中，不能用启动链接切换账号。直播继续进行；请先结束直播再打开链接。";
+constexpr char16_t kLinkCaption[] = u"启动链接";
 
 } // namespace
 
@@ -23,7 +24,7 @@ void CMainWnd::OnAnotherStart(const AnotherStart& start) {
         return;
     }
     if (m_broadcasting) {
-        ::MessageBox(GetHWND(), kRefusedWhileLive, u"Zelcast", MB_OK | MB_ICONWARNING);
+        ::MessageBox(GetHWND(), kRefusedWhileLive, kLinkCaption, MB_OK | MB_ICONWARNING);
         return;
     }
     if (IsLoggedIn()) {

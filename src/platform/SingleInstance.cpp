@@ -128,8 +128,10 @@ SingleInstance::~SingleInstance() {
         ::close(m_stopFd);
     }
     if (m_listenFd >= 0) {
+        // Still under the lock: these are no other program's files.
         ::close(m_listenFd);
-        ::unlink(m_socketPath.c_str()); // still under the lock: no other program's socket
+        ::unlink(m_socketPath.c_str());
+        ::unlink(m_lockPath.c_str());
     }
     if (m_lockFd >= 0) {
         ::close(m_lockFd);
@@ -140,13 +142,20 @@ SingleInstance::Role SingleInstance::Claim(const std::string& message, std::stri
     if (!PrepareOwnFolder(m_folder, failure)) {
         return Role::Failed;
     }
-    m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0) {
-        failure = SystemError("cannot open " + m_lockPath);
-        return Role::Failed;
-    }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
-        return BecomePrimary(failure) ? Role::Primary : Role::Failed;
+    while (true) {
+        m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0) {
+            failure = SystemError("cannot open " + m_lockPath);
+            return Role::Failed;
+        }
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+            break;
+        }
+        if (LockFileIsCurrent()) {
+            return BecomePrimary(failure) ? Role::Primary : Role::Failed;
+        }
+        // The first start removed the file as it ended, after this one opened it: try anew.
+        ::close(m_lockFd);
     }
     const int error = errno;
     ::close(m_lockFd);
@@ -157,6 +166,13 @@ SingleInstance::Role SingleInstance::Claim(const std::string& message, std::stri
         return Role::Failed;
     }
     return HandOver(message, failure) ? Role::HandedOver : Role::Failed;
+}
+
+bool SingleInstance::LockFileIsCurrent() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(m_lockFd, &held) == 0 && ::lstat(m_lockPath.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool SingleInstance::BecomePrimary(std::string& failure) {

@@ -19,7 +19,7 @@ public:
     };
 
     SingleInstance(std::string folder, std::string key);
-    ~SingleInstance(); // stops listening, removes the socket, releases the lock
+    ~SingleInstance(); // stops listening, removes socket and lock file, releases the lock
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -33,6 +33,7 @@ public:
     static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 
 private:
+    bool LockFileIsCurrent() const;
     bool BecomePrimary(std::string& failure);
     bool HandOver(const std::string& message, std::string& failure) const;
     void Serve();

@@ -42,6 +42,16 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Whether any file below `folder` holds `text`.
+bool FolderMentions(const std::string& folder, const std::string& text) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && ReadFile(entry.path()).find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(InstalledPackageTest, EveryPieceIsWhereDebianAndTheDesktopLookForIt) {
     SKIP_UNLESS_INSTALLED();
     const char* paths[] = {
@@ -252,6 +262,9 @@ TEST_F(LaunchLinkTest, LinksLogInSwitchAccountsWhileIdleAndAreRefusedWhileLive) 
         << "the running program did not switch to the second account\n"
         << ProgramLog();
     ASSERT_TRUE(m_link->Running()) << "the first program ended";
+    if (const auto main = desktop.FindWindow("Zelcast", 5s)) {
+        desktop.SavePng(*main, ArtefactPath("installed-main-window.png"));
+    }
 
     // Live, a third link is refused with a message and the broadcast goes on.
     desktop.Click(BroadcastButton(desktop));
@@ -275,6 +288,8 @@ TEST_F(LaunchLinkTest, LinksLogInSwitchAccountsWhileIdleAndAreRefusedWhileLive) 
     m_link.reset();
     EXPECT_TRUE(fs::exists(m_home + "/.local/state/zelcast/DUMP.ini"));
     EXPECT_TRUE(fs::exists(m_home + "/.config/zelcast/user_config.xml"));
+    EXPECT_TRUE(FolderMentions(m_home + "/.config/zelcast", m_home + "/Filme/zelcast/"))
+        << "the recording folder is not the videos folder's";
     EXPECT_FALSE(fs::exists("/usr/bin/user_config.xml"));
     EXPECT_FALSE(fs::exists("/usr/bin/usr"));
 }

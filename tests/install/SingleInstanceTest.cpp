@@ -115,7 +115,7 @@ TEST_F(SingleInstanceTest, TheSocketOfACrashedFirstStartIsTakenOver) {
     EXPECT_EQ(inbox.WaitFor(1), std::vector<std::string>{"after the crash"});
 }
 
-TEST_F(SingleInstanceTest, TheSocketGoesWithTheFirstStart) {
+TEST_F(SingleInstanceTest, SocketAndLockGoWithTheFirstStart) {
     std::string failure;
     {
         SingleInstance first(Folder(), "k");
@@ -123,6 +123,9 @@ TEST_F(SingleInstanceTest, TheSocketGoesWithTheFirstStart) {
         EXPECT_TRUE(Exists("k.sock"));
     }
     EXPECT_FALSE(Exists("k.sock"));
+    EXPECT_FALSE(Exists("k.lock"));
+    SingleInstance next(Folder(), "k");
+    EXPECT_EQ(next.Claim("x", failure), SingleInstance::Role::Primary) << failure;
 }
 
 TEST_F(SingleInstanceTest, AFolderOpenToOthersIsNotUsed) {

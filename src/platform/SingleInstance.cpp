@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -309,9 +310,15 @@ std::string InstanceFolder(std::string& failure) {
 }
 
 std::string InstanceKey(const std::string& filesDir) {
+    // One folder reached through a link or a relative name is still one folder.
+    std::string folder = filesDir;
+    if (char* resolved = ::realpath(filesDir.c_str(), nullptr)) {
+        folder = resolved;
+        std::free(resolved);
+    }
     // FNV-1a: stable across builds and runs, unlike std::hash.
     std::uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char c : filesDir) {
+    for (unsigned char c : folder) {
         hash = (hash ^ c) * 1099511628211ULL;
     }
     char text[17];

@@ -55,5 +55,5 @@ private:
 std::string InstanceFolder(std::string& failure);
 // Checks (or creates) folder as one that only this user can enter.
 bool PrepareOwnFolder(const std::string& folder, std::string& failure);
-// A short stable name for a files folder (two programs on one files folder share it).
+// A short stable name for a files folder, the same for every path that leads to it.
 std::string InstanceKey(const std::string& filesDir);

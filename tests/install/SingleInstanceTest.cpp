@@ -195,10 +195,16 @@ TEST_F(SingleInstanceTest, ASocketServedByAnotherUserGetsNothing) {
     ::close(ready[1]);
 }
 
-TEST(InstanceKeyTest, OneKeyPerFilesFolder) {
-    EXPECT_EQ(InstanceKey("/home/p/.config/zelcast"), InstanceKey("/home/p/.config/zelcast"));
-    EXPECT_NE(InstanceKey("/home/p/.config/zelcast"), InstanceKey("/home/q/.config/zelcast"));
-    EXPECT_EQ(InstanceKey("/x").size(), 16u);
+TEST(InstanceKeyTest, OneKeyPerFilesFolderHoweverItIsReached) {
+    zeltest::TempDir dir("zkey");
+    ASSERT_EQ(::mkdir(dir.File("files").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.File("files").c_str(), dir.File("link").c_str()), 0);
+    const std::string key = InstanceKey(dir.File("files"));
+    EXPECT_EQ(InstanceKey(dir.File("link")), key) << "through a symbolic link";
+    EXPECT_EQ(InstanceKey(dir.Path() + "//./files/"), key) << "through another spelling";
+    EXPECT_NE(InstanceKey(dir.Path()), key);
+    EXPECT_EQ(InstanceKey("/not/made/yet"), InstanceKey("/not/made/yet"));
+    EXPECT_EQ(key.size(), 16u);
 }
 
 } // namespace

@@ -288,8 +288,13 @@ TEST_F(LaunchLinkTest, LinksLogInSwitchAccountsWhileIdleAndAreRefusedWhileLive) 
     m_link.reset();
     EXPECT_TRUE(fs::exists(m_home + "/.local/state/zelcast/DUMP.ini"));
     EXPECT_TRUE(fs::exists(m_home + "/.config/zelcast/user_config.xml"));
-    EXPECT_TRUE(FolderMentions(m_home + "/.config/zelcast", m_home + "/Filme/zelcast/"))
-        << "the recording folder is not the videos folder's";
+    EXPECT_TRUE(fs::is_directory(m_home + "/Filme/zelcast")) << "the recording folder";
+    const std::string saved = ReadFile(m_home + "/.config/zelcast/user_config.xml");
+    EXPECT_NE(saved.find(m_home + "/Filme/zelcast"), std::string::npos)
+        << "the saved recording folder is not the videos folder's:\n"
+        << saved;
+    EXPECT_TRUE(FolderMentions(m_home + "/.config/zelcast/usr", m_home + "/Filme/zelcast/"))
+        << "the account's recording folder is not the videos folder's";
     EXPECT_FALSE(fs::exists("/usr/bin/user_config.xml"));
     EXPECT_FALSE(fs::exists("/usr/bin/usr"));
 }

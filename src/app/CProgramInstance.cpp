@@ -13,8 +13,12 @@ CProgramInstance::CProgramInstance(const AnotherStart& start) {
     std::string failure;
     const std::string folder = InstanceFolder(failure);
     if (folder.empty()) {
-        std::fprintf(stderr, "zelcast: cannot make sure no other Zelcast uses these files (%s)\n",
+        // Another user may have taken the shared name: the program runs, unguarded.
+        std::fprintf(stderr,
+                     "zelcast: cannot make sure no other Zelcast uses these files (%s); "
+                     "going on\n",
                      failure.c_str());
+        m_first = true;
         return;
     }
     m_instance = std::make_unique<SingleInstance>(folder, InstanceKey(FilesDir()));

@@ -303,10 +303,12 @@ bool PrepareOwnFolder(const std::string& folder, std::string& failure) {
 
 std::string InstanceFolder(std::string& failure) {
     const std::string runtime = ProcessEnvironment("XDG_RUNTIME_DIR");
-    const std::string folder = !runtime.empty() && runtime.front() == '/'
-                                   ? runtime + "/zelcast"
-                                   : "/tmp/zelcast-" + std::to_string(::geteuid());
-    return PrepareOwnFolder(folder, failure) ? folder : std::string();
+    if (!runtime.empty() && runtime.front() == '/' &&
+        PrepareOwnFolder(runtime + "/zelcast", failure)) {
+        return runtime + "/zelcast";
+    }
+    const std::string shared = "/tmp/zelcast-" + std::to_string(::geteuid());
+    return PrepareOwnFolder(shared, failure) ? shared : std::string();
 }
 
 std::string InstanceKey(const std::string& filesDir) {

@@ -49,9 +49,9 @@ private:
     std::thread m_listener;
 };
 
-// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR/zelcast, else
-// /tmp/zelcast-UID; created with mode 0700 when missing. "" with failure set when the folder
-// is not a directory of this user closed to others (it is then never used).
+// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR/zelcast, else (unset, or
+// not usable) /tmp/zelcast-UID; created with mode 0700 when missing. "" with failure set when
+// neither is a directory of this user closed to others (such a folder is never used).
 std::string InstanceFolder(std::string& failure);
 // Checks (or creates) folder as one that only this user can enter.
 bool PrepareOwnFolder(const std::string& folder, std::string& failure);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -193,6 +194,25 @@ TEST_F(SingleInstanceTest, ASocketServedByAnotherUserGetsNothing) {
         << "the other user's program received bytes (or failed to serve)";
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+TEST(InstanceFolderTest, TheRuntimeFolderElseTheSharedFallbackOfThisUser) {
+    zeltest::TempDir runtime("zrt");
+    const std::string fallback = "/tmp/zelcast-" + std::to_string(::geteuid());
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    std::string failure;
+
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    EXPECT_EQ(InstanceFolder(failure), runtime.Path() + "/zelcast") << failure;
+    ASSERT_EQ(::chmod((runtime.Path() + "/zelcast").c_str(), 0755), 0);
+    EXPECT_EQ(InstanceFolder(failure), fallback) << "a runtime folder open to others";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceFolder(failure), fallback) << "no runtime folder";
+
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    }
 }
 
 TEST(InstanceKeyTest, OneKeyPerFilesFolderHoweverItIsReached) {

@@ -4,6 +4,7 @@
 #   2. build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the unit suites
 #   3. build-fuzz/  clang + libFuzzer: each fuzz target for FUZZ_SECONDS (default 30)
 #   4. build-tsan/  ThreadSanitizer: the threaded suites (scripts/test_tsan.sh)
+#   and, after the plain build, the install test (tests/install/run.sh; root only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,6 +31,12 @@ echo "== plain build: every suite"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 run_ctest build || status=1
+
+echo "== install test: the Debian package installed into this machine (root only)"
+set +e
+TEST_JOBS=$jobs bash tests/install/run.sh | tee -a "$summary"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+set -e
 
 echo "== sanitizer build: unit suites"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON >/dev/null
@@ -77,6 +84,8 @@ while read -r p f; do
   passed=$((passed + p)); failed=$((failed + f))
 done < <(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/p' "$summary" |
          awk '{print $1 - $2, $2}')
+read -r install_passed install_failed < <(sed -n -E 's/^install: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$summary") || true
+passed=$((passed + ${install_passed:-0})); failed=$((failed + ${install_failed:-1}))
 passed=$((passed + fuzz_passed + tsan_passed)); failed=$((failed + fuzz_failed + tsan_failed))
 echo
 echo "tests: $passed passed, $failed failed"

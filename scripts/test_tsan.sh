@@ -2,8 +2,9 @@
 # ThreadSanitizer build (build-tsan/, g++, Debug, -fsanitize=thread) of the suites whose code
 # runs on several threads: the engine (its pieces, and the library and rtmpcastrel-publish
 # against real peers), the capture proxy, the tally client, the usage records, the toolkit's
-# message passing and the metrics sampler. Any report fails the run. scripts/test.sh runs it
-# as its last stage (about 9 minutes on 2 cores: 4.5 to build, 4 to run).
+# message passing, the metrics sampler and the single-instance socket. Any report fails the
+# run. scripts/test.sh runs it as its last stage (about 9 minutes on 2 cores: 4.5 to build, 4
+# to run).
 #
 #   TSAN_FILTER (default: every case but the one that opens Qt's own file dialog, whose
 #                file-system thread races inside uninstrumented Qt)
@@ -19,7 +20,7 @@ root=$PWD
 jobs=${TSAN_JOBS:-$(nproc)}
 programs=(engine_unit_tests engine_microphone_tests engine_integration_tests proxy_tests tally_unit_tests
           tally_broker_tests zel_usage_envelope_test zel_usage_post_test zel_toolkit_tests
-          zel_toolkit_shutdown_tests sampler_tests)
+          zel_toolkit_shutdown_tests sampler_tests install_paths_test)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_TSAN=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${programs[@]}" rtmpcastrel-publish RtmpCastrel zel-peers

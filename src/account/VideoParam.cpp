@@ -152,7 +152,7 @@ bool VideoParam::ReadVbrFlag(const std::string& path) {
 }
 
 std::string VideoParam::DefaultRecordFolder() {
-    return FilesDir() + "/video/";
+    return RecordingsDir() + "/";
 }
 
 bool VideoParam::LoadUntip(const std::string& path) {

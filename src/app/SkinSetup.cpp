@@ -1,12 +1,17 @@
 #include "app/SkinSetup.h"
 
+#include "net/TextHelpers.h"
+#include "platform/AppPaths.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/CResourceManager.h"
 #include "ui/toolkit/skin/ModuleResources.h"
 
 void SetUpSkin() {
     CPaintManagerUI::SetResourceType(UILIB_ZIPRESOURCE);
-    CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + u"zel2.0skin/");
+    // Installed, the skin folder is shared data; portable, it lies beside the program.
+    const std::u16string base = IsInstalledLayout() ? Utf8ToUnicode(ResourceDir() + "/")
+                                                    : CPaintManagerUI::GetInstancePath();
+    CPaintManagerUI::SetResourcePath(base + u"zel2.0skin/");
     HINSTANCE module = CPaintManagerUI::GetResourceDll();
     HRSRC resource = FindResource(module, u"IDR_ZIPRES", u"ZIPRES");
     if (resource == nullptr) {

@@ -1,6 +1,8 @@
 // The program's entry: program objects, skin, main window (hidden) with the login window,
-// the command-line login hand-off, the message loop and the teardown.
+// the command-line login hand-off, the single-instance claim, the message loop and the teardown.
 
+#include "app/AnotherStartMessage.h"
+#include "app/CProgramInstance.h"
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/SkinSetup.h"
@@ -27,6 +29,11 @@ void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // One program per files folder: a later start hands its parsed command line over and ends.
+    CProgramInstance instance(ParseAnotherStart(argc, argv));
+    if (!instance.IsFirst()) {
+        return instance.ExitCode();
+    }
     CProgramObjects programObjects;
     // There is no COM here: the apartment steps of the Windows program fall away.
     CPaintManagerUI::SetInstance(GetModuleHandle(nullptr));
@@ -42,12 +49,14 @@ int main(int argc, char* argv[]) {
     mainWnd->ShowWindow(false);
 
     HandleCommandLine(*mainWnd, argc, argv);
+    instance.DeliverTo(mainWnd->GetHWND());
     const int loopCode = CPaintManagerUI::MessageLoop();
     if (const char* verbose = std::getenv("ZEL_VERBOSE");
         verbose && std::strcmp(verbose, "1") == 0) {
         std::cerr << "zelcast: message loop ended with code " << loopCode << std::endl;
     }
 
+    instance.StopDelivering();
     mainWnd.reset(); // saves the user settings and takes its windows down
     CPaintManagerUI::Term();
     return 0;

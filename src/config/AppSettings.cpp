@@ -12,12 +12,12 @@ constexpr const char* kSettingsFileName = "/zelcast.ini";
 constexpr const char* kLoginUrlFileName = "/HtmlURL.ini";
 constexpr std::size_t kMaxLoginUrlBytes = 259;
 
-// The value from the files folder's file of that name, else from the one beside the program
-// (a deployment's), else the built-in value.
+// The value from the files folder's file of that name, else from the deployment's (beside the
+// program, or /etc/zelcast when installed), else the built-in value.
 class LayeredIni {
 public:
     explicit LayeredIni(const char* fileName = kSettingsFileName)
-        : m_filesIni(FilesDir() + fileName), m_programIni(ProgramDir() + fileName) {}
+        : m_filesIni(FilesDir() + fileName), m_programIni(DeploymentDir() + fileName) {}
 
     std::string Text(const char* section, const char* key, const std::string& builtIn) const {
         std::string fallback = GetPrivateProfileString(section, key, builtIn, m_programIni);

@@ -203,8 +203,8 @@ void WriteList(XMLElement* root, const char* name, const char* childName,
 
 } // namespace
 
-UserSettings::UserSettings(const IDesktopMetrics& desktop, const std::string& filesDir)
-    : RECORDPATH(filesDir + "/video") {
+UserSettings::UserSettings(const IDesktopMetrics& desktop, const std::string& recordFolder)
+    : RECORDPATH(recordFolder) {
     MakeDirs(RECORDPATH); // a failure keeps the path as it is
     BuildResolutionLists(desktop);
 }
@@ -301,7 +301,7 @@ int UserSettings::MakeDirs(std::string& path) {
 }
 
 UserSettings& TheUserSettings() {
-    static UserSettings settings(CXcbDesktopMetrics(), FilesDir());
+    static UserSettings settings(CXcbDesktopMetrics(), RecordingsDir());
     return settings;
 }
 

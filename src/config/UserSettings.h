@@ -20,8 +20,8 @@ public:
         int bottom = 0;
     };
 
-    // Initial values; RECORDPATH = filesDir + "/video" (created), then BuildResolutionLists.
-    UserSettings(const IDesktopMetrics& desktop, const std::string& filesDir);
+    // Initial values; RECORDPATH = recordFolder (created), then BuildResolutionLists.
+    UserSettings(const IDesktopMetrics& desktop, const std::string& recordFolder);
 
     std::string MIC;
     int MicIndex = 0; // not stored

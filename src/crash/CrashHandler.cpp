@@ -52,7 +52,7 @@ void InstallCrashHandler() {
         return;
     }
     const std::string reporterPath = ProgramDir() + "/ExceptionReporting";
-    const std::string dumpPath = DumpPathFor(programPath, FilesDir());
+    const std::string dumpPath = DumpPathFor(programPath, StateDir());
     if (programPath.size() >= PATH_MAX || reporterPath.size() >= PATH_MAX ||
         dumpPath.size() >= PATH_MAX) {
         return;
@@ -64,7 +64,7 @@ void InstallCrashHandler() {
 }
 
 std::string DumpIniPath() {
-    return FilesDir() + "/DUMP.ini";
+    return StateDir() + "/DUMP.ini";
 }
 
 void WriteCrashContext() {

@@ -1,8 +1,8 @@
 #include "platform/AppPaths.h"
 
 #include "platform/FileIo.h"
+#include "platform/XdgPaths.h"
 
-#include <cstdlib>
 #include <limits.h>
 #include <mutex>
 #include <pwd.h>
@@ -21,9 +21,9 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
+std::string CreatedUserDir(const std::string& folder) {
+    MakeDirectories(folder, 0700); // a failure shows when files are written
+    return folder;
 }
 
 } // namespace
@@ -44,9 +44,13 @@ std::string ProgramDir() {
 }
 
 std::string FilesDir() {
-    std::string fromEnvironment = EnvironmentValue("ZEL_FILES_DIR");
+    std::string fromEnvironment = ProcessEnvironment("ZEL_FILES_DIR");
     if (!fromEnvironment.empty()) {
         return WithoutTrailingSlash(fromEnvironment);
+    }
+    if (IsInstalledLayout()) {
+        // Root may write to /usr/bin, but an installed program never writes beside itself.
+        return CreatedUserDir(UserConfigDir());
     }
     {
         std::lock_guard guard(g_settingLock);
@@ -58,9 +62,35 @@ std::string FilesDir() {
     if (::access(programDir.c_str(), W_OK) == 0) {
         return programDir;
     }
-    std::string userDir = UserConfigDir();
-    MakeDirectories(userDir, 0700); // a failure shows when files are written
-    return userDir;
+    return CreatedUserDir(UserConfigDir());
+}
+
+bool IsInstalledLayout() {
+    return ProgramDir() == ZEL_INSTALL_BINDIR;
+}
+
+std::string DeploymentDir() {
+    return IsInstalledLayout() ? std::string(ZEL_INSTALL_SYSCONFDIR) + "/zelcast" : ProgramDir();
+}
+
+std::string StateDir() {
+    if (!IsInstalledLayout()) {
+        return FilesDir();
+    }
+    return CreatedUserDir(XdgStateHome(ProcessEnvironment, HomeDir()) + "/zelcast");
+}
+
+std::string RecordingsDir() {
+    return IsInstalledLayout() ? XdgVideosDir(ProcessEnvironment, HomeDir()) + "/zelcast"
+                               : FilesDir() + "/video";
+}
+
+std::string ResourceDir() {
+    return IsInstalledLayout() ? std::string(ZEL_INSTALL_DATADIR) + "/zelcast" : ProgramDir();
+}
+
+std::string InstalledEngineDir() {
+    return ZEL_INSTALL_ENGINEDIR;
 }
 
 void SetFilesDirSetting(const std::string& folder) {
@@ -69,20 +99,15 @@ void SetFilesDirSetting(const std::string& folder) {
 }
 
 std::string UserConfigDir() {
-    std::string fromEnvironment = EnvironmentValue("ZEL_USER_CONFIG_DIR");
+    std::string fromEnvironment = ProcessEnvironment("ZEL_USER_CONFIG_DIR");
     if (!fromEnvironment.empty()) {
         return WithoutTrailingSlash(fromEnvironment);
     }
-    std::string xdg = EnvironmentValue("XDG_CONFIG_HOME");
-    if (!xdg.empty() && xdg.front() == '/') {
-        return WithoutTrailingSlash(xdg) + "/zelcast";
-    }
-    std::string home = HomeDir();
-    return (home == "/" ? std::string() : home) + "/.config/zelcast";
+    return XdgConfigHome(ProcessEnvironment, HomeDir()) + "/zelcast";
 }
 
 std::string HomeDir() {
-    std::string home = EnvironmentValue("HOME");
+    std::string home = ProcessEnvironment("HOME");
     if (home.empty()) {
         passwd entry{};
         passwd* found = nullptr;

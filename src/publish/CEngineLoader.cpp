@@ -37,7 +37,8 @@ CreateRtmpPublishManagerFn LibraryFactory() {
 } // namespace
 
 std::vector<std::string> CEngineLoader::LibraryCandidates() {
-    return {ProgramDir() + "/../lib/" + kEngineLibrary, kEngineLibrary};
+    return {ProgramDir() + "/../lib/" + kEngineLibrary,
+            InstalledEngineDir() + "/" + kEngineLibrary, kEngineLibrary};
 }
 
 CreateRtmpPublishManagerFn CEngineLoader::LoadFactory(const std::vector<std::string>& candidates,

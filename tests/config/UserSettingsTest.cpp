@@ -44,7 +44,7 @@ protected:
 
     std::string KeyDir() const { return m_dir.File("keys"); }
     std::string ConfigFile() const { return m_dir.File("user_config.xml"); }
-    UserSettings Fresh() const { return UserSettings(kFullHd, m_dir.Path()); }
+    UserSettings Fresh() const { return UserSettings(kFullHd, m_dir.Path() + "/video"); }
     // A record read from a file holding `body` as the children of USERINFO.
     // MIC, CAM and VOLUME start as "preset", "preset" and 80 so that "unchanged" shows.
     UserSettings LoadedFrom(const std::string& body) const {

@@ -3,6 +3,7 @@
 
 #include "CConsoleNotify.h"
 #include "CPublishOptions.h"
+#include "platform/AppPaths.h"
 #include "platform/ProcessMetrics.h"
 
 #include <algorithm>
@@ -48,16 +49,13 @@ void Broadcast(IRtmpPublishManager& engine, CConsoleNotify& notify, double secon
     }
 }
 
-// ../lib beside the program first, then the system's library path. Bound lazily, as the
+// ../lib beside the program first, then the installed private library folder, then the
+// system's library path. Bound lazily, as the
 // program does (platform's LoadLibrarySymbol): binding the symbols of its 150 libraries up
 // front would cost a tenth of the way to a live stream.
 void* LoadEngine() {
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string dir(self, size_t(length));
-        dir = dir.substr(0, dir.rfind('/'));
-        if (void* handle = dlopen((dir + "/../lib/libRtmpCastrel.so").c_str(), RTLD_LAZY)) {
+    for (const std::string& dir : {ProgramDir() + "/../lib", InstalledEngineDir()}) {
+        if (void* handle = dlopen((dir + "/libRtmpCastrel.so").c_str(), RTLD_LAZY)) {
             return handle;
         }
     }

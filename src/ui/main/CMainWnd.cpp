@@ -387,6 +387,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         ShowTallyLightsUnknown(wParam);
         bHandled = true;
         break;
+    case UM_ANOTHER_START: {
+        std::unique_ptr<AnotherStart> start(reinterpret_cast<AnotherStart*>(lParam));
+        OnAnotherStart(*start);
+        bHandled = true;
+        break;
+    }
     case UM_TRAY_NOTIFY:
         OnTrayNotify(lParam);
         break;

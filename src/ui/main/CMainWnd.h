@@ -6,6 +6,7 @@
 #include "publish/SourceKind.h"
 #include "tally/ITallyNotify.h"
 #include "tally/TallyLightMailbox.h"
+#include "ui/main/AnotherStart.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
 #include "ui/toolkit/skin/CStdStringPtrMap.h"
@@ -54,6 +55,9 @@ public:
     static constexpr UINT UM_TALLY_STATUS = WM_APP + 101;
     static constexpr UINT UM_TALLY_LIGHTS = WM_APP + 102;
     static constexpr UINT UM_TALLY_LOST = WM_APP + 103;
+    // A later start of the program handed its command line over (lParam: AnotherStart*,
+    // freed by the receiver).
+    static constexpr UINT UM_ANOTHER_START = WM_APP + 104;
     static constexpr UINT_PTR kClockTimer = 2;
     static constexpr DWORD kStatusGreen = 0xFF00FF00;
     static constexpr DWORD kNoticeRed = 0xFFF13B3B;
@@ -64,6 +68,13 @@ public:
     // Called by the login window once a login has completed (UI thread).
     void OnLoginSuccess() override;
     void LoginFromCommandLine(const std::string& account, const std::string& password);
+    // A later start's request (CMainWndAnotherStart.cpp): the window comes to the front; a
+    // link logs in with its account, the current one logged out first while idle and the
+    // link refused with a message while live; or the local recording option switches.
+    void OnAnotherStart(const AnotherStart& start);
+    // What Shift+F11 does: the account's local recording option on or off.
+    void ToggleLocalRecord();
+    bool IsLoggedIn() const { return m_proxy != nullptr; }
     void LoadAudioOptions();
     void ApplyAudioOptions();
     void ShowAccountName();
@@ -177,6 +188,7 @@ private:
     void RegisterHotKey();
     void UnregisterHotKey();
     bool OnHotKey(WPARAM id);
+    void BringToFront();
     NOTIFYICONDATAW TrayIconRecord(int iconResource) const;
     bool AddTrayIcon();
     void RemoveTrayIcon();

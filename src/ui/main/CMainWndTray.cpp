@@ -72,9 +72,13 @@ bool CMainWnd::OnHotKey(WPARAM id) {
     if (id != m_hotKeyId) {
         return false;
     }
+    ToggleLocalRecord();
+    return true;
+}
+
+void CMainWnd::ToggleLocalRecord() {
     VideoParam& room = TheVideoParam();
     room.SetShowLocalRecord(room.LoadShowLocalRecord(room.AccountFile()) == 0 ? 1 : 0);
-    return true;
 }
 
 // Tray icon.

@@ -1,0 +1,64 @@
+#pragma once
+
+// The desktop's screen-cast portal over the session bus (sd-bus): one grant of a monitor or a
+// window, handed over as a PipeWire remote and a stream node. Every call and every answer is
+// waited for at most a bounded time, so a portal that never answers cannot hold capture up.
+
+#include "capture/wayland/StreamPixels.h"
+
+#include <chrono>
+#include <string>
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace rtmpcastrel {
+
+enum class CastSource { Monitor = 1, Window = 2 };
+
+struct CastGrant {
+    int pipewireFd = -1; // owned by the caller
+    uint32_t node = 0;
+    StreamGeometry geometry; // position and logical size as the portal tells them
+    std::string restoreToken; // for the next session: asks no one again
+};
+
+class CPortalScreenCast {
+public:
+    // answerTimeout bounds each wait for the portal's answer (the chooser included).
+    explicit CPortalScreenCast(std::chrono::milliseconds answerTimeout);
+    ~CPortalScreenCast();
+    CPortalScreenCast(const CPortalScreenCast&) = delete;
+    CPortalScreenCast& operator=(const CPortalScreenCast&) = delete;
+
+    // Asks for one source (restoreToken: a grant kept from before, may be empty). False with
+    // Error() when there is no portal, the grant is refused or an answer does not come.
+    bool Request(CastSource source, const std::string& restoreToken, CastGrant* grant);
+    // The last failure: why no grant came.
+    const std::string& Error() const { return m_error; }
+    bool Refused() const { return m_refused; }
+
+private:
+    bool Connect();
+    bool CreateSession();
+    bool SelectSources(CastSource source, const std::string& restoreToken);
+    bool Start(CastGrant* grant);
+    bool OpenRemote(CastGrant* grant);
+    void CloseSession();
+    // Calls a portal method whose answer comes as a Request's Response signal; returns the
+    // signal (a ref the caller unrefs) or null.
+    sd_bus_message* CallAndAwait(const char* method, sd_bus_message* call, const std::string& token);
+    sd_bus_message* NewCall(const char* member);
+    std::string NextToken();
+    bool Fail(const std::string& error);
+
+    const std::chrono::milliseconds m_timeout;
+    sd_bus* m_bus = nullptr;
+    std::string m_session;
+    unsigned m_tokens = 0;
+    uint32_t m_cursorModes = 0;
+    std::string m_error;
+    bool m_refused = false;
+};
+
+} // namespace rtmpcastrel

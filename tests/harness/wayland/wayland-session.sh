@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A private headless Wayland session for tests: D-Bus, sway (headless, pixman), PipeWire,
-# WirePlumber, the screen-cast portal with the rebuilt wlr backend, and a window that redraws
-# the output in a known colour (a static screen gives no frame after a backend's first cast).
+# WirePlumber, the permission store, the screen-cast portal with the rebuilt wlr backend, and
+# a window that redraws the output with a known picture, an ffmpeg lavfi graph (a static
+# screen gives no frame after a backend's first cast).
 #
-#   wayland-session.sh DIR [COLOUR]
+#   wayland-session.sh DIR [PICTURE]
 #
 # Runs as the session user (sway refuses root). DIR is a private folder of that user; the
 # session writes DIR/session.env (shell-sourceable: XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
@@ -13,7 +14,7 @@
 # ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused).
 set -uo pipefail
 dir=$1
-colour=${2:-0x3060c0}
+picture=${2:-color=c=0x3060c0:s=1280x720:rate=30}
 backend=${ZEL_WL_PORTAL_BACKEND:-/usr/local/lib/zelcast-test/xdg-desktop-portal-wlr}
 [ "$(id -u)" != 0 ] || { echo "wayland-session: run as a user, not root" >&2; exit 2; }
 [ -x "$backend" ] || { echo "wayland-session: no portal backend at $backend (scripts/setup.sh builds it)" >&2; exit 2; }
@@ -97,16 +98,20 @@ pids+=($!)
   fi
   echo "max_fps=30"
 } >"$dir/config/xdg-desktop-portal-wlr/config"
-"$backend" -l DEBUG >"$dir/portal-wlr.log" 2>&1 &
-pids+=($!)
 has_name() { dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
   org.freedesktop.DBus.GetNameOwner "string:$1"; }
+# The portal keeps grants (restore tokens) in the permission store, under XDG_DATA_HOME.
+/usr/libexec/xdg-permission-store >"$dir/permission-store.log" 2>&1 &
+pids+=($!)
+await has_name org.freedesktop.impl.portal.PermissionStore || fail "permission store did not start"
+"$backend" -l DEBUG >"$dir/portal-wlr.log" 2>&1 &
+pids+=($!)
 await has_name org.freedesktop.impl.portal.desktop.wlr || fail "portal backend did not start"
 /usr/libexec/xdg-desktop-portal -r >"$dir/portal.log" 2>&1 &
 pids+=($!)
 await has_name org.freedesktop.portal.Desktop || fail "portal did not start"
 
-SDL_VIDEODRIVER=wayland ffplay -loglevel error -fs -an -f lavfi -i "color=c=$colour:s=1280x720:rate=30" \
+SDL_VIDEODRIVER=wayland ffplay -loglevel error -fs -an -f lavfi -i "$picture" \
   >"$dir/redraw.log" 2>&1 &
 pids+=($!)
 redraw_mapped() { swaymsg -t get_tree | grep -q '"app_id": "ffplay"\|"name": "color'; }

@@ -88,9 +88,9 @@ void CScreenCaptureProxy::Init(HWND captureWnd, HWND mediaWnd) {
     CreateEngine();
     if (m_engine != nullptr) {
         SendScreenCaptureSettings();
-        SendScreenCastSettings();
         SendCommand("SetBframeCount", "BframeCount", m_bFrameCount);
         SendCommand("SetVBRQuality", "Quality", m_desktop.quality);
+        SendScreenCastSettings();
     }
     LoadRoomParameters();
 }

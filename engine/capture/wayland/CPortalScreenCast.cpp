@@ -1,5 +1,7 @@
 #include "capture/wayland/CPortalScreenCast.h"
 
+#include "platform/DesktopPortal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,64 +15,15 @@ namespace rtmpcastrel {
 
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+using namespace desktopportal;
+
 constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
 constexpr uint32_t kCursorEmbedded = 2;
 constexpr uint32_t kCursorHidden = 1;
 constexpr uint32_t kPersistUntilRevoked = 2;
-constexpr uint32_t kResponseCancelled = 1;
-
-using Clock = std::chrono::steady_clock;
 
 uint64_t Microseconds(std::chrono::milliseconds ms) {
     return uint64_t(ms.count()) * 1000;
-}
-
-// One "{sv}" entry of an options dictionary being built.
-template <typename T>
-int AppendOption(sd_bus_message* m, const char* key, char type, const char* signature, T value) {
-    int r = sd_bus_message_open_container(m, 'e', "sv");
-    if (r >= 0) r = sd_bus_message_append_basic(m, 's', key);
-    if (r >= 0) r = sd_bus_message_open_container(m, 'v', signature);
-    if (r >= 0) r = sd_bus_message_append_basic(m, type, value);
-    if (r >= 0) r = sd_bus_message_close_container(m);
-    if (r >= 0) r = sd_bus_message_close_container(m);
-    return r;
-}
-
-int AppendString(sd_bus_message* m, const char* key, const std::string& value) {
-    return AppendOption(m, key, 's', "s", value.c_str());
-}
-
-int AppendUint(sd_bus_message* m, const char* key, uint32_t value) {
-    return AppendOption(m, key, 'u', "u", &value);
-}
-
-// Walks an "a{sv}" at the read position; onEntry reads the variant it is given or returns
-// false to have it skipped.
-int ReadOptions(sd_bus_message* m, const std::function<bool(const char*, sd_bus_message*)>& onEntry) {
-    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
-    while (r >= 0 && (r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-        const char* key = nullptr;
-        r = sd_bus_message_read_basic(m, 's', &key);
-        if (r >= 0 && !onEntry(key, m)) {
-            r = sd_bus_message_skip(m, "v");
-        }
-        if (r >= 0) r = sd_bus_message_exit_container(m);
-    }
-    if (r >= 0) r = sd_bus_message_exit_container(m);
-    return r;
-}
-
-bool ReadStringVariant(sd_bus_message* m, std::string* out) {
-    const char* value = nullptr;
-    if (sd_bus_message_read(m, "v", "s", &value) < 0 &&
-        sd_bus_message_read(m, "v", "o", &value) < 0) {
-        return false;
-    }
-    *out = value ? value : "";
-    return true;
 }
 
 bool ReadPairVariant(sd_bus_message* m, int32_t* a, int32_t* b) {
@@ -108,14 +61,6 @@ bool ReadStreams(sd_bus_message* m, CastGrant* grant) {
     return sd_bus_message_exit_container(m) >= 0 && sd_bus_message_exit_container(m) >= 0;
 }
 
-int OnResponse(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    auto** slot = static_cast<sd_bus_message**>(userdata);
-    if (!*slot) {
-        *slot = sd_bus_message_ref(m);
-    }
-    return 0;
-}
-
 } // namespace
 
 CPortalScreenCast::CPortalScreenCast(std::chrono::milliseconds answerTimeout)
@@ -131,10 +76,6 @@ bool CPortalScreenCast::Fail(const std::string& error) {
     return false;
 }
 
-std::string CPortalScreenCast::NextToken() {
-    return "zelcast" + std::to_string(getpid()) + "_" + std::to_string(++m_tokens);
-}
-
 bool CPortalScreenCast::Connect() {
     const int r = sd_bus_open_user(&m_bus);
     if (r < 0) {
@@ -142,7 +83,7 @@ bool CPortalScreenCast::Connect() {
     }
     sd_bus_set_method_call_timeout(m_bus, Microseconds(m_timeout));
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int got = sd_bus_get_property_trivial(m_bus, kPortal, kPortalPath, kScreenCast,
+    const int got = sd_bus_get_property_trivial(m_bus, kService, kPath, kScreenCast,
                                                 "AvailableCursorModes", &error, 'u',
                                                 &m_cursorModes);
     const std::string reason = error.message ? error.message : "";
@@ -155,91 +96,48 @@ bool CPortalScreenCast::Connect() {
 
 sd_bus_message* CPortalScreenCast::NewCall(const char* member) {
     sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(m_bus, &call, kPortal, kPortalPath, kScreenCast, member) < 0) {
+    if (sd_bus_message_new_method_call(m_bus, &call, kService, kPath, kScreenCast, member) < 0) {
         return nullptr;
     }
     return call;
 }
 
-sd_bus_message* CPortalScreenCast::CallAndAwait(const char* method, sd_bus_message* call,
-                                                const std::string& token) {
-    // The answer comes on a request object named after our bus name and the token; listen
-    // before calling, so a quick answer is not missed.
-    const char* unique = nullptr;
-    sd_bus_get_unique_name(m_bus, &unique);
-    std::string sender = unique ? unique + 1 : "";
-    std::replace(sender.begin(), sender.end(), '.', '_');
-    const std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
-    sd_bus_message* response = nullptr;
-    sd_bus_slot* match = nullptr;
-    if (sd_bus_match_signal(m_bus, &match, kPortal, path.c_str(), "org.freedesktop.portal.Request",
-                            "Response", OnResponse, &response) < 0) {
-        sd_bus_message_unref(call);
-        Fail(std::string(method) + ": cannot listen for the answer");
-        return nullptr;
-    }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    const int r = sd_bus_call(m_bus, call, Microseconds(m_timeout), &error, &reply);
-    sd_bus_message_unref(call);
-    if (r < 0) {
-        Fail(std::string(method) + ": " + (error.message ? error.message : std::strerror(-r)));
-    }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    const auto until = Clock::now() + m_timeout;
-    while (r >= 0 && !response && Clock::now() < until) {
-        if (sd_bus_process(m_bus, nullptr) > 0) {
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (sd_bus_wait(m_bus, Microseconds(std::max(left, std::chrono::milliseconds(1)))) < 0) {
-            break;
-        }
-    }
-    sd_bus_slot_unref(match);
-    if (r >= 0 && !response) {
-        Fail(std::string(method) + ": the portal gave no answer in time");
-    }
-    return response;
+sd_bus_message* CPortalScreenCast::CallAndAwait(sd_bus_message* call, const std::string& token) {
+    return CallAndAwaitResponse(m_bus, call, token, m_timeout, &m_error);
 }
 
 bool CPortalScreenCast::CreateSession() {
-    const std::string token = NextToken();
+    const std::string token = NewToken();
     sd_bus_message* call = NewCall("CreateSession");
     if (!call || sd_bus_message_open_container(call, 'a', "{sv}") < 0 ||
         AppendString(call, "handle_token", token) < 0 ||
-        AppendString(call, "session_handle_token", NextToken()) < 0 ||
+        AppendString(call, "session_handle_token", NewToken()) < 0 ||
         sd_bus_message_close_container(call) < 0) {
         sd_bus_message_unref(call);
         return Fail("CreateSession: cannot build the call");
     }
-    sd_bus_message* response = CallAndAwait("CreateSession", call, token);
+    sd_bus_message* response = CallAndAwait(call, token);
     if (!response) {
         return false;
     }
-    uint32_t code = 0;
-    sd_bus_message_read_basic(response, 'u', &code);
-    ReadOptions(response, [&](const char* key, sd_bus_message* v) {
+    const unsigned code = TakeResponse(response, [&](const char* key, sd_bus_message* v) {
         return std::strcmp(key, "session_handle") == 0 && ReadStringVariant(v, &m_session);
     });
-    sd_bus_message_unref(response);
-    if (code != 0 || m_session.empty()) {
+    if (code != kGranted || m_session.empty()) {
         return Fail("CreateSession: the portal refused a session");
     }
     return true;
 }
 
 bool CPortalScreenCast::SelectSources(CastSource source, const std::string& restoreToken) {
-    const std::string token = NextToken();
+    const std::string token = NewToken();
     const uint32_t cursor = (m_cursorModes & kCursorEmbedded) ? kCursorEmbedded : kCursorHidden;
     sd_bus_message* call = NewCall("SelectSources");
     int r = call ? sd_bus_message_append_basic(call, 'o', m_session.c_str()) : -1;
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = AppendUint(call, "types", uint32_t(source));
-    const int single = 0;
-    if (r >= 0) r = AppendOption(call, "multiple", 'b', "b", &single);
+    if (r >= 0) r = AppendBool(call, "multiple", false);
     if (r >= 0 && (m_cursorModes & cursor)) r = AppendUint(call, "cursor_mode", cursor);
     if (r >= 0) r = AppendUint(call, "persist_mode", kPersistUntilRevoked);
     if (r >= 0 && !restoreToken.empty()) r = AppendString(call, "restore_token", restoreToken);
@@ -248,22 +146,20 @@ bool CPortalScreenCast::SelectSources(CastSource source, const std::string& rest
         sd_bus_message_unref(call);
         return Fail("SelectSources: cannot build the call");
     }
-    sd_bus_message* response = CallAndAwait("SelectSources", call, token);
+    sd_bus_message* response = CallAndAwait(call, token);
     if (!response) {
         return false;
     }
-    uint32_t code = 0;
-    sd_bus_message_read_basic(response, 'u', &code);
-    sd_bus_message_unref(response);
-    if (code != 0) {
-        m_refused = code == kResponseCancelled;
+    const unsigned code = TakeResponse(response, [](const char*, sd_bus_message*) { return false; });
+    if (code != kGranted) {
+        m_refused = code == kRefused;
         return Fail("SelectSources: the portal refused the source");
     }
     return true;
 }
 
 bool CPortalScreenCast::Start(CastGrant* grant) {
-    const std::string token = NextToken();
+    const std::string token = NewToken();
     sd_bus_message* call = NewCall("Start");
     int r = call ? sd_bus_message_append(call, "os", m_session.c_str(), "") : -1;
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
@@ -273,26 +169,21 @@ bool CPortalScreenCast::Start(CastGrant* grant) {
         sd_bus_message_unref(call);
         return Fail("Start: cannot build the call");
     }
-    sd_bus_message* response = CallAndAwait("Start", call, token);
+    sd_bus_message* response = CallAndAwait(call, token);
     if (!response) {
         return false;
     }
-    uint32_t code = 0;
     bool streams = false;
-    sd_bus_message_read_basic(response, 'u', &code);
-    if (code == 0) {
-        ReadOptions(response, [&](const char* key, sd_bus_message* v) {
-            if (std::strcmp(key, "streams") == 0) {
-                streams = ReadStreams(v, grant);
-                return streams;
-            }
-            return std::strcmp(key, "restore_token") == 0 && ReadStringVariant(v, &grant->restoreToken);
-        });
-    }
-    sd_bus_message_unref(response);
-    if (code != 0) {
-        // 1: the person (or the chooser) said no; 2: the backend could not start the cast.
-        m_refused = code == kResponseCancelled;
+    const unsigned code = TakeResponse(response, [&](const char* key, sd_bus_message* v) {
+        if (std::strcmp(key, "streams") == 0) {
+            streams = ReadStreams(v, grant);
+            return streams;
+        }
+        return std::strcmp(key, "restore_token") == 0 && ReadStringVariant(v, &grant->restoreToken);
+    });
+    if (code != kGranted) {
+        // The person (or the chooser) said no, or the backend could not start the cast.
+        m_refused = code == kRefused;
         return Fail(m_refused ? "the screen share was refused" : "the portal could not start the screen share");
     }
     if (!streams) {
@@ -331,7 +222,7 @@ void CPortalScreenCast::CloseSession() {
     if (m_session.empty() || !m_bus) {
         return;
     }
-    sd_bus_call_method(m_bus, kPortal, m_session.c_str(), "org.freedesktop.portal.Session", "Close",
+    sd_bus_call_method(m_bus, kService, m_session.c_str(), "org.freedesktop.portal.Session", "Close",
                        nullptr, nullptr, "");
     m_session.clear();
 }

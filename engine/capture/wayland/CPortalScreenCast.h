@@ -45,17 +45,14 @@ private:
     bool Start(CastGrant* grant);
     bool OpenRemote(CastGrant* grant);
     void CloseSession();
-    // Calls a portal method whose answer comes as a Request's Response signal; returns the
-    // signal (a ref the caller unrefs) or null.
-    sd_bus_message* CallAndAwait(const char* method, sd_bus_message* call, const std::string& token);
+    // The Response signal of a request (the caller unrefs it), or null with m_error.
+    sd_bus_message* CallAndAwait(sd_bus_message* call, const std::string& token);
     sd_bus_message* NewCall(const char* member);
-    std::string NextToken();
     bool Fail(const std::string& error);
 
     const std::chrono::milliseconds m_timeout;
     sd_bus* m_bus = nullptr;
     std::string m_session;
-    unsigned m_tokens = 0;
     uint32_t m_cursorModes = 0;
     std::string m_error;
     bool m_refused = false;

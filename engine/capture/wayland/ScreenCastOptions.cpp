@@ -1,5 +1,7 @@
 #include "capture/wayland/ScreenCastOptions.h"
 
+#include "platform/DesktopSession.h"
+
 #include <cstdlib>
 
 namespace rtmpcastrel {
@@ -34,7 +36,7 @@ bool UsesPortal(CapturePath path) {
     if (path != CapturePath::Auto) {
         return path == CapturePath::Portal;
     }
-    return !Environment("WAYLAND_DISPLAY").empty() || Environment("XDG_SESSION_TYPE") == "wayland";
+    return IsWaylandSession();
 }
 
 } // namespace rtmpcastrel

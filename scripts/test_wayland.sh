@@ -17,7 +17,7 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/bin" "$stage/lib" "$stage/home"
 cp build/bin/wayland_session_tests build/bin/rtmpcastrel-publish "$stage/bin/"
 cp build/lib/libRtmpCastrel.so "$stage/lib/"
-cp tests/harness/wayland/wayland-session.sh "$stage/"
+cp tests/harness/wayland/wayland-session.sh tests/harness/wayland/shortcuts-backend.py "$stage/"
 chmod 755 "$stage"
 run_as=()
 if [ "$(id -u)" = 0 ]; then

@@ -102,8 +102,9 @@ def main():
     bus = dbus.SessionBus()
     backend = Backend(bus, sys.argv[1])
     Presser(bus, backend)
-    dbus.service.BusName(sys.argv[1], bus)
+    name = dbus.service.BusName(sys.argv[1], bus)  # held while the loop runs
     GLib.MainLoop().run()
+    del name
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@
 # DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, ...) once the portal answers, then runs until SIGTERM,
 # stopping what it started by process id. Each wait is bounded (10 s); a peer that fails ends
 # the session with exit 1 and its log in DIR.
-# ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused).
+# ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused);
+# ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (shortcuts-backend.py beside this script).
 set -uo pipefail
 dir=$1
 picture=${2:-color=c=0x3060c0:s=1280x720:rate=30}
@@ -107,6 +108,19 @@ await has_name org.freedesktop.impl.portal.PermissionStore || fail "permission s
 "$backend" -l DEBUG >"$dir/portal-wlr.log" 2>&1 &
 pids+=($!)
 await has_name org.freedesktop.impl.portal.desktop.wlr || fail "portal backend did not start"
+# ZEL_WL_SHORTCUTS=1: a GlobalShortcuts backend too (Debian 12 has none for sway). The portal
+# reads the backends' .portal files from XDG_DESKTOP_PORTAL_DIR alone, so wlr's comes along.
+if [ -n "${ZEL_WL_SHORTCUTS:-}" ]; then
+  mkdir -p "$dir/portals"
+  cp /usr/share/xdg-desktop-portal/portals/wlr.portal "$dir/portals/"
+  printf '[portal]\nDBusName=org.freedesktop.impl.portal.desktop.zeltest\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=sway\n' \
+    >"$dir/portals/zeltest.portal"
+  export XDG_DESKTOP_PORTAL_DIR=$dir/portals
+  python3 "$(dirname "$0")/shortcuts-backend.py" org.freedesktop.impl.portal.desktop.zeltest \
+    >"$dir/shortcuts.log" 2>&1 &
+  pids+=($!)
+  await has_name org.freedesktop.impl.portal.desktop.zeltest || fail "shortcuts backend did not start"
+fi
 /usr/libexec/xdg-desktop-portal -r >"$dir/portal.log" 2>&1 &
 pids+=($!)
 await has_name org.freedesktop.portal.Desktop || fail "portal did not start"

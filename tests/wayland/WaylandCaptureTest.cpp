@@ -5,11 +5,14 @@
 
 #include "EngineTestPeers.h"
 #include "PeerHarness.h"
+#include "RecordingNotify.h"
 #include "WaylandSession.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +101,17 @@ protected:
         return env;
     }
 
+    // A second of the live stream read back from the server: its average colour.
+    Colour LiveColour(const std::string& stream, const std::string& name) {
+        const std::string copy = m_dir.File(name + ".flv");
+        const zeltest::RunResult read = zeltest::ChildProcess::Run(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m_rtmp->StreamUrl(stream), "-c",
+             "copy", "-t", "2", copy},
+            20s);
+        EXPECT_EQ(read.exitCode, 0) << read.output;
+        return AverageColour(copy, 1.0);
+    }
+
     // Broadcasts `stream` with `options` and reads a second of it back from the server;
     // the average colour of that second (all -1 when nothing came).
     Colour BroadcastColour(const std::string& stream, const std::vector<std::string>& options) {
@@ -109,18 +123,9 @@ protected:
             ADD_FAILURE() << "not published\n" << (tool ? tool->Log() : "");
             return {};
         }
-        const std::string copy = m_dir.File(stream + ".flv");
-        const zeltest::RunResult read = zeltest::ChildProcess::Run(
-            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m_rtmp->StreamUrl(stream), "-c",
-             "copy", "-t", "2", copy},
-            20s);
+        const Colour colour = LiveColour(stream, stream);
         tool->Stop();
         m_lastLog = tool->Log();
-        EXPECT_EQ(read.exitCode, 0) << read.output;
-        const Colour colour = AverageColour(copy, 1.0);
-        if (colour.r < 0) {
-            m_lastLog += zeltest::ChildProcess::Run({"ffprobe", "-v", "error", "-show_format", copy}).output;
-        }
         return colour;
     }
 
@@ -144,6 +149,35 @@ TEST_F(WaylandCapture, TheRectangleIsCutFromTheMonitor) {
     EXPECT_TRUE(Near(left, 0xc0, 0x40, 0x40)) << Describe(left) << "\n" << m_lastLog;
     const Colour right = BroadcastColour("right", {"--rect", "900,500,320,180", "--size", "320x180"});
     EXPECT_TRUE(Near(right, 0x40, 0xc0, 0x40)) << Describe(right) << "\n" << m_lastLog;
+}
+
+TEST_F(WaylandCapture, TheRegionFollowsTheCaptureFrameWhileLive) {
+    StartSession(kHalves);
+    // The engine in this process, as the program loads it, in the session's environment.
+    for (const std::string& entry : ToolEnvironment()) {
+        const size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    void* library = dlopen((ProgramFolder() + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto create = reinterpret_cast<CreateRtmpPublishManagerFn>(
+        dlsym(library, kCreateRtmpPublishManagerSymbol));
+    ASSERT_NE(create, nullptr);
+    enginetest::RecordingNotify notify;
+    IRtmpPublishManager* engine = create(&notify);
+    engine->SelectAudioDevice(-1);
+    engine->SetVideoParams(320, 180, 30, 300000, 0, 15);
+    engine->SetCaptureRect(0, 320, 180, 40, 40);
+    engine->SetPublishUrl(m_rtmp->Url().c_str(), "live", "moving");
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("moving"); }, 10s));
+    const Colour before = LiveColour("moving", "before");
+    engine->SetCaptureRect(0, 320, 180, 900, 500); // the frame moved onto the green half
+    const Colour after = LiveColour("moving", "after");
+    engine->Stop();
+    engine->Release();
+    EXPECT_TRUE(Near(before, 0xc0, 0x40, 0x40)) << Describe(before);
+    EXPECT_TRUE(Near(after, 0x40, 0xc0, 0x40)) << Describe(after);
 }
 
 TEST_F(WaylandCapture, TheNextBroadcastAndARestartUseTheKeptGrant) {

@@ -36,6 +36,13 @@ std::string ShortcutTrigger(unsigned modifiers, unsigned key) {
 
 CPortalGlobalHotKey::CPortalGlobalHotKey(std::string id) : m_id(std::move(id)) {}
 
+bool CPortalGlobalHotKey::Answered(unsigned code) {
+    if (code == kFailed) {
+        std::fprintf(stderr, "zelcast: global shortcuts: %s\n", m_error.c_str());
+    }
+    return code == kGranted;
+}
+
 CPortalGlobalHotKey::~CPortalGlobalHotKey() {
     Unregister();
     sd_bus_flush_close_unref(m_bus);
@@ -67,20 +74,12 @@ bool CPortalGlobalHotKey::CreateSession() {
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = AppendString(call, "session_handle_token", NewToken());
     if (r >= 0) r = sd_bus_message_close_container(call);
-    if (r < 0) {
-        sd_bus_message_unref(call);
-        return false;
-    }
-    std::string error;
-    sd_bus_message* response = CallAndAwaitResponse(m_bus, call, token, kAnswerTimeout, &error);
-    if (!response) {
-        std::fprintf(stderr, "zelcast: global shortcuts: %s\n", error.c_str());
-        return false;
-    }
-    const unsigned code = TakeResponse(response, [&](const char* key, sd_bus_message* v) {
-        return std::strcmp(key, "session_handle") == 0 && ReadStringVariant(v, &m_session);
-    });
-    return code == kGranted && !m_session.empty();
+    const bool granted = Answered(Ask(m_bus, call, r, token, kAnswerTimeout, &m_error,
+                                      [&](const char* key, sd_bus_message* v) {
+                                          return std::strcmp(key, "session_handle") == 0 &&
+                                                 ReadStringVariant(v, &m_session);
+                                      }));
+    return granted && !m_session.empty();
 }
 
 bool CPortalGlobalHotKey::Bind(unsigned modifiers, unsigned key) {
@@ -100,17 +99,7 @@ bool CPortalGlobalHotKey::Bind(unsigned modifiers, unsigned key) {
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = sd_bus_message_close_container(call);
-    if (r < 0) {
-        sd_bus_message_unref(call);
-        return false;
-    }
-    std::string error;
-    sd_bus_message* response = CallAndAwaitResponse(m_bus, call, token, kAnswerTimeout, &error);
-    if (!response) {
-        std::fprintf(stderr, "zelcast: global shortcuts: %s\n", error.c_str());
-        return false;
-    }
-    return TakeResponse(response, [](const char*, sd_bus_message*) { return false; }) == kGranted;
+    return Answered(Ask(m_bus, call, r, token, kAnswerTimeout, &m_error));
 }
 
 int CPortalGlobalHotKey::OnActivated(sd_bus_message* m, void* self, void*) {

@@ -31,6 +31,8 @@ private:
     bool Connect();
     bool CreateSession();
     bool Bind(unsigned modifiers, unsigned key);
+    // True for a granted request; a failed one is told on standard error.
+    bool Answered(unsigned code);
     void ReadSignals();
     static int OnActivated(sd_bus_message* m, void* self, void* error);
 
@@ -39,6 +41,7 @@ private:
     std::string m_session;
     sd_bus_slot* m_activated = nullptr;
     std::function<void()> m_pressed;
+    std::string m_error;
     int m_wake = -1; // eventfd that ends the reading thread
     std::thread m_reader;
 };

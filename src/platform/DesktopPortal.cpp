@@ -46,6 +46,11 @@ std::string RequestPath(sd_bus* bus, const std::string& token) {
     return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
 }
 
+std::string MethodOf(sd_bus_message* call) {
+    const char* member = sd_bus_message_get_member(call);
+    return member ? member : "call";
+}
+
 } // namespace
 
 int AppendString(sd_bus_message* m, const char* key, const std::string& value) {
@@ -92,8 +97,7 @@ std::string NewToken() {
 
 sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const std::string& token,
                                      std::chrono::milliseconds timeout, std::string* error) {
-    const char* member = sd_bus_message_get_member(call);
-    const std::string method = member ? member : "call";
+    const std::string method = MethodOf(call);
     // Listen before calling, so a quick answer is not missed.
     sd_bus_message* response = nullptr;
     sd_bus_slot* match = nullptr;
@@ -130,15 +134,31 @@ sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const st
     return response;
 }
 
-unsigned TakeResponse(sd_bus_message* response,
-                      const std::function<bool(const char*, sd_bus_message*)>& onResult) {
-    uint32_t code = 2;
+unsigned Ask(sd_bus* bus, sd_bus_message* call, int built, const std::string& token,
+             std::chrono::milliseconds timeout, std::string* error,
+             const std::function<bool(const char*, sd_bus_message*)>& onResult) {
+    const std::string method = MethodOf(call);
+    if (built < 0) {
+        *error = method + ": cannot build the call";
+        sd_bus_message_unref(call);
+        return kFailed;
+    }
+    sd_bus_message* response = CallAndAwaitResponse(bus, call, token, timeout, error);
+    if (!response) {
+        return kFailed;
+    }
+    uint32_t code = kFailed;
+    const auto skipAll = [](const char*, sd_bus_message*) { return false; };
     if (sd_bus_message_read_basic(response, 'u', &code) < 0) {
-        code = 2;
-    } else if (code == kGranted && ReadOptions(response, onResult) < 0) {
-        code = 2;
+        code = kFailed;
+    } else if (code == kGranted && ReadOptions(response, onResult ? onResult : skipAll) < 0) {
+        *error = "the portal's answer cannot be read";
+        code = kFailed;
     }
     sd_bus_message_unref(response);
+    if (code != kGranted && code != kRefused && error->empty()) {
+        *error = method + ": the portal could not do it";
+    }
     return code;
 }
 

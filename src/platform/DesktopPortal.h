@@ -18,6 +18,7 @@ inline constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 // The Response codes: granted, refused by the person, failed otherwise.
 inline constexpr unsigned kGranted = 0;
 inline constexpr unsigned kRefused = 1;
+inline constexpr unsigned kFailed = 2;
 
 // One "{sv}" entry of an options dictionary being built (sd-bus results: < 0 on failure).
 int AppendString(sd_bus_message* m, const char* key, const std::string& value);
@@ -38,9 +39,11 @@ std::string NewToken();
 sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const std::string& token,
                                      std::chrono::milliseconds timeout, std::string* error);
 
-// Reads the response code and runs onResult over the results of a Response signal, then
-// releases it. kRefused and others pass through; a malformed signal counts as a failure (2).
-unsigned TakeResponse(sd_bus_message* response,
-                      const std::function<bool(const char*, sd_bus_message*)>& onResult);
+// A request from start to end: sends `call` (built: the last sd-bus result of building it;
+// < 0 releases it unsent), waits for its Response and runs onResult (if any) over the results
+// of a granted one. The response code; kFailed with *error when no answer came.
+unsigned Ask(sd_bus* bus, sd_bus_message* call, int built, const std::string& token,
+             std::chrono::milliseconds timeout, std::string* error,
+             const std::function<bool(const char*, sd_bus_message*)>& onResult = {});
 
 } // namespace desktopportal

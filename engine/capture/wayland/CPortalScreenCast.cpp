@@ -102,31 +102,28 @@ sd_bus_message* CPortalScreenCast::NewCall(const char* member) {
     return call;
 }
 
-sd_bus_message* CPortalScreenCast::CallAndAwait(sd_bus_message* call, const std::string& token) {
-    return CallAndAwaitResponse(m_bus, call, token, m_timeout, &m_error);
+unsigned CPortalScreenCast::Ask(sd_bus_message* call, int built, const std::string& token,
+                                const std::function<bool(const char*, sd_bus_message*)>& onResult) {
+    const unsigned code = desktopportal::Ask(m_bus, call, built, token, m_timeout, &m_error, onResult);
+    // The person (or the chooser) said no; anything else is the portal's failure.
+    m_refused = code == kRefused;
+    return code;
 }
 
 bool CPortalScreenCast::CreateSession() {
     const std::string token = NewToken();
     sd_bus_message* call = NewCall("CreateSession");
-    if (!call || sd_bus_message_open_container(call, 'a', "{sv}") < 0 ||
-        AppendString(call, "handle_token", token) < 0 ||
-        AppendString(call, "session_handle_token", NewToken()) < 0 ||
-        sd_bus_message_close_container(call) < 0) {
-        sd_bus_message_unref(call);
-        return Fail("CreateSession: cannot build the call");
-    }
-    sd_bus_message* response = CallAndAwait(call, token);
-    if (!response) {
-        return false;
-    }
-    const unsigned code = TakeResponse(response, [&](const char* key, sd_bus_message* v) {
+    int r = call ? sd_bus_message_open_container(call, 'a', "{sv}") : -1;
+    if (r >= 0) r = AppendString(call, "handle_token", token);
+    if (r >= 0) r = AppendString(call, "session_handle_token", NewToken());
+    if (r >= 0) r = sd_bus_message_close_container(call);
+    const unsigned code = Ask(call, r, token, [&](const char* key, sd_bus_message* v) {
         return std::strcmp(key, "session_handle") == 0 && ReadStringVariant(v, &m_session);
     });
-    if (code != kGranted || m_session.empty()) {
-        return Fail("CreateSession: the portal refused a session");
+    if (code == kGranted && m_session.empty()) {
+        return Fail("CreateSession: the portal gave no session");
     }
-    return true;
+    return code == kGranted || (code == kRefused && Fail("the portal refused a session"));
 }
 
 bool CPortalScreenCast::SelectSources(CastSource source, const std::string& restoreToken) {
@@ -142,20 +139,8 @@ bool CPortalScreenCast::SelectSources(CastSource source, const std::string& rest
     if (r >= 0) r = AppendUint(call, "persist_mode", kPersistUntilRevoked);
     if (r >= 0 && !restoreToken.empty()) r = AppendString(call, "restore_token", restoreToken);
     if (r >= 0) r = sd_bus_message_close_container(call);
-    if (r < 0) {
-        sd_bus_message_unref(call);
-        return Fail("SelectSources: cannot build the call");
-    }
-    sd_bus_message* response = CallAndAwait(call, token);
-    if (!response) {
-        return false;
-    }
-    const unsigned code = TakeResponse(response, [](const char*, sd_bus_message*) { return false; });
-    if (code != kGranted) {
-        m_refused = code == kRefused;
-        return Fail("SelectSources: the portal refused the source");
-    }
-    return true;
+    const unsigned code = Ask(call, r, token);
+    return code == kGranted || (code == kRefused && Fail("the screen share was refused"));
 }
 
 bool CPortalScreenCast::Start(CastGrant* grant) {
@@ -165,31 +150,21 @@ bool CPortalScreenCast::Start(CastGrant* grant) {
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = sd_bus_message_close_container(call);
-    if (r < 0) {
-        sd_bus_message_unref(call);
-        return Fail("Start: cannot build the call");
-    }
-    sd_bus_message* response = CallAndAwait(call, token);
-    if (!response) {
-        return false;
-    }
     bool streams = false;
-    const unsigned code = TakeResponse(response, [&](const char* key, sd_bus_message* v) {
+    const unsigned code = Ask(call, r, token, [&](const char* key, sd_bus_message* v) {
         if (std::strcmp(key, "streams") == 0) {
             streams = ReadStreams(v, grant);
             return streams;
         }
         return std::strcmp(key, "restore_token") == 0 && ReadStringVariant(v, &grant->restoreToken);
     });
+    if (code == kRefused) {
+        return Fail("the screen share was refused");
+    }
     if (code != kGranted) {
-        // The person (or the chooser) said no, or the backend could not start the cast.
-        m_refused = code == kRefused;
-        return Fail(m_refused ? "the screen share was refused" : "the portal could not start the screen share");
+        return false;
     }
-    if (!streams) {
-        return Fail("Start: the portal granted no stream");
-    }
-    return true;
+    return streams || Fail("Start: the portal granted no stream");
 }
 
 bool CPortalScreenCast::OpenRemote(CastGrant* grant) {

@@ -7,6 +7,7 @@
 #include "capture/wayland/StreamPixels.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 struct sd_bus;
@@ -45,8 +46,9 @@ private:
     bool Start(CastGrant* grant);
     bool OpenRemote(CastGrant* grant);
     void CloseSession();
-    // The Response signal of a request (the caller unrefs it), or null with m_error.
-    sd_bus_message* CallAndAwait(sd_bus_message* call, const std::string& token);
+    // One request (desktopportal::Ask), its failure in m_error, its refusal in m_refused.
+    unsigned Ask(sd_bus_message* call, int built, const std::string& token,
+                 const std::function<bool(const char*, sd_bus_message*)>& onResult = {});
     sd_bus_message* NewCall(const char* member);
     bool Fail(const std::string& error);
 

@@ -3,7 +3,8 @@
 # Wayland sessions (tests/wayland). sway refuses root, and the portal refuses a caller of
 # another user, so the suite runs as an unprivileged user (ZEL_WAYLAND_USER, default nobody)
 # from a copy of the programs it can read. Needs the plain build (build/) and no display.
-# Prints "wayland: N passed, N failed" last.
+# Arguments go to the test program (--gtest_filter=...). Prints "wayland: N passed, N failed"
+# last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,7 +29,7 @@ fi
 set +e
 (cd "$stage/home" && "${run_as[@]}" env HOME="$stage/home" TMPDIR=/tmp \
    ZEL_WAYLAND_SESSION="$stage/wayland-session.sh" \
-   "$stage/bin/wayland_session_tests" --gtest_output=xml:"$stage/home/report.xml") 2>&1 |
+   "$stage/bin/wayland_session_tests" "$@") 2>&1 |
   tee "$stage/out.log"
 status=${PIPESTATUS[0]}
 set -e

@@ -74,7 +74,7 @@ bool CPortalGlobalHotKey::CreateSession() {
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = AppendString(call, "session_handle_token", NewToken());
     if (r >= 0) r = sd_bus_message_close_container(call);
-    const bool granted = Answered(Ask(m_bus, call, r, token, kAnswerTimeout, &m_error,
+    const bool granted = Answered(Ask(m_bus, call, r, token, Waits{kAnswerTimeout}, &m_error,
                                       [&](const char* key, sd_bus_message* v) {
                                           return std::strcmp(key, "session_handle") == 0 &&
                                                  ReadStringVariant(v, &m_session);
@@ -99,7 +99,7 @@ bool CPortalGlobalHotKey::Bind(unsigned modifiers, unsigned key) {
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
     if (r >= 0) r = AppendString(call, "handle_token", token);
     if (r >= 0) r = sd_bus_message_close_container(call);
-    return Answered(Ask(m_bus, call, r, token, kAnswerTimeout, &m_error));
+    return Answered(Ask(m_bus, call, r, token, Waits{kAnswerTimeout}, &m_error));
 }
 
 int CPortalGlobalHotKey::OnActivated(sd_bus_message* m, void* self, void*) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <systemd/sd-bus.h>
@@ -96,7 +98,7 @@ std::string NewToken() {
 }
 
 sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const std::string& token,
-                                     std::chrono::milliseconds timeout, std::string* error) {
+                                     const Waits& waits, std::string* error) {
     const std::string method = MethodOf(call);
     // Listen before calling, so a quick answer is not missed.
     sd_bus_message* response = nullptr;
@@ -110,32 +112,37 @@ sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const st
     }
     sd_bus_error callError = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    const int r = sd_bus_call(bus, call, Microseconds(timeout), &callError, &reply);
+    const int r = sd_bus_call(bus, call, Microseconds(waits.timeout), &callError, &reply);
     sd_bus_message_unref(call);
     sd_bus_message_unref(reply);
     if (r < 0) {
         *error = method + ": " + (callError.message ? callError.message : std::strerror(-r));
     }
     sd_bus_error_free(&callError);
-    const auto until = Clock::now() + timeout;
-    while (r >= 0 && !response && Clock::now() < until) {
+    const auto until = Clock::now() + waits.timeout;
+    bool woken = false;
+    while (r >= 0 && !response && !woken && Clock::now() < until) {
         if (sd_bus_process(bus, nullptr) > 0) {
             continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (sd_bus_wait(bus, Microseconds(left)) < 0) {
+        pollfd fds[2] = {{sd_bus_get_fd(bus), short(sd_bus_get_events(bus)), 0},
+                         {waits.wakeFd, POLLIN, 0}};
+        if (poll(fds, waits.wakeFd >= 0 ? 2 : 1, int(std::max<int64_t>(left.count(), 1))) < 0 &&
+            errno != EINTR) {
             break;
         }
+        woken = (fds[1].revents & POLLIN) != 0;
     }
     sd_bus_slot_unref(match);
     if (r >= 0 && !response) {
-        *error = method + ": the portal gave no answer in time";
+        *error = method + (woken ? ": given up" : ": the portal gave no answer in time");
     }
     return response;
 }
 
 unsigned Ask(sd_bus* bus, sd_bus_message* call, int built, const std::string& token,
-             std::chrono::milliseconds timeout, std::string* error,
+             const Waits& waits, std::string* error,
              const std::function<bool(const char*, sd_bus_message*)>& onResult) {
     const std::string method = MethodOf(call);
     if (built < 0) {
@@ -143,7 +150,7 @@ unsigned Ask(sd_bus* bus, sd_bus_message* call, int built, const std::string& to
         sd_bus_message_unref(call);
         return kFailed;
     }
-    sd_bus_message* response = CallAndAwaitResponse(bus, call, token, timeout, error);
+    sd_bus_message* response = CallAndAwaitResponse(bus, call, token, waits, error);
     if (!response) {
         return kFailed;
     }

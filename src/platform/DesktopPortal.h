@@ -30,20 +30,26 @@ int ReadOptions(sd_bus_message* m, const std::function<bool(const char*, sd_bus_
 // A variant holding a string or an object path.
 bool ReadStringVariant(sd_bus_message* m, std::string* out);
 
+// How long a request may take: at most `timeout` for the call and as long again for the
+// answer; a readable wakeFd (an eventfd, -1: none) gives up at once.
+struct Waits {
+    std::chrono::milliseconds timeout;
+    int wakeFd = -1;
+};
+
 // A handle_token unique in this process.
 std::string NewToken();
 
 // Sends `call` (released here), whose options carry handle_token = token, and waits for the
-// Response of its request: at most `timeout` for the call and as long again for the answer.
-// The Response signal (the caller unrefs it), or null with *error.
+// Response of its request. The Response signal (the caller unrefs it), or null with *error.
 sd_bus_message* CallAndAwaitResponse(sd_bus* bus, sd_bus_message* call, const std::string& token,
-                                     std::chrono::milliseconds timeout, std::string* error);
+                                     const Waits& waits, std::string* error);
 
 // A request from start to end: sends `call` (built: the last sd-bus result of building it;
 // < 0 releases it unsent), waits for its Response and runs onResult (if any) over the results
 // of a granted one. The response code; kFailed with *error when no answer came.
 unsigned Ask(sd_bus* bus, sd_bus_message* call, int built, const std::string& token,
-             std::chrono::milliseconds timeout, std::string* error,
+             const Waits& waits, std::string* error,
              const std::function<bool(const char*, sd_bus_message*)>& onResult = {});
 
 } // namespace desktopportal

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <thread>
@@ -189,6 +190,28 @@ TEST_F(WaylandCapture, TheNextBroadcastAndARestartUseTheKeptGrant) {
     const Colour second = BroadcastColour("second", {"--size", "640x360"});
     EXPECT_TRUE(Near(second, 0x30, 0x60, 0xc0)) << Describe(second) << "\n" << m_lastLog;
     EXPECT_EQ(TimesAsked(), 1) << "the chooser (which now refuses) was asked again";
+}
+
+TEST_F(WaylandCapture, AShareTheDesktopEndsIsToldAndTheBroadcastGoesOn) {
+    StartSession(kBlue);
+    auto tool = zeltest::ChildProcess::Start(
+        {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "lost", "--mic", "none",
+         "--seconds", "10", "--size", "640x360", "--keyint", "15"},
+        ToolEnvironment(), m_dir.File("lost.log"));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("lost"); }, 10s));
+    // The first pictures have come once the stream carries the monitor's colour.
+    EXPECT_TRUE(Near(LiveColour("lost", "lost-before"), 0x30, 0x60, 0xc0));
+    // The desktop ends the share (its screen-cast service goes away, taking the stream).
+    const pid_t backend = std::atoi(zeltest::ReadTextFile(m_session->Dir().File("portal-backend.pid")).c_str());
+    ASSERT_GT(backend, 0);
+    ASSERT_EQ(kill(backend, SIGTERM), 0);
+    const std::optional<int> exit = tool->WaitExit(20s);
+    ASSERT_TRUE(exit.has_value()) << tool->Log();
+    const std::vector<std::string> statuses = enginetest::StatusLines(tool->Log());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Video.Capture.Error"), statuses.end())
+        << tool->Log();
+    EXPECT_NE(tool->Log().find("summary: published=yes"), std::string::npos) << tool->Log();
 }
 
 TEST_F(WaylandCapture, ARefusedGrantIsToldAndNothingHangs) {

@@ -53,9 +53,28 @@ const spa_pod* FormatOffer(spa_pod_builder* builder) {
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate)));
 }
 
+// PipeWire's listener macro casts the C way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+void ListenToRegistry(pw_registry* registry, spa_hook* hook, const pw_registry_events* events,
+                      void* data) {
+    pw_registry_add_listener(registry, hook, events, data);
+}
+#pragma GCC diagnostic pop
+
 } // namespace
 
 struct CPipeWireStream::Events {
+    static const pw_registry_events& Registry() {
+        static const pw_registry_events events = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global_remove = &CPipeWireStream::OnGlobalRemoved;
+            return e;
+        }();
+        return events;
+    }
+
     static const pw_stream_events& Table() {
         static const pw_stream_events events = [] {
             pw_stream_events e{};
@@ -65,6 +84,7 @@ struct CPipeWireStream::Events {
                 OnStateChanged(self, int(state), error);
             };
             e.param_changed = &CPipeWireStream::OnParamChanged;
+            e.remove_buffer = &CPipeWireStream::OnRemoveBuffer;
             e.process = &CPipeWireStream::OnProcess;
             return e;
         }();
@@ -92,6 +112,12 @@ bool CPipeWireStream::Open(int fd, uint32_t node) {
     pw_thread_loop_lock(m_loop);
     m_core = pw_context_connect_fd(m_context, fd, nullptr, 0);
     if (m_core) {
+        // The source's node leaving the graph is how a share the desktop ends shows here.
+        m_node = node;
+        m_registry = pw_core_get_registry(m_core, PW_VERSION_REGISTRY, 0);
+        if (m_registry) {
+            ListenToRegistry(m_registry, &m_registryListener, &Events::Registry(), this);
+        }
         m_stream = pw_stream_new(m_core, "Zelcast screen",
                                  pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                                    "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -125,6 +151,11 @@ void CPipeWireStream::Close() {
             spa_hook_remove(&m_listener);
             pw_stream_destroy(m_stream);
             m_stream = nullptr;
+        }
+        if (m_registry) {
+            spa_hook_remove(&m_registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(m_registry));
+            m_registry = nullptr;
         }
         pw_thread_loop_unlock(m_loop);
         pw_thread_loop_stop(m_loop);
@@ -175,6 +206,21 @@ void CPipeWireStream::OnParamChanged(void* self, uint32_t id, const spa_pod* par
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))))};
     pw_stream_update_params(stream->m_stream, params, 1);
+}
+
+void CPipeWireStream::OnGlobalRemoved(void* self, uint32_t id) {
+    auto* stream = static_cast<CPipeWireStream*>(self);
+    if (id == stream->m_node) {
+        stream->m_ended = true;
+    }
+}
+
+void CPipeWireStream::OnRemoveBuffer(void* self, pw_buffer* buffer) {
+    // The stream takes its buffers back when it ends or renegotiates: never read a lost one.
+    auto* stream = static_cast<CPipeWireStream*>(self);
+    if (stream->m_held == buffer) {
+        stream->m_held = nullptr;
+    }
 }
 
 void CPipeWireStream::OnProcess(void* self) {

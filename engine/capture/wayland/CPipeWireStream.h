@@ -17,6 +17,7 @@ struct pw_context;
 struct pw_core;
 struct pw_stream;
 struct pw_buffer;
+struct pw_registry;
 struct spa_pod;
 
 namespace rtmpcastrel {
@@ -50,6 +51,8 @@ private:
     static void OnStateChanged(void* self, int state, const char* error);
     static void OnParamChanged(void* self, uint32_t id, const spa_pod* param);
     static void OnProcess(void* self);
+    static void OnRemoveBuffer(void* self, pw_buffer* buffer);
+    static void OnGlobalRemoved(void* self, uint32_t id);
     void Close();
 
     pw_thread_loop* m_loop = nullptr;
@@ -57,6 +60,9 @@ private:
     pw_core* m_core = nullptr;
     pw_stream* m_stream = nullptr;
     spa_hook m_listener{};
+    pw_registry* m_registry = nullptr;
+    spa_hook m_registryListener{};
+    uint32_t m_node = 0;
     pw_buffer* m_held = nullptr; // under the loop's lock
     StreamPixelOrder m_order = StreamPixelOrder::Unsupported;
     int32_t m_width = 0;

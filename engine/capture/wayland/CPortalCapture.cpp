@@ -4,18 +4,25 @@
 #include "encode/CVideoScaler.h"
 
 #include <cstdio>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
 namespace rtmpcastrel {
 
 CPortalCapture::CPortalCapture(ScreenCastOptions options)
-    : m_options(std::move(options)),
-      m_portal(std::chrono::milliseconds(m_options.answerTimeoutMs)) {}
+    : m_options(std::move(options)), m_wake(eventfd(0, EFD_CLOEXEC)),
+      m_portal(std::chrono::milliseconds(m_options.answerTimeoutMs), m_wake) {}
 
 CPortalCapture::~CPortalCapture() {
     if (m_worker.joinable()) {
-        m_worker.join(); // bounded: every portal wait is
+        // A chooser still open on the desktop: stop waiting for it.
+        const uint64_t one = 1;
+        (void)!write(m_wake, &one, sizeof one);
+        m_worker.join();
+    }
+    if (m_wake >= 0) {
+        close(m_wake);
     }
 }
 
@@ -48,7 +55,7 @@ void CPortalCapture::Grant() {
 }
 
 bool CPortalCapture::TakeFailure() {
-    const bool failed = m_failed || (m_ready && m_stream->Ended());
+    const bool failed = m_failed || (m_ready && (m_stream->Ended() || m_portal.Ended()));
     if (!failed || m_failureTold) {
         return false;
     }

@@ -40,6 +40,7 @@ private:
     void Grant();
 
     const ScreenCastOptions m_options;
+    const int m_wake; // eventfd: the destructor ends the worker's waits
     CPortalScreenCast m_portal;
     CastGrant m_grant;
     std::unique_ptr<CPipeWireStream> m_stream;

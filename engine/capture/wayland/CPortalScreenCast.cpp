@@ -3,7 +3,6 @@
 #include "platform/DesktopPortal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -63,8 +62,8 @@ bool ReadStreams(sd_bus_message* m, CastGrant* grant) {
 
 } // namespace
 
-CPortalScreenCast::CPortalScreenCast(std::chrono::milliseconds answerTimeout)
-    : m_timeout(answerTimeout) {}
+CPortalScreenCast::CPortalScreenCast(std::chrono::milliseconds answerTimeout, int wakeFd)
+    : m_timeout(answerTimeout), m_wakeFd(wakeFd) {}
 
 CPortalScreenCast::~CPortalScreenCast() {
     CloseSession();
@@ -104,7 +103,7 @@ sd_bus_message* CPortalScreenCast::NewCall(const char* member) {
 
 unsigned CPortalScreenCast::Ask(sd_bus_message* call, int built, const std::string& token,
                                 const std::function<bool(const char*, sd_bus_message*)>& onResult) {
-    const unsigned code = desktopportal::Ask(m_bus, call, built, token, m_timeout, &m_error, onResult);
+    const unsigned code = desktopportal::Ask(m_bus, call, built, token, {m_timeout, m_wakeFd}, &m_error, onResult);
     // The person (or the chooser) said no; anything else is the portal's failure.
     m_refused = code == kRefused;
     return code;
@@ -122,6 +121,16 @@ bool CPortalScreenCast::CreateSession() {
     });
     if (code == kGranted && m_session.empty()) {
         return Fail("CreateSession: the portal gave no session");
+    }
+    if (code == kGranted &&
+        sd_bus_match_signal(m_bus, &m_closedMatch, kService, m_session.c_str(),
+                            "org.freedesktop.portal.Session", "Closed",
+                            [](sd_bus_message*, void* closed, sd_bus_error*) {
+                                *static_cast<bool*>(closed) = true;
+                                return 0;
+                            },
+                            &m_closed) < 0) {
+        return Fail("CreateSession: cannot listen for the session's end");
     }
     return code == kGranted || (code == kRefused && Fail("the portal refused a session"));
 }
@@ -193,8 +202,15 @@ bool CPortalScreenCast::OpenRemote(CastGrant* grant) {
     return true;
 }
 
+bool CPortalScreenCast::Ended() {
+    while (!m_closed && sd_bus_process(m_bus, nullptr) > 0) {
+    }
+    return m_closed;
+}
+
 void CPortalScreenCast::CloseSession() {
-    if (m_session.empty() || !m_bus) {
+    m_closedMatch = sd_bus_slot_unref(m_closedMatch);
+    if (m_session.empty() || !m_bus || m_closed) {
         return;
     }
     sd_bus_call_method(m_bus, kService, m_session.c_str(), "org.freedesktop.portal.Session", "Close",

@@ -12,10 +12,12 @@
 
 struct sd_bus;
 struct sd_bus_message;
+struct sd_bus_slot;
 
 namespace rtmpcastrel {
 
-enum class CastSource { Monitor = 1, Window = 2 };
+// The portal's source types.
+enum class CastSource { Monitor = 1 };
 
 struct CastGrant {
     int pipewireFd = -1; // owned by the caller
@@ -26,8 +28,9 @@ struct CastGrant {
 
 class CPortalScreenCast {
 public:
-    // answerTimeout bounds each wait for the portal's answer (the chooser included).
-    explicit CPortalScreenCast(std::chrono::milliseconds answerTimeout);
+    // answerTimeout bounds each wait for the portal's answer (the chooser included); a
+    // readable wakeFd (an eventfd) ends a wait at once.
+    CPortalScreenCast(std::chrono::milliseconds answerTimeout, int wakeFd);
     ~CPortalScreenCast();
     CPortalScreenCast(const CPortalScreenCast&) = delete;
     CPortalScreenCast& operator=(const CPortalScreenCast&) = delete;
@@ -38,6 +41,9 @@ public:
     // The last failure: why no grant came.
     const std::string& Error() const { return m_error; }
     bool Refused() const { return m_refused; }
+    // After a grant: true once the desktop has ended the share (the monitor or window went
+    // away, the grant was revoked). Reads what has come without waiting.
+    bool Ended();
 
 private:
     bool Connect();
@@ -53,8 +59,11 @@ private:
     bool Fail(const std::string& error);
 
     const std::chrono::milliseconds m_timeout;
+    const int m_wakeFd;
     sd_bus* m_bus = nullptr;
     std::string m_session;
+    sd_bus_slot* m_closedMatch = nullptr;
+    bool m_closed = false;
     uint32_t m_cursorModes = 0;
     std::string m_error;
     bool m_refused = false;

@@ -1,6 +1,5 @@
 #include "capture/wayland/RestoreToken.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>

@@ -107,6 +107,7 @@ pids+=($!)
 await has_name org.freedesktop.impl.portal.PermissionStore || fail "permission store did not start"
 "$backend" -l DEBUG >"$dir/portal-wlr.log" 2>&1 &
 pids+=($!)
+echo "$!" >"$dir/portal-backend.pid" # a test ends the desktop's share by stopping it
 await has_name org.freedesktop.impl.portal.desktop.wlr || fail "portal backend did not start"
 # ZEL_WL_SHORTCUTS=1: a GlobalShortcuts backend too (Debian 12 has none for sway). The portal
 # reads the backends' .portal files from XDG_DESKTOP_PORTAL_DIR alone, so wlr's comes along.
@@ -143,6 +144,9 @@ DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
 ENV
 mv "$dir/session.env.tmp" "$dir/session.env"
 while :; do
-  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null || fail "a peer ended (pid $p)"; done
+  for p in "${pids[@]}"; do
+    [ "$p" = "$(cat "$dir/portal-backend.pid")" ] && continue
+    kill -0 "$p" 2>/dev/null || fail "a peer ended (pid $p)"
+  done
   sleep 0.5 & wait $!
 done

@@ -9,15 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 [ -n "${ZEL_SETUP_DONE:-}" ] || bash scripts/setup.sh
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"${WAYLAND_JOBS:-$(nproc)}" --target wayland_session_tests >/dev/null
+# ZEL_WAYLAND_BUILD names another build folder (build-asan: the same suite under the sanitizers).
+build=${ZEL_WAYLAND_BUILD:-build}
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"${WAYLAND_JOBS:-$(nproc)}" --target wayland_session_tests >/dev/null
 
 user=${ZEL_WAYLAND_USER:-nobody}
 stage=$(mktemp -d /tmp/zelwayland.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/bin" "$stage/lib" "$stage/home"
-cp build/bin/wayland_session_tests build/bin/rtmpcastrel-publish "$stage/bin/"
-cp build/lib/libRtmpCastrel.so "$stage/lib/"
+cp "$build"/bin/wayland_session_tests "$build"/bin/rtmpcastrel-publish "$stage/bin/"
+cp "$build"/lib/libRtmpCastrel.so "$stage/lib/"
 cp tests/harness/wayland/wayland-session.sh tests/harness/wayland/shortcuts-backend.py "$stage/"
 chmod 755 "$stage"
 run_as=()

@@ -33,6 +33,7 @@ TEST(StreamCrop, CutsTheRectangleOutOfTheMonitorsStream) {
     const StreamGeometry second{true, 1280, 0, 1920, 1080, 3840, 2160};
     const StreamGeometry fractional{true, 0, 0, 1280, 720, 1920, 1080};
     const StreamGeometry unsized{true, 0, 0, 0, 0, 1280, 720};
+    const StreamGeometry unplaced{false, 0, 0, 1280, 720, 1280, 720};
     const CropCase cases[] = {
         {"inside", {100, 50, 320, 240}, plain, {100, 50, 320, 240}},
         {"empty rect: whole stream", {0, 0, 0, 0}, plain, {0, 0, 1280, 720}},
@@ -42,6 +43,7 @@ TEST(StreamCrop, CutsTheRectangleOutOfTheMonitorsStream) {
         {"second monitor, integer scale", {1380, 20, 100, 50}, second, {200, 40, 200, 100}},
         {"fractional scale", {10, 10, 101, 101}, fractional, {15, 15, 152, 152}},
         {"no logical size: scale 1", {10, 20, 30, 40}, unsized, {10, 20, 30, 40}},
+        {"position unknown: the whole monitor", {10, 20, 30, 40}, unplaced, {0, 0, 1280, 720}},
     };
     for (const CropCase& c : cases) {
         const ScreenRect got = CropInStream(c.rect, c.geometry);

@@ -72,17 +72,12 @@ AVFrame* CPortalCapture::Picture(const ScreenRect& rect, CVideoScaler& scaler) {
         StreamGeometry geometry = m_grant.geometry;
         geometry.width = frame.width;
         geometry.height = frame.height;
-        ScreenRect area = rect;
-        if (area.width > 0 && !geometry.positionKnown) {
-            // Where the monitor lies is unknown: never a wrong region, the whole monitor.
-            if (!m_regionTold) {
-                std::fprintf(stderr, "RtmpCastrel: screen share: the monitor's position is "
-                                     "unknown; capturing the whole monitor\n");
-                m_regionTold = true;
-            }
-            area = ScreenRect{};
+        if (rect.width > 0 && !geometry.positionKnown && !m_regionTold) {
+            std::fprintf(stderr, "RtmpCastrel: screen share: the monitor's position is unknown; "
+                                 "capturing the whole monitor\n");
+            m_regionTold = true;
         }
-        const ScreenRect crop = CropInStream(area, geometry);
+        const ScreenRect crop = CropInStream(rect, geometry);
         if (crop.width <= 0 || crop.height <= 0) {
             return;
         }

@@ -18,7 +18,8 @@ int32_t ToBuffer(int64_t logical, int32_t buffer, int32_t logicalSize) {
 
 ScreenRect CropInStream(const ScreenRect& rect, const StreamGeometry& geometry) {
     const ScreenRect whole{0, 0, geometry.width, geometry.height};
-    if (rect.width <= 0 || rect.height <= 0 || geometry.width <= 0 || geometry.height <= 0) {
+    if (rect.width <= 0 || rect.height <= 0 || geometry.width <= 0 || geometry.height <= 0 ||
+        !geometry.positionKnown) {
         return whole;
     }
     const int32_t logicalWidth = geometry.logicalWidth > 0 ? geometry.logicalWidth : geometry.width;

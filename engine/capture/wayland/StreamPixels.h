@@ -26,7 +26,8 @@ struct StreamGeometry {
 };
 
 // The part of the stream under `rect` (desktop pixels), in buffer pixels, clipped to the
-// stream; the whole stream for an empty rect. Empty when rect lies off this monitor.
+// stream; the whole stream for an empty rect, and when the monitor's position is unknown
+// (never a wrong region). Empty when rect lies off this monitor.
 ScreenRect CropInStream(const ScreenRect& rect, const StreamGeometry& geometry);
 
 // BGRX pixels of a stream rectangle. Bgrx is read in place (no copy); the other orders are

@@ -103,10 +103,7 @@ sd_bus_message* CPortalScreenCast::NewCall(const char* member) {
 
 unsigned CPortalScreenCast::Ask(sd_bus_message* call, int built, const std::string& token,
                                 const std::function<bool(const char*, sd_bus_message*)>& onResult) {
-    const unsigned code = desktopportal::Ask(m_bus, call, built, token, {m_timeout, m_wakeFd}, &m_error, onResult);
-    // The person (or the chooser) said no; anything else is the portal's failure.
-    m_refused = code == kRefused;
-    return code;
+    return desktopportal::Ask(m_bus, call, built, token, {m_timeout, m_wakeFd}, &m_error, onResult);
 }
 
 bool CPortalScreenCast::CreateSession() {
@@ -220,7 +217,6 @@ void CPortalScreenCast::CloseSession() {
 
 bool CPortalScreenCast::Request(CastSource source, const std::string& restoreToken,
                                 CastGrant* grant) {
-    m_refused = false;
     return (m_bus || Connect()) && CreateSession() && SelectSources(source, restoreToken) &&
            Start(grant) && OpenRemote(grant);
 }

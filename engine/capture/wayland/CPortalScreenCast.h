@@ -40,7 +40,6 @@ public:
     bool Request(CastSource source, const std::string& restoreToken, CastGrant* grant);
     // The last failure: why no grant came.
     const std::string& Error() const { return m_error; }
-    bool Refused() const { return m_refused; }
     // After a grant: true once the desktop has ended the share (the monitor or window went
     // away, the grant was revoked). Reads what has come without waiting.
     bool Ended();
@@ -52,7 +51,7 @@ private:
     bool Start(CastGrant* grant);
     bool OpenRemote(CastGrant* grant);
     void CloseSession();
-    // One request (desktopportal::Ask), its failure in m_error, its refusal in m_refused.
+    // One request (desktopportal::Ask), its failure in m_error.
     unsigned Ask(sd_bus_message* call, int built, const std::string& token,
                  const std::function<bool(const char*, sd_bus_message*)>& onResult = {});
     sd_bus_message* NewCall(const char* member);
@@ -66,7 +65,6 @@ private:
     bool m_closed = false;
     uint32_t m_cursorModes = 0;
     std::string m_error;
-    bool m_refused = false;
 };
 
 } // namespace rtmpcastrel

@@ -19,6 +19,9 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-xfixes xcb-shape 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # cpp-httplib: Debian ships it as a compiled library behind the header (local HTTP peers).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Wayland desktops: the screen-cast portal over sd-bus, its stream through PipeWire.
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+pkg_check_modules(SDBUS REQUIRED IMPORTED_TARGET libsystemd)
 
 # libyuv (Debian's libyuv-dev ships no pkg-config file): the engine's colour conversion.
 find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)

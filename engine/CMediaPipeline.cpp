@@ -55,7 +55,7 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
     m_outHeight = settings.video.height;
     m_sources = std::make_unique<CVideoSourceSelector>(
         m_outWidth, m_outHeight, [this] { m_onError("Video.Capture.Error"); });
-    if (!m_sources->OpenScreen() && !settings.testPattern) {
+    if (!m_sources->OpenScreen(settings.screenCast) && !settings.testPattern) {
         m_onError("Video.Capture.Error");
     }
     m_sources->SetCaptureRect(settings.rect, settings.fullScreen);

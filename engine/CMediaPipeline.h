@@ -40,6 +40,7 @@ struct PipelineSettings {
     bool testPattern = false;   // start on the test-pattern camera
     bool noiseSuppression = false;
     bool audioMix = false;
+    ScreenCastOptions screenCast;
 };
 
 class CMediaPipeline {

@@ -120,6 +120,7 @@ PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {
     p.previewWindow = static_cast<uint32_t>(s.previewWindow);
     p.noiseSuppression = s.noiseSuppression;
     p.audioMix = s.audioMix;
+    p.screenCast = s.screenCast;
     return p;
 }
 
@@ -317,6 +318,13 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
         }
         if (m_pipeline) {
             m_pipeline->Sources().SetCaptureRect(m_settings.rect, m_settings.fullScreen);
+        }
+    } else if (cmd == "ScreenCastSettings") {
+        if (params["capture"].isString()) {
+            m_settings.screenCast.path = ParseCapturePath(params["capture"].asString());
+        }
+        if (params["restoreTokenFile"].isString()) {
+            m_settings.screenCast.restoreTokenFile = params["restoreTokenFile"].asString();
         }
     } else if (cmd == "SetBframeCount") {
         intParam("BframeCount", &m_settings.bframes);

@@ -57,6 +57,7 @@ struct ManagerSettings {
     int32_t videoIndex = 0;
     bool noiseSuppression = false;
     bool audioMix = false;
+    ScreenCastOptions screenCast = ScreenCastOptionsFromEnvironment();
 };
 
 class CRtmpPublishManager final : public IRtmpPublishManager {

@@ -17,6 +17,11 @@ packages=(
   mosquitto mosquitto-clients fonts-noto-cjk fonts-dejavu-core xdotool imagemagick trayer
   # the package and its install test: validators, the link opener, a session bus, manuals
   lintian desktop-file-utils appstream xdg-utils dbus man-db
+  # Wayland desktops: capture through the screen-cast portal and PipeWire; the headless test
+  # session (tests/harness/wayland) and what builds its portal backend
+  libpipewire-0.3-dev libsystemd-dev sway swaybg pipewire pipewire-bin wireplumber
+  xdg-desktop-portal xdg-desktop-portal-wlr wtype python3-dbus python3-gi gir1.2-glib-2.0
+  qt6-wayland dpkg-dev meson libwayland-dev wayland-protocols libinih-dev libgbm-dev libdrm-dev
 )
 
 missing=()
@@ -42,3 +47,7 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   [ "$own_policy" = 0 ] || "${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d
 fi
+
+# The Wayland test session's portal backend, rebuilt once per machine.
+wayland_backend=(bash "$(dirname "$0")/../tests/harness/wayland/build-portal-backend.sh")
+if [ "$(id -u)" = 0 ]; then "${wayland_backend[@]}"; else sudo "${wayland_backend[@]}"; fi

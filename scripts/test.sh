@@ -5,6 +5,7 @@
 #   3. build-fuzz/  clang + libFuzzer: each fuzz target for FUZZ_SECONDS (default 30)
 #   4. build-tsan/  ThreadSanitizer: the threaded suites (scripts/test_tsan.sh)
 #   and, after the plain build, the install test (tests/install/run.sh; root only)
+#   5. build/       the Wayland session suite, as an unprivileged user (scripts/test_wayland.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -79,6 +80,15 @@ set -e
 # No count line: the build itself failed.
 [ -n "$tsan_passed" ] || { tsan_passed=0; tsan_failed=1; }
 
+echo "== Wayland session: screen capture through the portal (scripts/test_wayland.sh)"
+set +e
+ZEL_SETUP_DONE=1 bash scripts/test_wayland.sh | tee -a "$summary"
+wayland_status=${PIPESTATUS[0]}
+read -r wayland_passed wayland_failed < <(sed -n -E 's/^wayland: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$summary")
+set -e
+[ "$wayland_status" -eq 0 ] || status=1
+[ -n "$wayland_passed" ] || { wayland_passed=0; wayland_failed=1; }
+
 passed=0 failed=0
 while read -r p f; do
   passed=$((passed + p)); failed=$((failed + f))
@@ -86,7 +96,8 @@ done < <(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]
          awk '{print $1 - $2, $2}')
 read -r install_passed install_failed < <(sed -n -E 's/^install: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$summary") || true
 passed=$((passed + ${install_passed:-0})); failed=$((failed + ${install_failed:-1}))
-passed=$((passed + fuzz_passed + tsan_passed)); failed=$((failed + fuzz_failed + tsan_failed))
+passed=$((passed + fuzz_passed + tsan_passed + wayland_passed))
+failed=$((failed + fuzz_failed + tsan_failed + wayland_failed))
 echo
 echo "tests: $passed passed, $failed failed"
 exit "$status"

@@ -46,7 +46,12 @@ CVideoSourceSelector::~CVideoSourceSelector() {
     av_frame_free(&m_held);
 }
 
-bool CVideoSourceSelector::OpenScreen() {
+bool CVideoSourceSelector::OpenScreen(const ScreenCastOptions& options) {
+    if (UsesPortal(options.path)) {
+        m_portal = std::make_unique<CPortalCapture>(options);
+        m_portal->Open();
+        return true;
+    }
     m_grabbing = m_grabber.Open();
     return m_grabbing;
 }
@@ -90,7 +95,18 @@ std::shared_ptr<CDecodedSource> CVideoSourceSelector::CurrentDecoded() {
     return m_decoded;
 }
 
+AVFrame* CVideoSourceSelector::PortalPicture(const ScreenRect& rect) {
+    if (m_portal->TakeFailure()) {
+        m_onError(); // refused, revoked or gone: the broadcast keeps its last picture
+    }
+    AVFrame* frame = m_portal->Picture(rect, m_scaler);
+    return frame ? frame : m_last;
+}
+
 AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t window) {
+    if (m_portal) {
+        return PortalPicture(rect); // window ids are the X server's: not on this path
+    }
     if (!m_grabbing) {
         return m_last;
     }

@@ -8,6 +8,7 @@
 
 #include "capture/CDecodedSource.h"
 #include "capture/CScreenGrabber.h"
+#include "capture/wayland/CPortalCapture.h"
 #include "encode/CVideoScaler.h"
 
 #include <functional>
@@ -24,8 +25,9 @@ public:
     CVideoSourceSelector(const CVideoSourceSelector&) = delete;
     CVideoSourceSelector& operator=(const CVideoSourceSelector&) = delete;
 
-    // Connects to the X server (false: no screen; pictures are black).
-    bool OpenScreen();
+    // Connects to the X server, or on a Wayland desktop starts asking the screen-cast portal
+    // (false: no screen; pictures are black).
+    bool OpenScreen(const ScreenCastOptions& options = {});
 
     void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
     void SetWindow(uint32_t window); // 0: back to the rectangle
@@ -43,10 +45,12 @@ private:
     enum class Kind { Screen, TestPattern, Decoded };
     void Select(Kind kind, std::shared_ptr<CDecodedSource> source);
     AVFrame* ScreenPicture(const ScreenRect& rect, uint32_t window);
+    AVFrame* PortalPicture(const ScreenRect& rect);
 
     const std::function<void()> m_onError;
     CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
     bool m_grabbing = false;
+    std::unique_ptr<CPortalCapture> m_portal; // instead of m_grabber on a Wayland desktop
     CVideoScaler m_scaler;
     AVFrame* m_black = nullptr;   // the picture before any other
     AVFrame* m_pattern = nullptr; // the test pattern's own frame

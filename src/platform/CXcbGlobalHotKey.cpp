@@ -187,7 +187,3 @@ void CXcbGlobalHotKey::ReadEvents() {
         }
     }
 }
-
-std::unique_ptr<IGlobalHotKey> CreateGlobalHotKey() {
-    return std::make_unique<CXcbGlobalHotKey>();
-}

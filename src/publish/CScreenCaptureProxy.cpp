@@ -5,6 +5,7 @@
 #include "config/NumberText.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
+#include "platform/AppPaths.h"
 #include "publish/CEngineLoader.h"
 #include "publish/EngineEventKinds.h"
 #include "ui/toolkit/window/WinApi.h"
@@ -89,6 +90,7 @@ void CScreenCaptureProxy::Init(HWND captureWnd, HWND mediaWnd) {
         SendScreenCaptureSettings();
         SendCommand("SetBframeCount", "BframeCount", m_bFrameCount);
         SendCommand("SetVBRQuality", "Quality", m_desktop.quality);
+        SendScreenCastSettings();
     }
     LoadRoomParameters();
 }
@@ -308,6 +310,15 @@ void CScreenCaptureProxy::SendScreenCaptureSettings() const {
     command["cmd"] = "ScreenCaptureSettings";
     command["params"]["isFullScreen"] = m_fullScreen;
     command["params"]["isFollowCursor"] = false;
+    SendJson(m_engine, command);
+}
+
+void CScreenCaptureProxy::SendScreenCastSettings() const {
+    // On a Wayland desktop the presenter grants the screen share once; the grant is kept
+    // with the account's files.
+    Json::Value command;
+    command["cmd"] = "ScreenCastSettings";
+    command["params"]["restoreTokenFile"] = FilesDir() + "/screencast_token";
     SendJson(m_engine, command);
 }
 

@@ -89,6 +89,7 @@ private:
     void CreateEngine();
     void SendCommand(const char* cmd, const char* key, int value) const;
     void SendScreenCaptureSettings() const;
+    void SendScreenCastSettings() const;
     // Constant rate below the threshold, variable rate (0, quality) from it on.
     void ApplyRate(const SourceProfile& profile) const;
     void SendCaptureRect(const RECT& rect) const;

@@ -77,6 +77,11 @@
 //
 // Commands (SendCommand): JSON {"cmd": text, "params": {...}}:
 //   "ScreenCaptureSettings" {"isFullScreen": bool, "isFollowCursor": bool}
+//   "ScreenCastSettings" {"capture": "auto" | "x11" | "portal", "restoreTokenFile": path}:
+//     how the screen is captured from the next Start (auto: the desktop's screen-cast portal on
+//     a Wayland session, the X server otherwise; defaults from ZEL_SCREEN_CAPTURE) and where the
+//     portal's grant is kept (default ZEL_SCREENCAST_TOKEN_FILE; none: asked at every Start).
+//     On the portal path a refused or lost grant is "Video.Capture.Error".
 //   "SetBframeCount" {"BframeCount": int}, "SetVBRQuality" {"Quality": int},
 //   "SetAbrQmin" {"qMin": int}
 //   "GetStatistics" {}: answers in the reply buffer (below) with

@@ -46,7 +46,9 @@ bool RtmpServer::WriteConfig() const {
     conf += "pid " + prefix + "/nginx.pid;\n";
     conf += std::string("load_module ") + kRtmpModule + ";\n";
     conf += "events { worker_connections 256; }\n";
-    conf += "rtmp {\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n";
+    // The RTMP module's own access log defaults to the system's folder, which only root
+    // may write.
+    conf += "rtmp {\n  access_log off;\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n";
     conf += "    application live { live on; record off; }\n  }\n}\n";
     conf += "http {\n  access_log off;\n";
     for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {

@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using zeltest::FakeEngine;
 
@@ -147,7 +149,10 @@ TEST_F(ProxyTest, InitCopiesTheDeviceListsAndSendsTheFirstThreeCommands) {
                             "SendCommand({\"cmd\":\"SetBframeCount\",\"params\":"
                             "{\"BframeCount\":0}})",
                             "SendCommand({\"cmd\":\"SetVBRQuality\",\"params\":"
-                            "{\"Quality\":0}})"));
+                            "{\"Quality\":0}})",
+                            // Where a Wayland desktop's screen-share grant is kept.
+                            AllOf(HasSubstr("{\"cmd\":\"ScreenCastSettings\""),
+                                  HasSubstr("/screencast_token\"}"))));
 }
 
 TEST_F(ProxyTest, DefaultsWithoutRoomParametersReachTheEngineAtStart) {

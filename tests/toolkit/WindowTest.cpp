@@ -120,12 +120,10 @@ TEST_F(WindowTest, StyleWordsTopmostAndStyleChangedMessage) {
     const LONG ex = ::GetWindowLong(wnd, GWL_EXSTYLE);
     ::SetWindowLong(wnd, GWL_EXSTYLE, ex ^ static_cast<LONG>(WS_EX_TOOLWINDOW));
     EXPECT_TRUE(::GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-    EXPECT_TRUE(wnd.GetWidget()->windowFlags() & Qt::Tool);
     EXPECT_TRUE(::IsWindowVisible(wnd)) << "changing the style keeps the window shown";
 
     ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_TRUE(::GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_TRUE(wnd.GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
     ::SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_FALSE(::GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     // WM_STYLECHANGED for each SetWindowLong, none for the topmost layer.

@@ -3,6 +3,7 @@
 #include "ui/toolkit/window/CMessageLoopFrame.h"
 #include "ui/toolkit/window/CUiThread.h"
 #include "ui/toolkit/window/CWindowWidget.h"
+#include "ui/toolkit/window/NetWmState.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 #include "ui/toolkit/window/WindowStacking.h"
@@ -69,7 +70,7 @@ HWND CWindowWnd::Create(HWND parent, const std::u16string& title, DWORD style, D
     if (child && QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_widget->setAttribute(Qt::WA_NativeWindow);
     }
-    ApplyWindowFlags();
+    SetWindowFlags();
     m_widget->setGeometry(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
                           cx == CW_USEDEFAULT ? 200 : std::max(cx, 0),
                           cy == CW_USEDEFAULT ? 150 : std::max(cy, 0));
@@ -78,6 +79,7 @@ HWND CWindowWnd::Create(HWND parent, const std::u16string& title, DWORD style, D
         if (parentWindow != nullptr && parentWindow->GetWidget()->windowHandle() != nullptr) {
             m_widget->windowHandle()->setTransientParent(parentWindow->GetWidget()->windowHandle());
         }
+        ApplyWindowState();
     }
     m_hWnd = ui.Register(this, m_parent);
     HWND self = m_hWnd;
@@ -91,30 +93,25 @@ HWND CWindowWnd::Create(HWND parent, const std::u16string& title, DWORD style, D
     return m_hWnd;
 }
 
-void CWindowWnd::ApplyWindowFlags() {
-    if (m_widget == nullptr || (m_style & WS_CHILD)) {
+void CWindowWnd::SetWindowFlags() {
+    if (m_style & WS_CHILD) {
         return;
     }
-    Qt::WindowFlags flags = Qt::FramelessWindowHint;
-    // An owned window is a dialog to the platform: a window manager then learns its owner
-    // (transient-for) and keeps it above it.
+    // Once, before the platform window exists: a change of Qt's flags later would give the
+    // window a new X window. An owned window is a dialog to the platform: a window manager
+    // then learns its owner (transient-for) and keeps it above it.
     const Qt::WindowType ordinary = m_parent != nullptr ? Qt::Dialog : Qt::Window;
-    flags |= IsPopupMenu() ? Qt::Popup : ((m_exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : ordinary);
+    m_widget->setWindowFlags(Qt::FramelessWindowHint | (IsPopupMenu() ? Qt::Popup : ordinary));
+}
+
+void CWindowWnd::ApplyWindowState() {
+    if (m_widget == nullptr || (m_style & WS_CHILD) || IsPopupMenu()) {
+        return;
+    }
     // A modal window joins the topmost ones while its loop runs: a window manager keeps its
     // "above" layer (the capture frame) over everything else, the question too.
-    if ((m_exStyle & WS_EX_TOPMOST) || m_modal != nullptr) {
-        flags |= Qt::WindowStaysOnTopHint;
-    }
-    if (flags == m_widget->windowFlags()) {
-        return;
-    }
-    if (m_widget->windowHandle() == nullptr) {
-        m_widget->setWindowFlags(flags);
-        return;
-    }
-    // Tell the platform window directly: QWidget::setWindowFlags would re-create (and hide) it.
-    m_widget->overrideWindowFlags(flags);
-    m_widget->windowHandle()->setFlags(flags);
+    ApplyNetWmState(*m_widget, (m_exStyle & WS_EX_TOOLWINDOW) != 0,
+                    (m_exStyle & WS_EX_TOPMOST) != 0 || m_modal != nullptr);
 }
 
 void CWindowWnd::SetStyleWord(int index, DWORD value) {
@@ -123,7 +120,7 @@ void CWindowWnd::SetStyleWord(int index, DWORD value) {
     } else if (index == GWL_EXSTYLE) {
         m_exStyle = value;
     }
-    ApplyWindowFlags();
+    ApplyWindowState();
 }
 
 void CWindowWnd::SetTitle(const std::u16string& title) {
@@ -143,6 +140,8 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
     }
     m_widget->setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     m_widget->show();
+    // Qt writes the window manager state of its own at a show: the window's hints again.
+    ApplyWindowState();
     if (takeFocus) {
         m_widget->raise();
         m_widget->activateWindow();
@@ -177,7 +176,6 @@ UINT CWindowWnd::ShowModal() {
         m_widget->setWindowModality(modality);
     }
     EnterModal(*this);
-    ApplyWindowFlags();
     ShowWindow(true, true);
     CUiThread::Instance().Exec(*state.loop);
     // With the window gone `this` may be gone too (a dialog that deletes itself in
@@ -185,6 +183,7 @@ UINT CWindowWnd::ShowModal() {
     if (!state.windowGone) {
         LeaveModal(*this);
         m_modal = nullptr;
+        ApplyWindowState();
     }
     return state.code;
 }

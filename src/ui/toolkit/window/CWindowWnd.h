@@ -82,7 +82,9 @@ protected:
 private:
     struct ModalState;
     friend class CWindowWidget;
-    void ApplyWindowFlags();
+    void SetWindowFlags();
+    // Tool window and topmost as window manager hints on the existing platform window.
+    void ApplyWindowState();
     void TearDownChildren();
     void ReleaseWidget();
 

@@ -1,0 +1,103 @@
+#include "ui/toolkit/window/NetWmState.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)),
+                        name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+struct StateAtoms {
+    xcb_atom_t state;
+    xcb_atom_t skipTaskbar;
+    xcb_atom_t skipPager;
+    xcb_atom_t above;
+};
+
+const StateAtoms& Atoms(xcb_connection_t* connection) {
+    // One X connection per process (Qt's): the atoms stay valid for its life.
+    static const StateAtoms atoms{
+        Atom(connection, "_NET_WM_STATE"), Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+        Atom(connection, "_NET_WM_STATE_SKIP_PAGER"), Atom(connection, "_NET_WM_STATE_ABOVE")};
+    return atoms;
+}
+
+std::vector<xcb_atom_t> ReadState(xcb_connection_t* connection, xcb_window_t window,
+                                  xcb_atom_t property) {
+    std::vector<xcb_atom_t> state;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    if (reply != nullptr && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        state.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return state;
+}
+
+void SetInList(std::vector<xcb_atom_t>& list, xcb_atom_t atom, bool on) {
+    list.erase(std::remove(list.begin(), list.end(), atom), list.end());
+    if (on) {
+        list.push_back(atom);
+    }
+}
+
+// _NET_WM_STATE client message to the root: action 1 adds, 0 removes; source 1, an application.
+void AskWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+                      const StateAtoms& atoms, xcb_atom_t first, xcb_atom_t second, bool on) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atoms.state;
+    event.data.data32[0] = on ? 1 : 0;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.windowHandle() == nullptr) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    const StateAtoms& atoms = Atoms(connection);
+    std::vector<xcb_atom_t> state = ReadState(connection, id, atoms.state);
+    SetInList(state, atoms.skipTaskbar, skipTaskbar);
+    SetInList(state, atoms.skipPager, skipTaskbar);
+    SetInList(state, atoms.above, above);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(state.size()), state.data());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    AskWindowManager(connection, root, id, atoms, atoms.skipTaskbar, atoms.skipPager, skipTaskbar);
+    AskWindowManager(connection, root, id, atoms, atoms.above, XCB_ATOM_NONE, above);
+    xcb_flush(connection);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// What a window manager must know of a top-level window beyond its type: no taskbar or pager
+// entry (tool windows) and the upper layer (topmost windows, a running modal loop). These are
+// _NET_WM_STATE hints on the window's existing X window: changing Qt's window flags instead
+// would give the window a new X window, which breaks whatever holds the old one (a native
+// child's renderer, a capture, the window manager's own bookkeeping).
+//
+// Sets the property (read at the next map) and asks a running window manager through client
+// messages (for a mapped window); other states in the property stay. Does nothing off X11.
+void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above);

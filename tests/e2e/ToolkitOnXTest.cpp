@@ -1,0 +1,208 @@
+// The toolkit in this process on a real X server, with and without a window manager: a window
+// keeps its X window through style, topmost and visibility changes (the window manager learns
+// them as _NET_WM_STATE hints), and popup menus close as people expect.
+
+#include "ProgramHelpers.h"
+#include "ToolkitFixture.h"
+#include "XDesktop.h"
+
+#include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace zeltest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One X server for the whole program: Qt connects to it once, at the first toolkit call.
+XvfbServer& SharedXvfb() {
+    static std::unique_ptr<XvfbServer> xvfb = [] {
+        auto server = XvfbServer::Start(1280, 800);
+        if (server) {
+            setenv("DISPLAY", server->Display().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        }
+        return server;
+    }();
+    if (!xvfb) {
+        std::abort();
+    }
+    return *xvfb;
+}
+
+// The test's own X connection: what another client (a window manager, a pager) sees.
+class XView {
+public:
+    explicit XView(const std::string& display) : m_connection(xcb_connect(display.c_str(), nullptr)) {}
+    ~XView() { xcb_disconnect(m_connection); }
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+
+    xcb_atom_t Atom(const char* name) const {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    std::vector<xcb_atom_t> State(xcb_window_t window) const {
+        std::vector<xcb_atom_t> state;
+        auto* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+            nullptr);
+        if (reply != nullptr && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            state.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return state;
+    }
+
+    bool HasState(xcb_window_t window, const char* name) const {
+        const auto state = State(window);
+        return std::find(state.begin(), state.end(), Atom(name)) != state.end();
+    }
+
+    // A plain window of another client, mapped and given the keyboard focus.
+    xcb_window_t FocusOtherWindow() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 900, 500, 100,
+                          100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, window);
+        Sync();
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return window;
+    }
+
+private:
+    // A round trip: what was sent before has been done.
+    void Sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection),
+                                            nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+};
+
+struct DesktopCase {
+    const char* name;
+    bool windowManager;
+};
+
+class ToolkitOnX : public ToolkitTest, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void SetUp() override {
+        XvfbServer& xvfb = SharedXvfb();
+        ToolkitTest::SetUp();
+        WriteSkin("basic.xml", kBasicSkin);
+        WriteSkin("menu.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="140,0"><Menu>
+  <MenuElement name="first" text="共享屏幕" height="30"/>
+  <MenuElement name="second" text="共享窗口" height="30"/>
+  <MenuElement name="third" text="退出" height="30"/></Menu></Window>)");
+        if (GetParam().windowManager) {
+            windowManager = StartOpenbox({xvfb.Environment()}, dir.File("openbox.log"));
+            ASSERT_TRUE(windowManager);
+        }
+        desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb.Environment()}, 1280, 800);
+        view = std::make_unique<XView>(xvfb.Display());
+    }
+
+    void TearDown() override {
+        ToolkitTest::TearDown();
+        if (windowManager) {
+            windowManager->Stop();
+            // Qt still connected: the next test's desktop starts without the manager.
+            PumpUntil([] { return false; }, 200ms);
+        }
+    }
+
+    // Pumps the toolkit's events until `done` or the time is up.
+    bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+        return PumpUntil(done, limit);
+    }
+
+    TempDir dir{"zeltkx"};
+    std::unique_ptr<ChildProcess> windowManager;
+    std::unique_ptr<XDesktop> desktop;
+    std::unique_ptr<XView> view;
+};
+
+TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
+    CRecordingWnd wnd(u"basic.xml");
+    wnd.Create(nullptr, u"identity", UI_WNDSTYLE_FRAME, 0, 100, 100, 300, 200);
+    const HWND child = ::CreateWindowEx(0, u"MediaDisplay", u"", WS_CHILD | WS_VISIBLE, 10, 40,
+                                        200, 120, wnd);
+    ASSERT_NE(child, nullptr);
+    const auto id = static_cast<xcb_window_t>(::GetNativeWindowId(wnd));
+    const auto childId = ::GetNativeWindowId(child);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("identity", 100ms).has_value(); }));
+
+    const auto flipToolWindow = [&] {
+        const LONG ex = ::GetWindowLong(wnd, GWL_EXSTYLE);
+        ::SetWindowLong(wnd, GWL_EXSTYLE, ex ^ static_cast<LONG>(WS_EX_TOOLWINDOW));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool skipTaskbar;
+        bool above;
+    } steps[] = {
+        {"tool window while shown", flipToolWindow, true, false},
+        {"hidden", [&] { wnd.ShowWindow(false); }, true, false},
+        {"ordinary again while hidden", flipToolWindow, false, false},
+        {"shown", [&] { wnd.ShowWindow(true); }, false, false},
+        {"topmost",
+         [&] { ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, false,
+         true},
+        {"tool window and topmost", flipToolWindow, true, true},
+        {"hidden and shown", [&] { wnd.ShowWindow(false); wnd.ShowWindow(true); }, true, true},
+        {"not topmost",
+         [&] { ::SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, true,
+         false},
+        {"minimised and restored",
+         [&] {
+             ::ShowWindow(wnd, SW_MINIMIZE);
+             Pump();
+             ::ShowWindow(wnd, SW_RESTORE);
+         },
+         true, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        Pump();
+        EXPECT_EQ(::GetNativeWindowId(wnd), id) << step.what;
+        EXPECT_EQ(::GetNativeWindowId(child), childId) << step.what;
+        if (!::IsWindowVisible(wnd)) {
+            continue; // a window manager takes the state of a hidden window at its next map
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return view->HasState(id, "_NET_WM_STATE_SKIP_TASKBAR") == step.skipTaskbar &&
+                   view->HasState(id, "_NET_WM_STATE_ABOVE") == step.above;
+        })) << step.what;
+    }
+    EXPECT_EQ(wnd.GetWidget()->windowType(), Qt::Window) << "Qt's flags stay as they were made";
+    EXPECT_FALSE(wnd.GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ToolkitOnX,
+                         ::testing::Values(DesktopCase{"NoWindowManager", false},
+                                           DesktopCase{"Openbox", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace zeltest

@@ -7,6 +7,7 @@
 #include "XDesktop.h"
 
 #include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
@@ -197,6 +198,58 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     }
     EXPECT_EQ(wnd.GetWidget()->windowType(), Qt::Window) << "Qt's flags stay as they were made";
     EXPECT_FALSE(wnd.GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// Each way a presenter leaves an open menu without choosing; the menu is gone afterwards and
+// reported nothing.
+TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) {
+    struct Case {
+        const char* what;
+        std::function<void(CRecordingWnd&)> leave;
+    } cases[] = {
+        {"Escape", [&](CRecordingWnd&) { desktop->Key("Escape"); }},
+        {"a click on the owner", [&](CRecordingWnd&) { desktop->Click({150, 150}); }},
+        {"a click on the desktop", [&](CRecordingWnd&) { desktop->Click({1100, 700}); }},
+        {"the owner hiding", [&](CRecordingWnd& owner) { owner.ShowWindow(false); }},
+        {"another program taking the focus", [&](CRecordingWnd&) { view->FocusOtherWindow(); }},
+    };
+    for (const Case& c : cases) {
+        CRecordingWnd owner(u"basic.xml");
+        owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
+        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
+        CMenuWnd* menu = CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300},
+                                              &owner.GetPaintManager());
+        ASSERT_NE(menu, nullptr);
+        const HWND menuWindow = menu->GetHWND();
+        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }))
+            << c.what;
+        Pump();
+        c.leave(owner);
+        EXPECT_TRUE(Eventually([&] { return !::IsWindow(menuWindow); })) << c.what;
+        Pump();
+        EXPECT_TRUE(owner.m_messages.empty()) << c.what << ": nothing chosen";
+        if (::IsWindow(menuWindow)) {
+            ::DestroyWindow(menuWindow);
+        }
+    }
+}
+
+TEST_P(ToolkitOnX, ArrowsAndEnterChooseInAMenu) {
+    CRecordingWnd owner(u"basic.xml");
+    owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
+    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
+    CMenuWnd* menu =
+        CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }));
+    Pump();
+    // From no item: Down reaches the first, two more the third, Up the second.
+    desktop->Keys({"Down", "Down", "Down", "Up", "Return"});
+    ASSERT_TRUE(Eventually([&] { return !owner.m_messages.empty(); }));
+    ASSERT_EQ(owner.m_messages[0].msg, UM_MENU_CLICK);
+    auto* cmd = reinterpret_cast<MenuCmd*>(owner.m_messages[0].wParam);
+    EXPECT_EQ(std::u16string(cmd->szName), u"second");
+    CPaintManagerUI::DeletePtr(cmd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ToolkitOnX,

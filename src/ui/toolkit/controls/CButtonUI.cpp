@@ -43,6 +43,13 @@ void CButtonUI::SetAttribute(const std::u16string& name, const std::u16string& v
     }
 }
 
+void CButtonUI::SetHot(bool hot) {
+    if (m_bHot != hot) {
+        m_bHot = hot;
+        Invalidate();
+    }
+}
+
 void CButtonUI::DoEvent(TEventUI& event) {
     if (!IsEnabled()) {
         m_bHot = m_bPushed = false;

@@ -21,6 +21,8 @@ public:
     void SetHotTextColor(DWORD argb) { m_dwHotTextColor = argb; }
 
     bool IsHot() const { return m_bHot; }
+    // The hot look without the pointer: the item a menu's arrow keys reached.
+    void SetHot(bool hot);
     bool IsPushed() const { return m_bPushed; }
 
     void SetAttribute(const std::u16string& name, const std::u16string& value) override;

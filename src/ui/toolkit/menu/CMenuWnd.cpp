@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -89,13 +90,65 @@ void CMenuWnd::ChooseItem(CControlUI* item) {
     Close(0);
 }
 
-LRESULT CMenuWnd::HandleCustomMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/,
+LRESULT CMenuWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/,
                                       bool& bHandled) {
     bHandled = false;
-    if (msg == WM_KILLFOCUS) {
+    if (msg == WM_KILLFOCUS || msg == WM_CANCELMODE) {
         Close(0);
+    } else if (msg == WM_KEYDOWN) {
+        bHandled = OnKey(wParam);
     }
     return 0;
+}
+
+std::vector<CMenuElementUI*> CMenuWnd::Items() const {
+    std::vector<CMenuElementUI*> items;
+    auto* root = dynamic_cast<CContainerUI*>(m_PaintManager.GetRoot());
+    for (int i = 0; root != nullptr && i < root->GetCount(); ++i) {
+        auto* item = dynamic_cast<CMenuElementUI*>(root->GetItemAt(i));
+        if (item != nullptr && item->IsVisible() && item->IsEnabled()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+bool CMenuWnd::OnKey(WPARAM key) {
+    const std::vector<CMenuElementUI*> items = Items();
+    const auto current = std::find_if(items.begin(), items.end(),
+                                      [](const CMenuElementUI* item) { return item->IsHot(); });
+    const int index = current != items.end() ? static_cast<int>(current - items.begin()) : -1;
+    const int count = static_cast<int>(items.size());
+    int next = -1;
+    switch (key) {
+    case VK_ESCAPE:
+        Close(0);
+        return true;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (index >= 0) {
+            ChooseItem(items[static_cast<size_t>(index)]);
+        }
+        return true;
+    case VK_DOWN:
+        next = index + 1 < count ? index + 1 : 0; // round, as menus go
+        break;
+    case VK_UP:
+        next = index > 0 ? index - 1 : count - 1;
+        break;
+    case VK_HOME:
+        next = 0;
+        break;
+    case VK_END:
+        next = count - 1;
+        break;
+    default:
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        items[static_cast<size_t>(i)]->SetHot(i == next);
+    }
+    return true;
 }
 
 void CMenuWnd::OnFinalMessage(HWND hWnd) {

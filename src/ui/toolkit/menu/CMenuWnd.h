@@ -3,6 +3,8 @@
 #include "ui/toolkit/skin/CStdStringPtrMap.h"
 #include "ui/toolkit/window/WindowImplBase.h"
 
+#include <vector>
+
 class CMenuElementUI;
 
 // What a menu posts with UM_MENU_CLICK (wParam): allocated by the menu; the receiver hands it
@@ -24,8 +26,9 @@ enum MenuAlignment : DWORD {
 };
 
 // A pop-up menu built from a menu skin (<Window size="w,0"><Menu><MenuElement .../></Menu>).
-// A click on an item posts UM_MENU_CLICK to the main window; the menu closes on the click or
-// when it loses the focus, and frees itself.
+// A click on an item, or Enter on the item chosen with the arrows, posts UM_MENU_CLICK to the
+// main window. The menu closes then, and without a choice on Escape, on a press outside it,
+// when its owner hides and when the program loses the focus; it frees itself.
 class CMenuWnd : public WindowImplBase {
 public:
     static CMenuWnd* CreateMenu(CMenuElementUI* owner, const std::u16string& xml, POINT point,
@@ -46,6 +49,9 @@ protected:
     bool IsPopupMenu() const override { return true; }
 
 private:
+    std::vector<CMenuElementUI*> Items() const; // enabled and visible, in order
+    bool OnKey(WPARAM key);
+
     CMenuWnd(std::u16string xml, POINT point, CPaintManagerUI* main, CStdStringPtrMap* checks,
              DWORD alignment);
 

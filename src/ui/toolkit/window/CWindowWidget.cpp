@@ -78,6 +78,12 @@ void CWindowWidget::mousePressEvent(QMouseEvent* event) {
     if (m_owner == nullptr) {
         return;
     }
+    // A popup holds the pointer while it is open: a press anywhere else (another window of the
+    // program, the desktop, another program) arrives here, outside, and dismisses it.
+    if (windowType() == Qt::Popup && !rect().contains(event->position().toPoint())) {
+        Send(WM_CANCELMODE, 0, 0);
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         Send(WM_RBUTTONDOWN, 0, PointParam(event->position().toPoint()));
         return;
@@ -198,12 +204,13 @@ void CWindowWidget::changeEvent(QEvent* event) {
 }
 
 void CWindowWidget::keyPressEvent(QKeyEvent* event) {
-    WPARAM key = 0;
-    if (event->key() == Qt::Key_Escape) {
-        key = VK_ESCAPE;
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        key = VK_RETURN;
-    }
+    static const std::map<int, WPARAM> keys = {
+        {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+        {Qt::Key_Space, VK_SPACE},   {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_End, VK_END},       {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN}};
+    const auto found = keys.find(event->key());
+    const WPARAM key = found != keys.end() ? found->second : 0;
     if (key == 0 || m_owner == nullptr) {
         QWidget::keyPressEvent(event);
         return;

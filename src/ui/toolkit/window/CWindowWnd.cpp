@@ -135,6 +135,7 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         return;
     }
     if (!show) {
+        CancelPopups();
         m_widget->hide();
         return;
     }
@@ -147,6 +148,23 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         m_widget->activateWindow();
     }
     RestackAbove(*this);
+}
+
+void CWindowWnd::Minimize() {
+    if (m_widget != nullptr) {
+        CancelPopups();
+        m_widget->showMinimized();
+    }
+}
+
+void CWindowWnd::CancelPopups() {
+    CUiThread& ui = CUiThread::Instance();
+    for (HWND owned : ui.ChildrenOf(m_hWnd)) {
+        CWindowWnd* window = ui.Find(owned);
+        if (window != nullptr && window->IsPopupMenu()) {
+            window->HandleMessage(WM_CANCELMODE, 0, 0);
+        }
+    }
 }
 
 void CWindowWnd::BringBack() {
@@ -238,8 +256,8 @@ LRESULT CWindowWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         if (wParam == SC_CLOSE) {
             PostMessage(WM_CLOSE, 0, 0);
-        } else if (wParam == SC_MINIMIZE && m_widget != nullptr) {
-            m_widget->showMinimized();
+        } else if (wParam == SC_MINIMIZE) {
+            Minimize();
         }
         return 0;
     case WM_NCHITTEST:

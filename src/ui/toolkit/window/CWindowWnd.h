@@ -46,6 +46,8 @@ public:
     // Shows, raises and activates the window, mapping it again when it is not on the screen
     // although shown (a press on the owner that its modal loop blocks does this).
     void BringBack();
+    // Minimised; its popup menus close first, as they do when it hides.
+    void Minimize();
     // True while ShowModal runs for this window.
     bool IsModal() const { return m_modal != nullptr; }
     // Posts WM_CLOSE with the code in wParam.
@@ -85,6 +87,7 @@ private:
     void SetWindowFlags();
     // Tool window and topmost as window manager hints on the existing platform window.
     void ApplyWindowState();
+    void CancelPopups();
     void TearDownChildren();
     void ReleaseWidget();
 

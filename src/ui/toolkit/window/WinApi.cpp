@@ -137,7 +137,7 @@ bool ShowWindow(HWND hWnd, int cmdShow) {
         window->ShowWindow(true, false);
         break;
     case SW_MINIMIZE:
-        window->GetWidget()->showMinimized();
+        window->Minimize();
         break;
     case SW_RESTORE:
         window->GetWidget()->showNormal();

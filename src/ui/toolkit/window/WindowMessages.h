@@ -20,6 +20,7 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_CANCELMODE = 0x001F; // a popup menu gives up: a press outside, its owner hid
 constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCHITTEST = 0x0084;
@@ -53,9 +54,18 @@ constexpr UINT UM_TRAY_NOTIFY = WM_APP + 1;        // 0x8001: lParam the mouse m
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 
-// Virtual key codes in wParam of WM_KEYDOWN (the keys windows act on).
+// Virtual key codes in wParam of WM_KEYDOWN (the keys windows and controls act on).
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21; // Page Up
+constexpr WPARAM VK_NEXT = 0x22;  // Page Down
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 
 // Mouse key state in wParam of the mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;

@@ -7,6 +7,7 @@
 #include "XDesktop.h"
 
 #include "ui/toolkit/menu/CMenuWnd.h"
+#include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
@@ -250,6 +251,66 @@ TEST_P(ToolkitOnX, ArrowsAndEnterChooseInAMenu) {
     auto* cmd = reinterpret_cast<MenuCmd*>(owner.m_messages[0].wParam);
     EXPECT_EQ(std::u16string(cmd->szName), u"second");
     CPaintManagerUI::DeletePtr(cmd);
+}
+
+// The tray's menu and a second click on the icon while it is open: the click closes the menu
+// and does nothing else.
+TEST_P(ToolkitOnX, ASecondClickOnTheTrayIconClosesItsMenu) {
+    XvfbServer& xvfb = SharedXvfb();
+    auto tray = ChildProcess::Start({"trayer", "--edge", "bottom", "--align", "right",
+                                     "--widthtype", "pixel", "--width", "120", "--heighttype",
+                                     "pixel", "--height", "32", "--SetDockType", "true"},
+                                    {xvfb.Environment()}, dir.File("trayer.log"));
+    ASSERT_TRUE(tray);
+    const auto panel = desktop->FindWindow("panel", 10s);
+    ASSERT_TRUE(panel) << ReadTextFile(dir.File("trayer.log"));
+    CRecordingWnd owner(u"basic.xml");
+    owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
+    CMenuWnd* menu = nullptr;
+    owner.m_onMessage = [&](UINT msg) {
+        if (msg == UM_TRAY_NOTIFY && owner.m_messages.back().lParam == WM_RBUTTONDOWN) {
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            menu = CMenuWnd::CreateMenu(nullptr, u"menu.xml", cursor, &owner.GetPaintManager(),
+                                        nullptr, eMenuAlignment_Left | eMenuAlignment_Bottom);
+        }
+    };
+    NOTIFYICONDATAW nid;
+    nid.hWnd = owner;
+    nid.uID = 1;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = UM_TRAY_NOTIFY;
+    nid.hIcon = LoadIcon(nullptr, 108);
+    ::Shell_NotifyIconW(NIM_ADD, &nid);
+    ASSERT_TRUE(Eventually([&] { return ::IsNotifyIconShown(owner, 1); }, 10s));
+    const auto panelRect = desktop->Geometry(*panel);
+    ASSERT_TRUE(panelRect);
+    // trayer docks the only icon at the panel's right end, as wide as the panel is high.
+    const POINT icon{panelRect->right - 16, (panelRect->top + panelRect->bottom) / 2};
+    ASSERT_TRUE(Eventually(
+        [&] {
+            if (menu == nullptr) {
+                ChildProcess::Run({"xdotool", "mousemove", std::to_string(icon.x),
+                                   std::to_string(icon.y), "click", "3"},
+                                  5s, {xvfb.Environment()});
+            }
+            return menu != nullptr && desktop->FindWindow("Menu", 100ms).has_value();
+        },
+        10s))
+        << "a right click on the icon opened no menu";
+    const HWND menuWindow = menu->GetHWND();
+    owner.m_messages.clear();
+    // The pointer is on the icon already (where a "mousemove --sync" would wait for good).
+    ChildProcess::Run({"xdotool", "click", "1"}, 5s, {xvfb.Environment()});
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(menuWindow); }))
+        << "the menu stayed open through a click on the icon";
+    Pump();
+    EXPECT_TRUE(owner.m_messages.empty()) << "the closing click reached the icon too";
+    ::Shell_NotifyIconW(NIM_DELETE, &nid);
+    if (::IsWindow(menuWindow)) {
+        ::DestroyWindow(menuWindow);
+    }
+    tray->Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ToolkitOnX,

@@ -12,6 +12,7 @@ namespace {
 
 // Posted to the login window itself by the login worker; no other window sees it.
 constexpr UINT UM_LOGIN_SUCCEEDED = WM_USER + 3100;
+constexpr UINT UM_LOGIN_FAILED = WM_USER + 3101;
 // The exit code of the message loop when the login window closes.
 constexpr int kLoginClosedExitCode = 2;
 
@@ -62,10 +63,28 @@ void CLoginWnd::OnLoginSucceeded() {
     ::PostMessage(GetHWND(), UM_LOGIN_SUCCEEDED);
 }
 
+void CLoginWnd::OnLoginFailed() {
+    ::PostMessage(GetHWND(), UM_LOGIN_FAILED);
+}
+
+void CLoginWnd::RetypePassword() {
+    // The presenter corrects the password at once: focused, its text selected.
+    ::SetForegroundWindow(GetHWND());
+    if (m_pPwdEdit != nullptr) {
+        m_pPwdEdit->SetFocus();
+        m_pPwdEdit->SelectAll();
+    }
+}
+
 LRESULT CLoginWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     if (msg == WM_KEYDOWN && wParam == VK_RETURN && m_pLoginBtn != nullptr) {
         bHandled = true; // Enter logs in as the button does
         m_PaintManager.SendNotify(m_pLoginBtn, u"click");
+        return 0;
+    }
+    if (msg == UM_LOGIN_FAILED) {
+        bHandled = true;
+        RetypePassword();
         return 0;
     }
     if (msg != UM_LOGIN_SUCCEEDED) {

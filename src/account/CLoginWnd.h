@@ -36,8 +36,10 @@ protected:
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
-    // Worker thread: the login completed.
+    // Worker thread: the login completed, or was refused and its box answered.
     void OnLoginSucceeded() override;
+    void OnLoginFailed() override;
+    void RetypePassword();
 
     CButtonUI* m_pLoginBtn = nullptr;
     CButtonUI* m_pCloseBtn = nullptr;

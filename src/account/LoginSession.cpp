@@ -73,9 +73,15 @@ void LoginSession::NotifyResponse(std::string reply, bool whole) {
 
 void LoginSession::OnResponse(std::string reply) {
     // Nothing of this object may be touched after an abandoned outcome: it may be gone.
-    if (m_handler.OnResponse(reply, m_account, m_password) ==
-        LoginReplyHandler::Outcome::Completed) {
+    switch (m_handler.OnResponse(reply, m_account, m_password)) {
+    case LoginReplyHandler::Outcome::Completed:
         OnLoginSucceeded();
+        break;
+    case LoginReplyHandler::Outcome::Failed:
+        m_owner.OnLoginFailed();
+        break;
+    case LoginReplyHandler::Outcome::Abandoned:
+        break;
     }
 }
 

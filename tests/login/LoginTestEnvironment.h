@@ -20,6 +20,7 @@ namespace zeltest {
 class RecordingLoginOwner : public ILoginSessionOwner {
 public:
     void OnLoginSucceeded() override { ++completions; }
+    void OnLoginFailed() override {}
     std::atomic<int> completions{0};
 };
 

@@ -1,6 +1,6 @@
 // Keys a presenter uses in the toolkit's windows: Escape answers a modal dialog as its own way
 // out does ("cancel", else "closebtn", else a plain close with IDCANCEL) and does nothing to a
-// window without a modal loop.
+// window without a modal loop; Enter answers it with its default button.
 
 #include "ToolkitFixture.h"
 #include "ui/toolkit/window/WinApi.h"
@@ -55,6 +55,32 @@ TEST_P(EscapeTest, EscapeInAModalLoopTakesTheDialogsWayOut) {
         EXPECT_EQ(code, IDCANCEL);
     }
     EXPECT_FALSE(::IsWindow(dlg.GetHWND()));
+}
+
+// Enter answers a question with its default button: "ok", else "comfirm".
+TEST_F(ToolkitTest, EnterInAModalLoopClicksTheDefaultButton) {
+    struct Case {
+        const char* buttons;
+        const char16_t* clicked;
+    } cases[] = {
+        {R"(<Button name="cancel" width="30"/><Button name="ok" width="30"/>)", u"ok"},
+        {R"(<Button name="closebtn" width="30"/><Button name="comfirm" width="30"/>)",
+         u"comfirm"},
+        {R"(<Button name="ok" visible="false"/><Button name="comfirm"/>)", u"comfirm"},
+    };
+    for (const Case& c : cases) {
+        WriteSkin("dlg.xml", SkinWith(c.buttons));
+        CRecordingWnd dlg(u"dlg.xml");
+        ASSERT_NE(dlg.Create(nullptr, u"EDLG", UI_WNDSTYLE_DIALOG, 0), nullptr);
+        dlg.m_onNotify = [&](TNotifyUI& msg) {
+            if (msg.sType == u"click") {
+                dlg.Close(IDOK);
+            }
+        };
+        QTimer::singleShot(0, [&] { QTest::keyClick(dlg.GetWidget(), Qt::Key_Return); });
+        EXPECT_EQ(dlg.ShowModal(), IDOK);
+        EXPECT_EQ(dlg.m_clicks, std::vector<std::u16string>{c.clicked});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

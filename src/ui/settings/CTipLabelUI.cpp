@@ -20,7 +20,7 @@ void CTipLabelUI::ShowAt(int x, int y) {
 }
 
 LRESULT CTipLabelUI::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_KILLFOCUS) {
+    if (msg == WM_KILLFOCUS || (msg == WM_KEYDOWN && wParam == VK_ESCAPE)) {
         ::PostMessage(GetHWND(), WM_CLOSE, 1, 0);
     }
     return WindowImplBase::HandleMessage(msg, wParam, lParam);

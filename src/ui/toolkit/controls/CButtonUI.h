@@ -9,6 +9,7 @@ class CButtonUI : public CLabelUI {
 public:
     std::u16string GetClass() const override { return u"Button"; }
     bool IsMouseTarget() const override { return true; }
+    bool IsKeyboardTarget() const override { return true; }
 
     const std::u16string& GetNormalImage() const { return m_sNormalImage; }
     void SetNormalImage(const std::u16string& image);

@@ -189,6 +189,7 @@ void CComboUI::ApplyLook() {
             "QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
             " padding: 0 10px; font-family: '%5'; font-size: %6px; }"
             "QComboBox:hover { border-color: #2F6FED; }"
+            "QComboBox:focus { border-color: %8; }"
             "QComboBox::drop-down { border: none; width: 22px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
             "QComboBox QAbstractItemView { color: %1; background: %7; border: 1px solid %3;"
@@ -198,4 +199,8 @@ void CComboUI::ApplyLook() {
             .arg(ToQString(font.family))
             .arg(font.size)
             .arg(CssColor(m_dwItemBkColor), CssColor(m_dwSelectedBkColor)));
+}
+
+QWidget* CComboUI::GetKeyWidget() const {
+    return m_widget ? m_widget->Get() : nullptr;
 }

@@ -16,6 +16,8 @@ public:
     ~CComboUI() override;
 
     std::u16string GetClass() const override { return u"Combo"; }
+    bool IsKeyboardTarget() const override { return true; }
+    QWidget* GetKeyWidget() const override;
     bool IsMouseTarget() const override { return true; }
 
     bool AddAt(CControlUI* control, int index) override;

@@ -91,6 +91,10 @@ public:
     int GetBorderSize() const { return m_nBorderSize; }
     // Controls that take presses themselves; elsewhere a press in the caption drags the window.
     virtual bool IsMouseTarget() const { return false; }
+    // Controls the Tab key stops at, and the Qt widget that takes their keys when they have one
+    // (a drawn control gets Space and Enter from its window's focus chain).
+    virtual bool IsKeyboardTarget() const { return false; }
+    virtual QWidget* GetKeyWidget() const { return nullptr; }
 
     DWORD GetBkColor() const { return m_dwBkColor; }
     void SetBkColor(DWORD argb);

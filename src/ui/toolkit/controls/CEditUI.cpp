@@ -100,6 +100,12 @@ void CEditUI::SetFocus() {
     }
 }
 
+void CEditUI::SelectAll() {
+    if (QLineEdit* edit = LineEdit(m_widget)) {
+        edit->selectAll();
+    }
+}
+
 void CEditUI::SetAttribute(const std::u16string& name, const std::u16string& value) {
     using namespace UIAttr;
     if (name == u"password") {
@@ -158,4 +164,8 @@ void CEditUI::PaintBorder(CUIRender& render) {
     if (m_nBorderSize > 0 && color != 0) {
         render.DrawBorder(m_rcItem, color, m_nBorderSize, m_nBorderRound);
     }
+}
+
+QWidget* CEditUI::GetKeyWidget() const {
+    return m_widget ? m_widget->Get() : nullptr;
 }

@@ -14,6 +14,8 @@ public:
     ~CEditUI() override;
 
     std::u16string GetClass() const override { return u"Edit"; }
+    bool IsKeyboardTarget() const override { return true; }
+    QWidget* GetKeyWidget() const override;
     bool IsMouseTarget() const override { return true; }
 
     std::u16string GetText() const override;
@@ -25,6 +27,8 @@ public:
     void SetPromptText(const std::u16string& prompt);
     // Gives the box the keyboard focus.
     void SetFocus();
+    // Selects the whole text (typing replaces it).
+    void SelectAll();
 
     void SetAttribute(const std::u16string& name, const std::u16string& value) override;
 

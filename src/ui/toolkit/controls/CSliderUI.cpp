@@ -88,10 +88,15 @@ void CSliderUI::ApplyLook() {
     slider->setValue(m_nValue);
     slider->setStyleSheet(
         QStringLiteral("QSlider { background: transparent; }"
+                       "QSlider:focus { border: 1px dotted %2; }"
                        "QSlider::groove:horizontal { height: 4px; background: %1;"
                        " border-radius: 2px; }"
                        "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
                        "QSlider::handle:horizontal { background: %3; width: 12px; height: 12px;"
                        " margin: -4px 0; border-radius: 6px; }")
             .arg(CssColor(m_dwGrooveColor), CssColor(m_dwForeColor), CssColor(m_dwThumbColor)));
+}
+
+QWidget* CSliderUI::GetKeyWidget() const {
+    return m_widget ? m_widget->Get() : nullptr;
 }

@@ -14,6 +14,8 @@ public:
     ~CSliderUI() override;
 
     std::u16string GetClass() const override { return u"Slider"; }
+    bool IsKeyboardTarget() const override { return true; }
+    QWidget* GetKeyWidget() const override;
     bool IsMouseTarget() const override { return true; }
 
     int GetValue() const { return m_nValue; }

@@ -8,4 +8,5 @@ class CMenuElementUI : public CButtonUI {
 public:
     CMenuElementUI();
     std::u16string GetClass() const override { return u"MenuElement"; }
+    bool IsKeyboardTarget() const override { return false; } // the menu's arrows choose
 };

@@ -69,6 +69,8 @@ void ApplyWindowAttributes(const tinyxml2::XMLElement* window, CPaintManagerUI* 
             manager->SetMinInfo(size.cx, size.cy);
         } else if (name == u"bkcolor") {
             manager->SetBkColor(UIAttr::ParseColor(value));
+        } else if (name == u"focuscolor") {
+            manager->SetFocusColor(UIAttr::ParseColor(value));
         }
     }
     for (const tinyxml2::XMLElement* font = window->FirstChildElement("Font"); font != nullptr;

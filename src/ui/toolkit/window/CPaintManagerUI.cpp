@@ -63,6 +63,7 @@ CPaintManagerUI::~CPaintManagerUI() {
         widget->m_resizeHook = nullptr;
         widget->m_tooltipHook = nullptr;
         widget->m_clickableHook = nullptr;
+        widget->m_focusHook = nullptr;
     }
 }
 
@@ -78,6 +79,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
     };
     widget->m_resizeHook = [this](QSize /*size*/) { OnResized(); };
     widget->m_tooltipHook = [this](QPoint pt) { return ToolTipAt(POINT{pt.x(), pt.y()}); };
+    widget->m_focusHook = [this](bool forward) { return m_focusChain.Move(forward); };
     widget->m_clickableHook = [this](QPoint pt) {
         CControlUI* control = FindControl(POINT{pt.x(), pt.y()});
         return control != nullptr && control->IsEnabled() && control->IsMouseTarget();
@@ -209,6 +211,7 @@ std::vector<CControlUI*> CPaintManagerUI::GetOptionGroup(const std::u16string& g
 }
 
 void CPaintManagerUI::ReapControl(CControlUI* control) {
+    m_focusChain.Forget(control);
     if (m_pEventHover == control) {
         m_pEventHover = nullptr;
     }
@@ -295,6 +298,7 @@ void CPaintManagerUI::PaintWindow(QPainter& painter, const QRect& dirty) {
         CUIRender render(painter, *this);
         m_root->DoPaint(render);
     }
+    m_focusChain.PaintMark(painter, m_focusColor);
 }
 
 std::u16string CPaintManagerUI::ToolTipAt(POINT pt) const {
@@ -350,6 +354,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM /*wParam*/, LPARAM lParam,
         if (QWidget* widget = GetPaintWidget()) {
             widget->setFocus(Qt::MouseFocusReason); // an edit box elsewhere loses the focus
         }
+        m_focusChain.Drop();
         const POINT pt = ClientPoint(lParam);
         CControlUI* control = FindControl(pt);
         if (control == nullptr || !control->IsEnabled() || !control->IsMouseTarget()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/window/CFocusChain.h"
 #include "ui/toolkit/window/TNotifyUI.h"
 #include "ui/toolkit/window/WinTypes.h"
 
@@ -74,6 +75,10 @@ public:
     void SetMinInfo(int cx, int cy);
     DWORD GetBkColor() const { return m_bkColor; }
     void SetBkColor(DWORD argb) { m_bkColor = argb; }
+    // The keyboard focus mark's colour ("focuscolor").
+    void SetFocusColor(DWORD argb) { m_focusColor = argb; }
+    // Tab order and the keyboard focus among the controls.
+    CFocusChain& GetFocusChain() { return m_focusChain; }
 
     void AddFont(int id, const UIFont& font, bool isDefault);
     // The font of the id, else the default font.
@@ -133,6 +138,8 @@ private:
     RECT m_sizeBox;
     SIZE m_minInfo;
     DWORD m_bkColor = 0;
+    DWORD m_focusColor = 0xFF2F6FED;
+    CFocusChain m_focusChain{*this};
     std::map<int, UIFont> m_fonts;
     int m_defaultFont = -1;
     std::map<std::u16string, std::vector<CControlUI*>> m_optionGroups;

@@ -218,6 +218,24 @@ void CWindowWidget::keyPressEvent(QKeyEvent* event) {
     Send(WM_KEYDOWN, key, 0);
 }
 
+bool CWindowWidget::focusNextPrevChild(bool next) {
+    if (m_focusHook && m_focusHook(next)) {
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+// The focus mark of a drawn control shows only while the window has the keyboard.
+void CWindowWidget::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CWindowWidget::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 bool CWindowWidget::OwnsModal(const CWindowWnd& modal) const {
     if (&modal == m_owner) {
         return false;

@@ -26,6 +26,8 @@ public:
     std::function<std::u16string(QPoint)> m_tooltipHook;
     // True where a press hits a control (the pointer shows a hand there).
     std::function<bool(QPoint)> m_clickableHook;
+    // Tab (true) or Shift+Tab, here or in a hosted widget; true when the controls took it.
+    std::function<bool(bool)> m_focusHook;
 
     // Moves and sizes the window; a hidden window gets its WM_MOVE / WM_SIZE (and its controls
     // their layout) at once too, not only when it is shown.
@@ -52,6 +54,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void timerEvent(QTimerEvent* event) override;
 

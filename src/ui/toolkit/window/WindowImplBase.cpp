@@ -104,9 +104,24 @@ void WindowImplBase::CancelByKey() {
     Close(IDCANCEL);
 }
 
+bool WindowImplBase::AcceptByKey() {
+    for (const char16_t* name : {u"ok", u"comfirm"}) {
+        CControlUI* control = m_PaintManager.FindControl(name);
+        if (control != nullptr && control->IsVisible() && control->IsEnabled()) {
+            m_PaintManager.SendNotify(control, u"click");
+            return true;
+        }
+    }
+    return false;
+}
+
 LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
         return OnCreate();
+    }
+    // Space and Enter belong to the focused button or option before the window sees them.
+    if (msg == WM_KEYDOWN && m_PaintManager.GetFocusChain().PressFocused(wParam)) {
+        return 0;
     }
     bool handled = false;
     LRESULT result = HandleCustomMessage(msg, wParam, lParam, handled);
@@ -118,6 +133,9 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_KEYDOWN && wParam == VK_ESCAPE && IsModal()) {
         CancelByKey();
+        return 0;
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN && IsModal() && AcceptByKey()) {
         return 0;
     }
     if (m_PaintManager.MessageHandler(msg, wParam, lParam, result)) {

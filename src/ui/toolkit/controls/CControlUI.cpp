@@ -1,5 +1,6 @@
 #include "ui/toolkit/controls/CControlUI.h"
 
+#include "ui/toolkit/accessibility/Accessibility.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/CUIRender.h"
 
@@ -56,6 +57,7 @@ SIZE ParseSize(const std::u16string& value) {
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
+    ForgetControlAccessible(*this);
     if (m_pManager != nullptr) {
         m_pManager->ReapControl(this);
     }
@@ -67,6 +69,7 @@ void CControlUI::SetText(const std::u16string& text) {
     }
     m_sText = text;
     Invalidate();
+    AnnounceControl(*this, AccessibleChange::Name);
 }
 
 void CControlUI::SetPos(RECT rc, bool needInvalidate) {
@@ -119,6 +122,7 @@ void CControlUI::SetVisible(bool visible) {
     m_bVisible = visible;
     NeedParentUpdate();
     UpdateWidget();
+    AnnounceControl(*this, AccessibleChange::State);
 }
 
 void CControlUI::SetInternVisible(bool visible) {
@@ -133,6 +137,7 @@ void CControlUI::SetEnabled(bool enabled) {
     m_bEnabled = enabled;
     Invalidate();
     UpdateWidget();
+    AnnounceControl(*this, AccessibleChange::State);
 }
 
 void CControlUI::SetBkColor(DWORD argb) {
@@ -168,6 +173,8 @@ void CControlUI::SetAttribute(const std::u16string& name, const std::u16string& 
         SetText(value);
     } else if (name == u"tooltip") {
         SetToolTip(value);
+    } else if (name == u"accessiblename") {
+        m_sAccessibleName = value;
     } else if (name == u"userdata") {
         SetUserData(value);
     } else if (name == u"width") {

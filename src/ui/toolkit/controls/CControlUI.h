@@ -51,6 +51,8 @@ public:
     virtual std::u16string GetText() const { return m_sText; }
     virtual void SetText(const std::u16string& text);
     const std::u16string& GetToolTip() const { return m_sToolTip; }
+    // What a screen reader calls a control without text or tooltip ("accessiblename").
+    const std::u16string& GetAccessibleName() const { return m_sAccessibleName; }
     void SetToolTip(const std::u16string& tip) { m_sToolTip = tip; }
     const std::u16string& GetUserData() const { return m_sUserData; }
     void SetUserData(const std::u16string& data) { m_sUserData = data; }
@@ -141,6 +143,7 @@ protected:
     std::u16string m_sName;
     std::u16string m_sText;
     std::u16string m_sToolTip;
+    std::u16string m_sAccessibleName;
     std::u16string m_sUserData;
     RECT m_rcItem;
     RECT m_rcPadding;

@@ -1,5 +1,6 @@
 #include "ui/toolkit/controls/COptionUI.h"
 
+#include "ui/toolkit/accessibility/Accessibility.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/CUIRender.h"
 
@@ -35,6 +36,7 @@ void COptionUI::Selected(bool selected) {
     }
     m_bSelected = selected;
     Invalidate();
+    AnnounceControl(*this, AccessibleChange::State);
     if (m_pManager == nullptr) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/toolkit/window/CFocusChain.h"
 
+#include "ui/toolkit/accessibility/Accessibility.h"
 #include "ui/toolkit/controls/CControlUI.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WindowMessages.h"
@@ -76,6 +77,7 @@ bool CFocusChain::SetFocus(CControlUI* control) {
         m_drawn = control;
         window->setFocus(Qt::TabFocusReason);
         control->Invalidate();
+        AnnounceControl(*control, AccessibleChange::Focus);
     }
     if (previous != nullptr && previous != m_drawn) {
         previous->Invalidate();

@@ -1,6 +1,7 @@
 #include "ui/toolkit/window/CPaintManagerUI.h"
 
 #include "platform/AppPaths.h"
+#include "ui/toolkit/accessibility/Accessibility.h"
 #include "ui/toolkit/controls/CControlUI.h"
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/window/CMessageLoopFrame.h"
@@ -69,6 +70,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 
 void CPaintManagerUI::Init(HWND hWnd) {
     m_hWndPaint = hWnd;
+    InstallAccessibility();
     auto* widget = static_cast<CWindowWidget*>(GetPaintWidget());
     if (widget == nullptr) {
         return;

@@ -18,6 +18,7 @@ public:
     CWindowWidget(CWindowWnd* owner, QWidget* parent);
 
     void Detach() { m_owner = nullptr; }
+    CWindowWnd* Owner() const { return m_owner; }
     // True while one of this widget's event handlers runs (deleting it then must wait).
     bool InEvent() const { return m_eventDepth > 0; }
 

@@ -22,6 +22,8 @@ packages=(
   libpipewire-0.3-dev libsystemd-dev sway swaybg pipewire pipewire-bin wireplumber
   xdg-desktop-portal xdg-desktop-portal-wlr wtype python3-dbus python3-gi gir1.2-glib-2.0
   qt6-wayland dpkg-dev meson libwayland-dev wayland-protocols libinih-dev libgbm-dev libdrm-dev
+  # the accessibility bus and a screen reader's view of it, for the end-to-end tests
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

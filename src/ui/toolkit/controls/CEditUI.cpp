@@ -43,9 +43,10 @@ CEditUI::CEditUI() {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setText(ToQString(m_sText));
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [this](const QString& text) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString& text) {
             m_sText = text.toStdU16String();
-            if (m_pManager != nullptr) {
+            // Typed, pasted or set by a screen reader: the presenter's change (SetText is not).
+            if (!m_bSettingText && m_pManager != nullptr) {
                 m_pManager->SendNotify(this, u"textchanged");
             }
         });
@@ -70,7 +71,9 @@ std::u16string CEditUI::GetText() const {
 void CEditUI::SetText(const std::u16string& text) {
     m_sText = text;
     if (QLineEdit* edit = LineEdit(m_widget)) {
+        m_bSettingText = true;
         edit->setText(ToQString(text));
+        m_bSettingText = false;
     }
 }
 

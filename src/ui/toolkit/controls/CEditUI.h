@@ -45,6 +45,7 @@ private:
     bool m_bPassword = false;
     bool m_bReadOnly = false;
     bool m_bFocused = false;
+    bool m_bSettingText = false;
     int m_iMaxChar = 255;
     std::u16string m_sPrompt;
     DWORD m_dwFocusBorderColor = 0;

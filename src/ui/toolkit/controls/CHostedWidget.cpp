@@ -19,6 +19,12 @@ void CHostedWidget::Sync(const CControlUI& control, const RECT& area) {
     m_widget->setGeometry(area.left, area.top, area.right - area.left, area.bottom - area.top);
     m_widget->setEnabled(control.IsEnabled());
     m_widget->setVisible(control.IsVisible() && area.right > area.left);
+    // A screen reader names the widget as it would the drawn control.
+    const std::u16string& name =
+        control.GetToolTip().empty() ? control.GetAccessibleName() : control.GetToolTip();
+    if (m_widget->accessibleName() != ToQString(name)) {
+        m_widget->setAccessibleName(ToQString(name));
+    }
 }
 
 QString ToQString(const std::u16string& text) {

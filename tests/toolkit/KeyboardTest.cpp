@@ -1,6 +1,6 @@
 // Keys a presenter uses in the toolkit's windows: Escape answers a modal dialog as its own way
 // out does ("cancel", else "closebtn", else a plain close with IDCANCEL) and does nothing to a
-// window without a modal loop; Enter answers it with its default button.
+// window without a modal loop; Enter answers a dialog with its default button.
 
 #include "ToolkitFixture.h"
 #include "ui/toolkit/window/WinApi.h"
@@ -57,7 +57,8 @@ TEST_P(EscapeTest, EscapeInAModalLoopTakesTheDialogsWayOut) {
     EXPECT_FALSE(::IsWindow(dlg.GetHWND()));
 }
 
-// Enter answers a question with its default button: "ok", else "comfirm".
+// Enter answers a question with its default button: "ok", else "comfirm"; a dialog without a
+// modal loop (the settings) too.
 TEST_F(ToolkitTest, EnterInAModalLoopClicksTheDefaultButton) {
     struct Case {
         const char* buttons;
@@ -80,6 +81,11 @@ TEST_F(ToolkitTest, EnterInAModalLoopClicksTheDefaultButton) {
         QTimer::singleShot(0, [&] { QTest::keyClick(dlg.GetWidget(), Qt::Key_Return); });
         EXPECT_EQ(dlg.ShowModal(), IDOK);
         EXPECT_EQ(dlg.m_clicks, std::vector<std::u16string>{c.clicked});
+
+        CRecordingWnd modeless(u"dlg.xml");
+        ASSERT_NE(modeless.Create(nullptr, u"settings", UI_WNDSTYLE_DIALOG, 0), nullptr);
+        QTest::keyClick(modeless.GetWidget(), Qt::Key_Return);
+        EXPECT_EQ(modeless.m_clicks, std::vector<std::u16string>{c.clicked});
     }
 }
 

@@ -185,7 +185,7 @@ void CMainWnd::OnLoginSuccess() {
         ::GetWindowRect(GetHWND(), &frame);
         ::MoveWindow(m_guidanceDlg->GetHWND(), frame.left, frame.top, frame.right - frame.left,
                      frame.bottom - frame.top, false);
-        m_guidanceDlg->ShowWindow(true, false);
+        m_guidanceDlg->ShowWindow(true, true); // a keyboard reaches it too
         m_guidanceDlg->SetShown(true);
     }
 

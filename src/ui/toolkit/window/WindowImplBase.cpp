@@ -135,7 +135,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         CancelByKey();
         return 0;
     }
-    if (msg == WM_KEYDOWN && wParam == VK_RETURN && IsModal() && AcceptByKey()) {
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN && AcceptByKey()) {
         return 0;
     }
     if (m_PaintManager.MessageHandler(msg, wParam, lParam, result)) {

@@ -15,8 +15,9 @@
 // HandleCustomMessage first (set bHandled to stop them), then to the controls, then to the
 // default handling.
 //
-// Escape in a window that runs a modal loop (ShowModal) cancels it (CancelByKey), Enter
-// accepts it (AcceptByKey); Space and Enter press the focused button or option first.
+// Escape in a window that runs a modal loop (ShowModal) cancels it (CancelByKey); Enter in a
+// dialog clicks its default button (AcceptByKey); Space and Enter press the focused button or
+// option first.
 //
 // A skin that is missing or malformed leaves the window without controls (FindControl answers
 // null) and writes the reason to standard error; GetSkinError keeps it.
@@ -56,7 +57,7 @@ private:
     LRESULT OnCreate();
     // Escape in a modal loop: a click on "cancel", else on "closebtn", else Close(IDCANCEL).
     void CancelByKey();
-    // Enter in a modal window: a click on its "ok", else its "comfirm"; false without either.
+    // Enter: a click on the window's "ok", else its "comfirm"; false without either.
     bool AcceptByKey();
     std::u16string m_skinError;
 };

@@ -7,7 +7,6 @@
 #include "ProgramHelpers.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace zeltest {
@@ -35,16 +34,12 @@ protected:
             << ReadTextFile(dir.File("dbus.log"));
         busAddress = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket;
 
-        std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
         std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(), {xvfb->Environment(), busAddress, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                               "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb",
-                               "XDG_RUNTIME_DIR=" + dir.Path()});
-        program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast"}, env,
-                                      dir.File("zelcast.log"));
+        env.insert(env.end(),
+                   {xvfb->Environment(), busAddress, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                    "XDG_RUNTIME_DIR=" + dir.Path()});
+        program =
+            StartProgramAtLogin(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
         ASSERT_TRUE(program);
     }
 
@@ -59,8 +54,8 @@ protected:
 
     // The screen reader's helper (tests/e2e/atspi/zel_atspi.py) with these arguments.
     RunResult Reader(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv = {"/usr/bin/python3",
-                                         std::string(ZEL_SOURCE_DIR) + "/tests/e2e/atspi/zel_atspi.py"};
+        std::vector<std::string> argv = {"/usr/bin/python3", std::string(ZEL_SOURCE_DIR) +
+                                                                 "/tests/e2e/atspi/zel_atspi.py"};
         argv.insert(argv.end(), args.begin(), args.end());
         return ChildProcess::Run(argv, 30s, {busAddress, "LANG=C.UTF-8"});
     }
@@ -89,7 +84,6 @@ protected:
     std::string Log() const { return program ? program->Log() : std::string(); }
 
     TempDir dir{"zela11y"};
-    const std::string files = dir.File("files");
     std::string busAddress;
     std::unique_ptr<XvfbServer> xvfb;
     std::unique_ptr<RtmpServer> rtmp;
@@ -118,7 +112,7 @@ TEST_F(ScreenReader, LogsInThroughARefusalAndGoesLiveByTheStartButton) {
     const std::string box = ListOnce("提示", "push button\t确定");
     ASSERT_TRUE(Has(box, "alert\t提示\t")) << box << Log();
     EXPECT_TRUE(Has(box, "label\t用户名或者密码错误！\t")) << "the box's text is not readable\n"
-                                                        << box;
+                                                           << box;
     ASSERT_TRUE(Press("提示", "确定"));
     ASSERT_TRUE(Gone("提示")) << "the box stayed after its button was pressed";
 
@@ -131,10 +125,10 @@ TEST_F(ScreenReader, LogsInThroughARefusalAndGoesLiveByTheStartButton) {
     Press("GuidanceDlg", "我知道了");
 
     const std::string main = ListOnce("Zelcast", "push button\t开始直播");
-    for (const char* button : {"push button\t切换账号\t", "push button\t设置\t",
-                               "push button\t置顶\t", "push button\t最小化到托盘\t",
-                               "push button\t退出\t", "push button\t选择共享内容\t",
-                               "radio button\t屏幕共享\t", "slider\t音量\t"}) {
+    for (const char* button :
+         {"push button\t切换账号\t", "push button\t设置\t", "push button\t置顶\t",
+          "push button\t最小化到托盘\t", "push button\t退出\t", "push button\t选择共享内容\t",
+          "radio button\t屏幕共享\t", "slider\t音量\t"}) {
         EXPECT_TRUE(Has(main, button)) << button << " missing in\n" << main;
     }
     ASSERT_TRUE(Press("Zelcast", "开始直播"));

@@ -7,8 +7,6 @@
 #include "ProgramHelpers.h"
 #include "XDesktop.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace zeltest {
@@ -28,16 +26,10 @@ TEST(KeyboardAlone, LogsInChoosesTheResolutionGoesLiveAndOpensTheSettings) {
     auto windowManager = StartOpenbox({xvfb->Environment()}, dir.File("openbox.log"));
     ASSERT_TRUE(windowManager);
     const XDesktop desktop({xvfb->Environment()}, 1600, 1000);
-    const std::string files = dir.File("files");
-    std::filesystem::create_directories(files);
-    std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                          << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                          << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
     std::vector<std::string> env = pulse->Environment();
-    env.insert(env.end(), {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb",
-                           "XDG_RUNTIME_DIR=" + dir.Path()});
-    auto program = ChildProcess::Start({std::string(ZEL_BINARY_DIR) + "/bin/zelcast"}, env,
-                                       dir.File("zelcast.log"));
+    env.insert(env.end(), {xvfb->Environment(), "XDG_RUNTIME_DIR=" + dir.Path()});
+    auto program =
+        StartProgramAtLogin(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
     ASSERT_TRUE(program);
     const auto focusedIs = [&](const std::string& title) {
         return WaitUntil([&] { return desktop.FocusedWindowName() == title; }, 15s);

@@ -24,6 +24,15 @@ std::string DemoLaunchLink();
 // The room service's accounts file with the demo account's room at 127.0.0.1:rtmpPort.
 std::string WriteAccounts(const TempDir& dir, int rtmpPort);
 
+// build/bin/zelcast with `args` (none: it opens its login window), its files in `filesDir`
+// (made when missing) with settings that point at `room` and `mqtt`; `env` adds the display
+// and the like. Its standard output and error go to `logPath`.
+std::unique_ptr<ChildProcess> StartProgramAtLogin(const std::string& filesDir,
+                                                  const RoomService& room, const MqttBroker& mqtt,
+                                                  std::vector<std::string> env,
+                                                  const std::string& logPath,
+                                                  const std::vector<std::string>& args = {});
+
 // build/bin/zelcast started through its launch link as the demo account, its files in
 // `filesDir` (made when missing) with settings that point at `room` and `mqtt`; `env` adds the
 // display and the like. Its standard output and error go to `logPath`.

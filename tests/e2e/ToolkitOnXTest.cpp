@@ -5,7 +5,6 @@
 #include "ProgramHelpers.h"
 #include "ToolkitFixture.h"
 #include "XDesktop.h"
-
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
@@ -42,7 +41,8 @@ XvfbServer& SharedXvfb() {
 // The test's own X connection: what another client (a window manager, a pager) sees.
 class XView {
 public:
-    explicit XView(const std::string& display) : m_connection(xcb_connect(display.c_str(), nullptr)) {}
+    explicit XView(const std::string& display)
+        : m_connection(xcb_connect(display.c_str(), nullptr)) {}
     ~XView() { xcb_disconnect(m_connection); }
     XView(const XView&) = delete;
     XView& operator=(const XView&) = delete;
@@ -92,8 +92,8 @@ public:
 private:
     // A round trip: what was sent before has been done.
     void Sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection),
-                                            nullptr));
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
     xcb_connection_t* m_connection;
@@ -119,7 +119,8 @@ protected:
             windowManager = StartOpenbox({xvfb.Environment()}, dir.File("openbox.log"));
             ASSERT_TRUE(windowManager);
         }
-        desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb.Environment()}, 1280, 800);
+        desktop =
+            std::make_unique<XDesktop>(std::vector<std::string>{xvfb.Environment()}, 1280, 800);
         view = std::make_unique<XView>(xvfb.Display());
     }
 
@@ -146,8 +147,8 @@ protected:
 TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     CRecordingWnd wnd(u"basic.xml");
     wnd.Create(nullptr, u"identity", UI_WNDSTYLE_FRAME, 0, 100, 100, 300, 200);
-    const HWND child = ::CreateWindowEx(0, u"MediaDisplay", u"", WS_CHILD | WS_VISIBLE, 10, 40,
-                                        200, 120, wnd);
+    const HWND child =
+        ::CreateWindowEx(0, u"MediaDisplay", u"", WS_CHILD | WS_VISIBLE, 10, 40, 200, 120, wnd);
     ASSERT_NE(child, nullptr);
     const auto id = static_cast<xcb_window_t>(::GetNativeWindowId(wnd));
     const auto childId = ::GetNativeWindowId(child);
@@ -168,11 +169,15 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
         {"hidden", [&] { wnd.ShowWindow(false); }, true, false},
         {"ordinary again while hidden", flipToolWindow, false, false},
         {"shown", [&] { wnd.ShowWindow(true); }, false, false},
-        {"topmost",
-         [&] { ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, false,
-         true},
+        {"topmost", [&] { ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         false, true},
         {"tool window and topmost", flipToolWindow, true, true},
-        {"hidden and shown", [&] { wnd.ShowWindow(false); wnd.ShowWindow(true); }, true, true},
+        {"hidden and shown",
+         [&] {
+             wnd.ShowWindow(false);
+             wnd.ShowWindow(true);
+         },
+         true, true},
         {"not topmost",
          [&] { ::SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, true,
          false},
@@ -209,8 +214,14 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
         std::function<void(CRecordingWnd&)> leave;
     } cases[] = {
         {"Escape", [&](CRecordingWnd&) { desktop->Key("Escape"); }},
-        {"a click on the owner", [&](CRecordingWnd&) { desktop->Click({150, 150}); }},
-        {"a click on the desktop", [&](CRecordingWnd&) { desktop->Click({1100, 700}); }},
+        {"a click on the owner",
+         [&](CRecordingWnd&) {
+             desktop->Click({150, 150});
+         }},
+        {"a click on the desktop",
+         [&](CRecordingWnd&) {
+             desktop->Click({1100, 700});
+         }},
         {"the owner hiding", [&](CRecordingWnd& owner) { owner.ShowWindow(false); }},
         {"another program taking the focus", [&](CRecordingWnd&) { view->FocusOtherWindow(); }},
     };
@@ -218,8 +229,8 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
         CRecordingWnd owner(u"basic.xml");
         owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
         ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
-        CMenuWnd* menu = CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300},
-                                              &owner.GetPaintManager());
+        CMenuWnd* menu =
+            CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
         ASSERT_NE(menu, nullptr);
         const HWND menuWindow = menu->GetHWND();
         ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }))

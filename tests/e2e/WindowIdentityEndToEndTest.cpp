@@ -19,8 +19,8 @@ bool Black(const RgbImage& shot, const RECT& area) {
 class WindowIdentity : public ProgramSession, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WindowIdentity, ThePreviewIsStillDrawnAfterMinimiseAndRestore) {
-    const auto controls = LayOutSkin(u"MainWnd.xml", {990, 690},
-                                     {u"minbtn", u"startPubBtn", u"wndMedia"});
+    const auto controls =
+        LayOutSkin(u"MainWnd.xml", {990, 690}, {u"minbtn", u"startPubBtn", u"wndMedia"});
     ASSERT_EQ(controls.size(), 3u);
     std::unique_ptr<ChildProcess> windowManager;
     if (GetParam()) {
@@ -56,8 +56,8 @@ TEST_P(WindowIdentity, ThePreviewIsStillDrawnAfterMinimiseAndRestore) {
     // Without a tray the minimise button minimises (hidden first, as into a tray). Without a
     // window manager nobody iconifies it: it is shown again at once.
     ASSERT_TRUE(desktop->Click(Centre(Offset(controls.at(u"minbtn"), origin))));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return ProgramLog().find("has no system tray") != std::string::npos; }, 5s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return ProgramLog().find("has no system tray") != std::string::npos; }, 5s))
         << ProgramLog();
     if (GetParam()) {
         ASSERT_TRUE(WaitUntil([&] { return !desktop->FindWindow("Zelcast", 100ms); }, 5s))

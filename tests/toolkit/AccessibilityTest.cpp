@@ -85,9 +85,9 @@ TEST_F(AccessibilityTest, TheWindowAndItsControlsHaveRolesNamesAndStates) {
         bool checked;
     } cases[] = {
         {"未直播", QAccessible::StaticText, false, false, false},
-        {"开始直播", QAccessible::Button, false, false, false},       // its text
-        {"关闭", QAccessible::Button, false, false, false},           // its tooltip
-        {"开始", QAccessible::Button, false, false, false},           // "accessiblename"
+        {"开始直播", QAccessible::Button, false, false, false}, // its text
+        {"关闭", QAccessible::Button, false, false, false},     // its tooltip
+        {"开始", QAccessible::Button, false, false, false},     // "accessiblename"
         {"停用", QAccessible::Button, true, false, false},
         {"隐藏", QAccessible::Button, false, true, false},
         {"开", QAccessible::RadioButton, false, false, true},
@@ -146,7 +146,8 @@ TEST_F(AccessibilityTest, ActionsPressAndToggleAsAClickDoes) {
     lock->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     Pump();
     EXPECT_TRUE(lock->state().checked);
-    EXPECT_EQ(Child(QStringLiteral("未直播"))->actionInterface(), nullptr) << "a label does nothing";
+    EXPECT_EQ(Child(QStringLiteral("未直播"))->actionInterface(), nullptr)
+        << "a label does nothing";
 
     // A control gone before its queued press: nothing happens, nothing breaks.
     auto* off = Child(QStringLiteral("关"));

@@ -103,7 +103,9 @@ TEST_F(FocusTest, KeysActOnTheFocusedControlOfEachKind) {
         {u"go", Qt::Key_Space, Qt::NoModifier,
          [&] { return wnd.m_clicks == std::vector<std::u16string>{u"go"}; }, "Space clicks"},
         {u"go", Qt::Key_Return, Qt::NoModifier,
-         [&] { return wnd.m_clicks == std::vector<std::u16string>{u"go", u"go"}; },
+         [&] {
+             return wnd.m_clicks == std::vector<std::u16string>{u"go", u"go"};
+         },
          "Enter clicks"},
         {u"solo", Qt::Key_Space, Qt::NoModifier, [&] { return option->IsSelected(); },
          "Space checks an option"},

@@ -65,8 +65,7 @@ TEST_F(ToolkitTest, EnterInAModalLoopClicksTheDefaultButton) {
         const char16_t* clicked;
     } cases[] = {
         {R"(<Button name="cancel" width="30"/><Button name="ok" width="30"/>)", u"ok"},
-        {R"(<Button name="closebtn" width="30"/><Button name="comfirm" width="30"/>)",
-         u"comfirm"},
+        {R"(<Button name="closebtn" width="30"/><Button name="comfirm" width="30"/>)", u"comfirm"},
         {R"(<Button name="ok" visible="false"/><Button name="comfirm"/>)", u"comfirm"},
     };
     for (const Case& c : cases) {

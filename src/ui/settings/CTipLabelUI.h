@@ -8,8 +8,8 @@ class CControlUI;
 
 // The small borderless popup that explains one of the settings dialog's information buttons.
 // It stays above other windows, has no taskbar entry and closes on Escape and as soon as it
-// loses the keyboard focus; the object deletes itself once its window is gone, so it is created with
-// new and never deleted by its creator. User interface thread only.
+// loses the keyboard focus; the object deletes itself once its window is gone, so it is created
+// with new and never deleted by its creator. User interface thread only.
 class CTipLabelUI : public WindowImplBase {
 public:
     CTipLabelUI() = default;

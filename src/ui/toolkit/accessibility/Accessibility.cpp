@@ -19,8 +19,8 @@ std::map<const CControlUI*, QAccessible::Id>& Registry() {
 
 QAccessibleInterface* WindowFactory(const QString& className, QObject* object) {
     // The window widget has no meta-object of its own: it meets the factory as a QWidget.
-    auto* widget = className == QLatin1String("QWidget") ? dynamic_cast<CWindowWidget*>(object)
-                                                         : nullptr;
+    auto* widget =
+        className == QLatin1String("QWidget") ? dynamic_cast<CWindowWidget*>(object) : nullptr;
     return widget != nullptr ? new CWindowAccessible(widget) : nullptr;
 }
 

@@ -52,8 +52,8 @@ QString CControlAccessible::text(QAccessible::Text t) const {
         return {};
     }
     if (t == QAccessible::Name) {
-        for (const std::u16string& name : {m_control->GetText(), m_control->GetToolTip(),
-                                           m_control->GetAccessibleName()}) {
+        for (const std::u16string& name :
+             {m_control->GetText(), m_control->GetToolTip(), m_control->GetAccessibleName()}) {
             if (!name.empty()) {
                 return QString::fromStdU16String(name);
             }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAccessibleWidget>
-
 #include <vector>
 
 class CWindowWidget;

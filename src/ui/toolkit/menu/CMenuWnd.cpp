@@ -90,8 +90,7 @@ void CMenuWnd::ChooseItem(CControlUI* item) {
     Close(0);
 }
 
-LRESULT CMenuWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/,
-                                      bool& bHandled) {
+LRESULT CMenuWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/, bool& bHandled) {
     bHandled = false;
     if (msg == WM_KILLFOCUS || msg == WM_CANCELMODE) {
         Close(0);

@@ -118,6 +118,7 @@ void CFocusChain::PaintMark(QPainter& painter, DWORD argb) const {
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(rc.left + 1, rc.top + 1, rc.right - rc.left - 3, rc.bottom - rc.top - 3));
+    painter.drawRect(
+        QRect(rc.left + 1, rc.top + 1, rc.right - rc.left - 3, rc.bottom - rc.top - 3));
     painter.restore();
 }

@@ -22,7 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One X server for the whole program: Qt connects to it once, at the first toolkit call.
+// One X server for the whole program: Qt connects to it once, at the first toolkit call. CTest
+// runs every case in a process (and on a server) of its own; run by hand, the cases share the
+// server and the window managers started and stopped on it.
 XvfbServer& SharedXvfb() {
     static std::unique_ptr<XvfbServer> xvfb = [] {
         auto server = XvfbServer::Start(1280, 800);
@@ -268,6 +270,12 @@ TEST_P(ToolkitOnX, ArrowsAndEnterChooseInAMenu) {
 // and does nothing else.
 TEST_P(ToolkitOnX, ASecondClickOnTheTrayIconClosesItsMenu) {
     XvfbServer& xvfb = SharedXvfb();
+    // The tray before the window manager: openbox adopts a panel that is there, while a panel
+    // that comes up under a running openbox may never be mapped.
+    if (windowManager) {
+        windowManager->Stop();
+        windowManager.reset();
+    }
     auto tray = ChildProcess::Start({"trayer", "--edge", "bottom", "--align", "right",
                                      "--widthtype", "pixel", "--width", "120", "--heighttype",
                                      "pixel", "--height", "32", "--SetDockType", "true"},
@@ -275,6 +283,10 @@ TEST_P(ToolkitOnX, ASecondClickOnTheTrayIconClosesItsMenu) {
     ASSERT_TRUE(tray);
     const auto panel = desktop->FindWindow("panel", 10s);
     ASSERT_TRUE(panel) << ReadTextFile(dir.File("trayer.log"));
+    if (GetParam().windowManager) {
+        windowManager = StartOpenbox({xvfb.Environment()}, dir.File("openbox-tray.log"));
+        ASSERT_TRUE(windowManager);
+    }
     CRecordingWnd owner(u"basic.xml");
     owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
     CMenuWnd* menu = nullptr;

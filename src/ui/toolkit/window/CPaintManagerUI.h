@@ -138,7 +138,7 @@ private:
     RECT m_sizeBox;
     SIZE m_minInfo;
     DWORD m_bkColor = 0;
-    DWORD m_focusColor = 0xFF2F6FED;
+    DWORD m_focusColor = 0xFFF2F3F7;
     CFocusChain m_focusChain{*this};
     std::map<int, UIFont> m_fonts;
     int m_defaultFont = -1;

@@ -1,7 +1,7 @@
 // The program as a screen reader meets it, over AT-SPI on a session bus of the test's own: the
 // login window read and driven (account and password set, login pressed), a refused login's
-// box read and answered, the main window's buttons listed by name and the start button pressed
-// until the broadcast arrives.
+// box read and answered, the main window's buttons listed by name, the start button pressed
+// until the broadcast arrives, and the changes that follow announced.
 
 #include "PeerHarness.h"
 #include "ProgramHelpers.h"
@@ -131,10 +131,28 @@ TEST_F(ScreenReader, LogsInThroughARefusalAndGoesLiveByTheStartButton) {
           "radio button\t屏幕共享\t", "slider\t音量\t"}) {
         EXPECT_TRUE(Has(main, button)) << button << " missing in\n" << main;
     }
+    // What the program announces from here on, as a screen reader hears it.
+    auto listener = ChildProcess::Start(
+        {"/usr/bin/python3", std::string(ZEL_SOURCE_DIR) + "/tests/e2e/atspi/zel_atspi.py",
+         "events"},
+        {busAddress, "LANG=C.UTF-8"}, dir.File("events.log"));
+    ASSERT_TRUE(listener);
+    const auto heard = [&](const std::string& line) {
+        return WaitUntil([&] { return Has(ReadTextFile(dir.File("events.log")), line); }, 20s);
+    };
+    ASSERT_TRUE(heard("ready"));
     ASSERT_TRUE(Press("Zelcast", "开始直播"));
     EXPECT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kDemoAccount); }, 20s))
         << "the start button's action did not go live\n"
         << Log();
+    EXPECT_TRUE(heard("object:property-change:accessible-name\t视频发布成功"))
+        << "the new status was not announced\n"
+        << ReadTextFile(dir.File("events.log"));
+    ASSERT_TRUE(Press("Zelcast", "音频设置"));
+    EXPECT_TRUE(heard("object:state-changed:checked\t音频设置"))
+        << "the checked option was not announced\n"
+        << ReadTextFile(dir.File("events.log"));
+    listener->Stop();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
   zel_atspi.py list TITLE            the window's objects, one "role<TAB>name<TAB>states" a line
   zel_atspi.py text TITLE ROLE TEXT  sets the text of the first object with that role
   zel_atspi.py press TITLE NAME      the first action of the object with that name
+  zel_atspi.py events                what the program announces, "event<TAB>name" a line, until
+                                     stopped ("ready" first, once listening)
 
 The window is the first top-level window of the "zelcast" application whose name is TITLE
 (a frame, dialog or alert). Exit code 0 on success, 2 when the window or object is not there.
@@ -39,7 +41,31 @@ def describe(node):
     return "%s\t%s\t%s" % (node.getRoleName(), node.name, ",".join(names))
 
 
+def announce(event):
+    source = event.source
+    if source is None:
+        return
+    try:
+        if source.getApplication().name != "zelcast":
+            return
+        name = source.name
+    except Exception:  # the object went meanwhile
+        return
+    print("%s\t%s" % (event.type, name), flush=True)
+
+
+def listen():
+    pyatspi.Registry.registerEventListener(
+        announce, "object:property-change:accessible-name", "object:state-changed",
+        "object:focus", "window:create")
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main(argv):
+    if len(argv) == 2 and argv[1] == "events":
+        return listen()
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 1

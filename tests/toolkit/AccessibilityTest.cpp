@@ -4,8 +4,10 @@
 #include "ToolkitFixture.h"
 #include "ui/toolkit/controls/CEditUI.h"
 #include "ui/toolkit/controls/COptionUI.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
+#include "ui/toolkit/window/WindowMessages.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -155,4 +157,27 @@ TEST_F(AccessibilityTest, ActionsPressAndToggleAsAClickDoes) {
     ::DestroyWindow(wnd);
     Pump();
     EXPECT_EQ(wnd.m_clicks.size(), 2u);
+}
+
+TEST_F(AccessibilityTest, AMenuIsAPopupOfItemsThatPressChooses) {
+    WriteSkin("menu.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="140,0"><Menu>
+  <MenuElement name="windowsWnd" text="共享屏幕"/>
+  <MenuElement name="menu_exit" text="退出"/></Menu></Window>)");
+    CMenuWnd* menu =
+        CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{300, 300}, &wnd.GetPaintManager());
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu->GetWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(popup->childCount(), 2);
+    QAccessibleInterface* exit = popup->child(1);
+    EXPECT_EQ(exit->role(), QAccessible::MenuItem);
+    EXPECT_EQ(exit->text(QAccessible::Name), QStringLiteral("退出"));
+    exit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(PumpUntil([&] { return !wnd.m_messages.empty(); }));
+    ASSERT_EQ(wnd.m_messages[0].msg, UM_MENU_CLICK);
+    auto* cmd = reinterpret_cast<MenuCmd*>(wnd.m_messages[0].wParam);
+    EXPECT_EQ(std::u16string(cmd->szName), u"menu_exit");
+    CPaintManagerUI::DeletePtr(cmd);
 }

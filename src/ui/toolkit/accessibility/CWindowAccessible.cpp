@@ -16,6 +16,9 @@ QAccessible::Role CWindowAccessible::role() const {
     if (window == nullptr || (window->GetStyle() & WS_CHILD)) {
         return QAccessible::Client;
     }
+    if (widget()->windowType() == Qt::Popup) {
+        return QAccessible::PopupMenu;
+    }
     if (widget()->objectName() == QLatin1String("MessageBox")) {
         return QAccessible::AlertMessage;
     }

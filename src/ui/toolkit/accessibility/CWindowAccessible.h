@@ -6,8 +6,8 @@
 class CWindowWidget;
 
 // A skinned window as an accessible object: a frame, a dialog (an owned window or a modal
-// loop's) or an alert (the message box), named by its title; its children are its drawn
-// controls and the Qt widgets of its edits, lists and slider, in skin order.
+// loop's), an alert (the message box) or a popup menu, named by its title; its children are its
+// drawn controls and the Qt widgets of its edits, lists and slider, in skin order.
 class CWindowAccessible : public QAccessibleWidget {
 public:
     explicit CWindowAccessible(CWindowWidget* widget);

@@ -587,6 +587,15 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
     Pump();
     EXPECT_FALSE(::IsWindow(open[0]));
     EXPECT_THAT(TipPopups(Dialog()->GetHWND()), IsEmpty());
+
+    // So does Escape.
+    ClickInDialog(u"manTip");
+    Pump();
+    const std::vector<HWND> again = TipPopups(Dialog()->GetHWND());
+    ASSERT_THAT(again, SizeIs(1));
+    ::SendMessage(again[0], WM_KEYDOWN, VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(::IsWindow(again[0])) << "Escape left the tip up";
 }
 
 } // namespace

@@ -145,6 +145,9 @@ TEST_F(ScreenReader, LogsInThroughARefusalAndGoesLiveByTheStartButton) {
     EXPECT_TRUE(WaitUntil([&] { return rtmp->IsPublishing(kDemoAccount); }, 20s))
         << "the start button's action did not go live\n"
         << Log();
+    EXPECT_TRUE(heard("object:property-change:accessible-name\t结束直播"))
+        << "the start button's new meaning was not announced\n"
+        << ReadTextFile(dir.File("events.log"));
     EXPECT_TRUE(heard("object:property-change:accessible-name\t视频发布成功"))
         << "the new status was not announced\n"
         << ReadTextFile(dir.File("events.log"));

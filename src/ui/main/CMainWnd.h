@@ -169,7 +169,8 @@ private:
     void OnEngineEvent(WPARAM kind, LPARAM data);
     void OnConnectionClosedEvent();
     void OnEventText(const char* text);
-    void SetStartButton(const std::u16string& background, const std::u16string& hot);
+    void SetStartButton(const std::u16string& background, const std::u16string& hot,
+                        const std::u16string& name);
 
     // Sources (CMainWndSources.cpp).
     HWND MediaWindow() const;

@@ -95,7 +95,7 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
 }
 
 void CMainWnd::OnConnectClosed() {
-    SetStartButton(u"images/开始直播01.png", u"images/开始直播02.png");
+    SetStartButton(u"images/开始直播01.png", u"images/开始直播02.png", u"开始直播");
     m_seconds = 0;
     if (m_pubTimeLabel != nullptr) {
         m_pubTimeLabel->SetText(u"00:00:00");
@@ -109,7 +109,7 @@ void CMainWnd::OnConnectClosed() {
 void CMainWnd::OnConnectSuccess() {
     TheSystemMonitor().StartSampling();
     m_broadcasting = true;
-    SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png");
+    SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png", u"结束直播");
     ::SetTimer(GetHWND(), kClockTimer, 1000);
     ThePublishRecord().StartPubTime = static_cast<int32_t>(std::time(nullptr));
     if (m_source != SourceKind::Desktop) {
@@ -119,10 +119,12 @@ void CMainWnd::OnConnectSuccess() {
     ShowStatus(u"连接成功");
 }
 
-void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot) {
+void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot,
+                              const std::u16string& name) {
     if (m_startPubBtn != nullptr) {
         m_startPubBtn->SetBkImage(background);
         m_startPubBtn->SetHotImage(hot);
+        m_startPubBtn->SetAccessibleName(name); // a screen reader reads what the image says
     }
 }
 

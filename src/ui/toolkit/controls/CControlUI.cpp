@@ -72,6 +72,13 @@ void CControlUI::SetText(const std::u16string& text) {
     AnnounceControl(*this, AccessibleChange::Name);
 }
 
+void CControlUI::SetAccessibleName(const std::u16string& name) {
+    if (m_sAccessibleName != name) {
+        m_sAccessibleName = name;
+        AnnounceControl(*this, AccessibleChange::Name);
+    }
+}
+
 void CControlUI::SetPos(RECT rc, bool needInvalidate) {
     if (rc.right < rc.left) {
         rc.right = rc.left;

@@ -53,6 +53,7 @@ public:
     const std::u16string& GetToolTip() const { return m_sToolTip; }
     // What a screen reader calls a control without text or tooltip ("accessiblename").
     const std::u16string& GetAccessibleName() const { return m_sAccessibleName; }
+    void SetAccessibleName(const std::u16string& name);
     void SetToolTip(const std::u16string& tip) { m_sToolTip = tip; }
     const std::u16string& GetUserData() const { return m_sUserData; }
     void SetUserData(const std::u16string& data) { m_sUserData = data; }

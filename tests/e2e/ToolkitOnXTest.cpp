@@ -13,6 +13,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <ostream>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -105,6 +106,10 @@ struct DesktopCase {
     const char* name;
     bool windowManager;
 };
+
+void PrintTo(const DesktopCase& desktop, std::ostream* os) {
+    *os << desktop.name;
+}
 
 class ToolkitOnX : public ToolkitTest, public ::testing::WithParamInterface<DesktopCase> {
 protected:

@@ -53,6 +53,7 @@ bool CScreenGrabber::Open() {
         return false;
     }
     m_pixels = static_cast<uint8_t*>(address);
+    m_bytes = bytes;
     m_segment = xcb_generate_id(m_connection);
     xcb_generic_error_t* error = xcb_request_check(
         m_connection, xcb_shm_attach_checked(m_connection, m_segment, uint32_t(m_shmId), 0));
@@ -62,6 +63,8 @@ bool CScreenGrabber::Open() {
         m_error = "the X server refuses shared memory";
         return false;
     }
+    // Without damage reports every picture is grabbed whole, as before they existed.
+    m_damage.Open(m_connection, m_root);
     return true;
 }
 
@@ -118,6 +121,48 @@ const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) 
     free(reply);
     *stride = clipped.width * 4;
     return m_pixels;
+}
+
+std::vector<ScreenRect> CScreenGrabber::Changes(const ScreenRect& clipped) {
+    m_damage.Collect(&m_changes);
+    return m_changes.Take(clipped);
+}
+
+bool CScreenGrabber::GrabPatches(const ScreenRect& clipped, const std::vector<ScreenRect>& rects,
+                                 std::vector<PicturePatch>* patches) {
+    patches->clear();
+    if (!m_pixels || !m_segment) {
+        return false;
+    }
+    // Every request goes out before the first reply is awaited: one round trip for all.
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    size_t offset = 0;
+    for (const ScreenRect& rect : rects) {
+        const size_t bytes = size_t(rect.width) * size_t(rect.height) * 4;
+        if (offset + bytes > m_bytes) {
+            break; // cannot happen for rectangles of one screen that do not overlap
+        }
+        cookies.push_back(xcb_shm_get_image(
+            m_connection, m_root, int16_t(clipped.left + rect.left),
+            int16_t(clipped.top + rect.top), uint16_t(rect.width), uint16_t(rect.height), ~0u,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, uint32_t(offset)));
+        patches->push_back({rect.left, rect.top, rect.width, rect.height, m_pixels + offset,
+                            rect.width * 4});
+        offset += bytes;
+    }
+    bool ok = cookies.size() == rects.size();
+    for (xcb_shm_get_image_cookie_t cookie : cookies) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(m_connection, cookie, &error);
+        ok = ok && reply != nullptr;
+        free(error);
+        free(reply);
+    }
+    if (!ok) {
+        patches->clear();
+        Forget();
+    }
+    return ok;
 }
 
 void CScreenGrabber::Detach() {

@@ -1,21 +1,22 @@
 #pragma once
 
 // Shared-memory screen capture from the X server (xcb + MIT-SHM). One grabber per video
-// thread; the picture is 32-bit BGRX, as the X server's 24/32-bit visuals store it.
+// thread; the picture is 32-bit BGRX, as the X server's 24/32-bit visuals store it. It
+// follows what changes on the screen, so a still picture is not grabbed again and a partly
+// changed one only where it changed.
+
+#include "capture/CDamageRegion.h"
+#include "capture/CScreenDamage.h"
+#include "capture/ScreenRect.h"
+#include "encode/CVideoScaler.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace rtmpcastrel {
-
-struct ScreenRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 class CScreenGrabber {
 public:
@@ -33,6 +34,15 @@ public:
     bool WindowRect(uint32_t window, ScreenRect* out);
     // Grabs a clipped rectangle; the pixels stay valid until the next Grab. Null on failure.
     const uint8_t* Grab(const ScreenRect& clipped, int32_t* stride);
+    // What changed in a clipped rectangle since the last call, relative to it (see
+    // CDamageRegion); all of it the first time, after Forget, or for a new rectangle.
+    std::vector<ScreenRect> Changes(const ScreenRect& clipped);
+    // The next Changes reports everything: the picture made from the last ones is gone.
+    void Forget() { m_changes.AddAll(); }
+    // Grabs rects (relative to clipped, as Changes gives them) in one round trip; the
+    // patches' pixels stay valid until the next grab. False on failure.
+    bool GrabPatches(const ScreenRect& clipped, const std::vector<ScreenRect>& rects,
+                     std::vector<PicturePatch>* patches);
     const std::string& Error() const { return m_error; }
 
 private:
@@ -45,6 +55,9 @@ private:
     uint32_t m_segment = 0;
     int m_shmId = -1;
     uint8_t* m_pixels = nullptr;
+    size_t m_bytes = 0;
+    CScreenDamage m_damage;
+    CDamageRegion m_changes;
     std::string m_error;
 };
 

@@ -120,15 +120,25 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
         area = m_fullScreen ? ScreenRect{} : m_rect;
     }
     const ScreenRect clipped = m_grabber.Clip(area);
-    int32_t stride = 0;
-    const uint8_t* pixels = m_grabber.Grab(clipped, &stride);
-    if (!pixels) {
+    if (m_last != m_screen) {
+        m_grabber.Forget(); // another picture went out meanwhile: this one starts whole
+    }
+    const std::vector<ScreenRect> changed = m_grabber.Changes(clipped);
+    if (changed.empty()) {
+        return m_last; // a still screen: the same picture, neither grabbed nor converted
+    }
+    if (!m_grabber.GrabPatches(clipped, changed, &m_patches)) {
         m_grabbing = false; // the X server went away: keep sending the last picture
         m_onError();
         return m_last;
     }
-    AVFrame* frame = m_scaler.Scale(pixels, stride, clipped.width, clipped.height);
-    return frame ? frame : m_last;
+    AVFrame* frame = m_scaler.Update(m_patches, clipped.width, clipped.height);
+    if (!frame) {
+        m_grabber.Forget();
+        return m_last;
+    }
+    m_screen = frame;
+    return frame;
 }
 
 AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rtmpcastrel {
 
@@ -56,6 +57,8 @@ private:
     AVFrame* m_pattern = nullptr; // the test pattern's own frame
     AVFrame* m_held = nullptr;    // the last picture taken from a decoded source
     AVFrame* m_last = nullptr;    // what was sent last (one of the above or the scaler's)
+    AVFrame* m_screen = nullptr;  // the scaler's frame once it holds the screen
+    std::vector<PicturePatch> m_patches; // the changed parts of the latest grab
 
     std::mutex m_mutex; // guards the selection below
     Kind m_kind = Kind::Screen;

@@ -49,9 +49,24 @@ void FillBlack(AVFrame* frame) {
     }
 }
 
+// libyuv's "ARGB" is B, G, R, A in memory: the X server's BGRX.
+void ConvertPatches(const std::vector<PicturePatch>& patches, uint8_t* y, int yStride, uint8_t* u,
+                    int uStride, uint8_t* v, int vStride) {
+    for (const PicturePatch& p : patches) {
+        libyuv::ARGBToI420(p.bgrx, p.stride, y + p.top * yStride + p.left, yStride,
+                           u + (p.top / 2) * uStride + p.left / 2, uStride,
+                           v + (p.top / 2) * vStride + p.left / 2, vStride, p.width, p.height);
+    }
+}
+
 } // namespace
 
 AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height) {
+    return Update({{0, 0, width, height, bgrx, stride}}, width, height);
+}
+
+AVFrame* CVideoScaler::Update(const std::vector<PicturePatch>& patches, int32_t width,
+                              int32_t height) {
     if (!m_frame) {
         m_frame = av_frame_alloc();
         if (!m_frame) {
@@ -79,9 +94,8 @@ AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width,
     uint8_t* u = frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2;
     uint8_t* v = frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2;
     if (fit.width == width && fit.height == height) {
-        // libyuv's "ARGB" is B, G, R, A in memory: the X server's BGRX.
-        libyuv::ARGBToI420(bgrx, stride, y, frame->linesize[0], u, frame->linesize[1], v,
-                           frame->linesize[2], width, height);
+        ConvertPatches(patches, y, frame->linesize[0], u, frame->linesize[1], v,
+                       frame->linesize[2]);
         return frame;
     }
     const int32_t chromaWidth = (width + 1) / 2;
@@ -92,7 +106,7 @@ AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width,
     uint8_t* cy = m_converted.data();
     uint8_t* cu = cy + lumaBytes;
     uint8_t* cv = cu + chromaBytes;
-    libyuv::ARGBToI420(bgrx, stride, cy, width, cu, chromaWidth, cv, chromaWidth, width, height);
+    ConvertPatches(patches, cy, width, cu, chromaWidth, cv, chromaWidth);
     libyuv::I420Scale(cy, width, cu, chromaWidth, cv, chromaWidth, width, height, y,
                       frame->linesize[0], u, frame->linesize[1], v, frame->linesize[2], fit.width,
                       fit.height, libyuv::kFilterBilinear);

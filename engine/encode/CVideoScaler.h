@@ -19,6 +19,16 @@ struct FitRect {
     int32_t height = 0;
 };
 
+// A changed part of a captured picture: where it is in the picture and its BGRX pixels.
+struct PicturePatch {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* bgrx = nullptr;
+    int32_t stride = 0;
+};
+
 // The largest even-sized rectangle of the input's aspect that fits the output, centred.
 FitRect FitInto(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t outHeight);
 
@@ -32,6 +42,10 @@ public:
     // The scaled picture in the scaler's own frame, overwritten by the next call (the
     // encoder copies what it keeps); null when out of memory.
     AVFrame* Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height);
+    // The same for a picture of which only patches changed since the last call, which was for
+    // a picture of the same size (patches on even coordinates: a 2x2 block shares its
+    // chroma); the rest of the output stays as it was, identical to a whole conversion.
+    AVFrame* Update(const std::vector<PicturePatch>& patches, int32_t width, int32_t height);
 
 private:
     const int32_t m_outWidth;

@@ -138,7 +138,7 @@ void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
         }
     }
     const bool key = m_keyRequested.exchange(false) || m_framesSinceKey >= keyInterval - 1;
-    for (const MediaPacket& packet : m_video.Encode(frame, ptsMs, key)) {
+    for (const MediaPacket& packet : m_video.Encode(frame, ptsMs, key, &m_sources->Changes())) {
         m_router.Deliver(packet);
     }
     m_framesSinceKey = key ? 0 : m_framesSinceKey + 1;

@@ -36,7 +36,8 @@ AVFrame* BlankFrame(int32_t width, int32_t height) {
 
 CVideoSourceSelector::CVideoSourceSelector(int32_t outWidth, int32_t outHeight,
                                            std::function<void()> onError)
-    : m_onError(std::move(onError)), m_scaler(outWidth, outHeight),
+    : m_onError(std::move(onError)), m_whole{0, 0, outWidth, outHeight},
+      m_scaler(outWidth, outHeight),
       m_black(BlankFrame(outWidth, outHeight)), m_pattern(BlankFrame(outWidth, outHeight)),
       m_last(m_black) {}
 
@@ -138,6 +139,7 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
         return m_last;
     }
     m_screen = frame;
+    m_changes = m_scaler.Changed();
     return frame;
 }
 
@@ -153,8 +155,10 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
         window = m_window;
         decoded = m_decoded;
     }
+    m_changes.assign(1, m_whole);
     switch (kind) {
     case Kind::Screen:
+        m_changes.clear();
         m_last = ScreenPicture(rect, window);
         break;
     case Kind::TestPattern:

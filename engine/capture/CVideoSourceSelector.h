@@ -41,6 +41,8 @@ public:
     // Video thread: the picture for media time ptsMs (owned by the selector, valid until the
     // next call).
     AVFrame* NextPicture(int64_t ptsMs);
+    // Where that picture differs from the one before, in output pixels.
+    const std::vector<FitRect>& Changes() const { return m_changes; }
 
 private:
     enum class Kind { Screen, TestPattern, Decoded };
@@ -49,6 +51,7 @@ private:
     AVFrame* PortalPicture(const ScreenRect& rect);
 
     const std::function<void()> m_onError;
+    const FitRect m_whole; // the output picture
     CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
     bool m_grabbing = false;
     std::unique_ptr<CPortalCapture> m_portal; // instead of m_grabber on a Wayland desktop
@@ -59,6 +62,7 @@ private:
     AVFrame* m_last = nullptr;    // what was sent last (one of the above or the scaler's)
     AVFrame* m_screen = nullptr;  // the scaler's frame once it holds the screen
     std::vector<PicturePatch> m_patches; // the changed parts of the latest grab
+    std::vector<FitRect> m_changes;
 
     std::mutex m_mutex; // guards the selection below
     Kind m_kind = Kind::Screen;

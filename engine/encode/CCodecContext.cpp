@@ -1,5 +1,7 @@
 #include "encode/CCodecContext.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -29,6 +31,26 @@ int CCodecContext::Open() {
     m_parameters = avcodec_parameters_alloc();
     avcodec_parameters_from_context(m_parameters, m_context);
     return 0;
+}
+
+bool CCodecContext::AppendToHeader(const std::vector<uint8_t>& bytes) {
+    if (!m_parameters) {
+        return false;
+    }
+    const size_t old = size_t(m_parameters->extradata_size);
+    auto* header = static_cast<uint8_t*>(
+        av_mallocz(old + bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!header) {
+        return false;
+    }
+    if (old) {
+        std::memcpy(header, m_parameters->extradata, old);
+    }
+    std::memcpy(header + old, bytes.data(), bytes.size());
+    av_free(m_parameters->extradata);
+    m_parameters->extradata = header;
+    m_parameters->extradata_size = int(old + bytes.size());
+    return true;
 }
 
 std::vector<MediaPacket> CCodecContext::Receive(bool video) {

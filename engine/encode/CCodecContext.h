@@ -5,6 +5,7 @@
 
 #include "output/MediaPacket.h"
 
+#include <cstdint>
 #include <vector>
 
 struct AVCodec;
@@ -28,6 +29,8 @@ public:
     // Null until Allocate, and again after a failed Open.
     AVCodecContext* Get() const { return m_context; }
     const AVCodecParameters* Parameters() const { return m_parameters; }
+    // Adds bytes to the global header the parameters carry; false when out of memory.
+    bool AppendToHeader(const std::vector<uint8_t>& bytes);
     // Every packet the encoder has ready; audio packets all count as key packets.
     std::vector<MediaPacket> Receive(bool video);
 

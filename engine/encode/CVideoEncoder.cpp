@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
 
@@ -23,6 +24,46 @@ int AvailableCores() {
         return static_cast<int>(std::thread::hardware_concurrency());
     }
     return CPU_COUNT(&set);
+}
+
+// x264 adds this share of its quantizer range to a still block's quantizer: coarse enough
+// that what is left to refine rounds to nothing and the block is skipped.
+constexpr AVRational kStillQuantizerOffset{1, 2};
+
+void MarkStill(AVFrame* frame, const std::vector<FitRect>& still) {
+    if (still.empty()) {
+        return;
+    }
+    AVFrameSideData* data = av_frame_new_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST,
+                                                   still.size() * sizeof(AVRegionOfInterest));
+    if (!data) {
+        return; // out of memory: the frame is refined everywhere, as before
+    }
+    auto* regions = reinterpret_cast<AVRegionOfInterest*>(data->data);
+    for (size_t i = 0; i < still.size(); ++i) {
+        regions[i] = {sizeof(AVRegionOfInterest), still[i].top, still[i].top + still[i].height,
+                      still[i].left, still[i].left + still[i].width, kStillQuantizerOffset};
+    }
+}
+
+MediaPacket Packet(const std::vector<uint8_t>& bytes, int64_t pts, int64_t dts, int flags) {
+    MediaPacket out;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, int(bytes.size())) < 0) {
+        av_packet_free(&packet);
+        return out;
+    }
+    std::copy(bytes.begin(), bytes.end(), packet->data);
+    packet->pts = pts;
+    packet->dts = dts;
+    packet->flags = flags;
+    out.video = true;
+    out.key = (flags & AV_PKT_FLAG_KEY) != 0;
+    out.ptsMs = pts;
+    out.dtsMs = dts;
+    out.bytes = bytes.size();
+    out.packet = ShareAvPacket(packet);
+    return out;
 }
 
 } // namespace
@@ -71,10 +112,17 @@ bool CVideoEncoder::Open(const VideoEncoderSettings& s) {
         m_error = "libx264 refuses the settings (" + std::to_string(result) + ")";
         return false;
     }
+    // Half a second of refinement after a change, then a block is left alone.
+    m_still = std::make_unique<CStillBlocks>(s.width, s.height, std::max(1, s.fps / 2));
+    if (m_repeat.Open(context->extradata, size_t(std::max(context->extradata_size, 0))) &&
+        !m_codec.AppendToHeader(m_repeat.ParameterSet())) {
+        m_repeat = CRepeatFrame();
+    }
     return true;
 }
 
-std::vector<MediaPacket> CVideoEncoder::Encode(AVFrame* frame, int64_t ptsMs, bool key) {
+std::vector<MediaPacket> CVideoEncoder::Encode(AVFrame* frame, int64_t ptsMs, bool key,
+                                               const std::vector<FitRect>* changed) {
     AVCodecContext* context = m_codec.Get();
     if (!context) {
         return {};
@@ -84,10 +132,44 @@ std::vector<MediaPacket> CVideoEncoder::Encode(AVFrame* frame, int64_t ptsMs, bo
     m_lastPts = ptsMs;
     frame->pts = ptsMs;
     frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (avcodec_send_frame(context, frame) < 0) {
+    // A key frame is refined anew everywhere, so none of it is left alone.
+    if (key || !changed) {
+        m_still->ChangedAll();
+    } else {
+        m_still->Changed(*changed);
+    }
+    const std::vector<FitRect> still = m_still->Settled();
+    // Unchanged and refined everywhere: the last picture again, without x264.
+    if (m_repeat.IsOpen() && changed && changed->empty() && !key && m_encoded &&
+        m_still->AllSettled()) {
+        return {Repeated(ptsMs)};
+    }
+    MarkStill(frame, still);
+    const int sent = avcodec_send_frame(context, frame);
+    av_frame_remove_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST);
+    if (sent < 0) {
         return {};
     }
-    return m_codec.Receive(true);
+    m_encoded = true;
+    std::vector<MediaPacket> packets = m_codec.Receive(true);
+    if (m_repeat.IsOpen()) {
+        for (MediaPacket& packet : packets) {
+            packet = Renumbered(packet);
+        }
+    }
+    return packets;
+}
+
+MediaPacket CVideoEncoder::Repeated(int64_t ptsMs) {
+    const std::vector<uint8_t> frame = m_repeat.Repeat();
+    return Packet(frame, ptsMs, ptsMs, 0);
+}
+
+MediaPacket CVideoEncoder::Renumbered(const MediaPacket& packet) {
+    const AVPacket* encoded = packet.packet.get();
+    const std::vector<uint8_t> frame = m_repeat.Renumber(encoded->data, size_t(encoded->size));
+    MediaPacket out = Packet(frame, encoded->pts, encoded->dts, encoded->flags);
+    return out.packet ? out : packet;
 }
 
 void CVideoEncoder::SetRate(int32_t bitRate, int32_t crf) {

@@ -5,9 +5,12 @@
 // Timestamps are milliseconds of the media clock. Used by one thread.
 
 #include "encode/CCodecContext.h"
+#include "encode/CRepeatFrame.h"
+#include "encode/CStillBlocks.h"
 #include "encode/EncoderSettings.h"
 #include "output/MediaPacket.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,11 @@ public:
     CVideoEncoder& operator=(const CVideoEncoder&) = delete;
 
     bool Open(const VideoEncoderSettings& settings);
-    // Takes the frame's pixels (not ownership); key forces an IDR frame.
-    std::vector<MediaPacket> Encode(AVFrame* frame, int64_t ptsMs, bool key);
+    // Takes the frame's pixels (not ownership); key forces an IDR frame. changed: where the
+    // picture differs from the last one (null: everywhere); blocks still for a while are
+    // then left as they are, which makes a still picture cheap.
+    std::vector<MediaPacket> Encode(AVFrame* frame, int64_t ptsMs, bool key,
+                                    const std::vector<FitRect>* changed = nullptr);
     // Live rate change within the mode the encoder was opened with.
     void SetRate(int32_t bitRate, int32_t crf);
     // Codec parameters (with the SPS/PPS header) for a muxer; owned by the encoder.
@@ -32,8 +38,14 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    MediaPacket Repeated(int64_t ptsMs);
+    MediaPacket Renumbered(const MediaPacket& packet);
+
     CCodecContext m_codec;
+    std::unique_ptr<CStillBlocks> m_still;
+    CRepeatFrame m_repeat; // open when unchanged frames are written without x264
     int64_t m_lastPts = -1;
+    bool m_encoded = false; // x264 has a picture to repeat
     std::string m_error;
 };
 

@@ -59,6 +59,24 @@ void ConvertPatches(const std::vector<PicturePatch>& patches, uint8_t* y, int yS
     }
 }
 
+// Where a patch of the input lands in the output; a scaled one reaches a pixel further on
+// each side, where the filter blends it with its neighbours.
+FitRect OutputRect(const PicturePatch& p, int32_t width, int32_t height, const FitRect& fit) {
+    if (fit.width == width && fit.height == height) {
+        return {fit.left + p.left, fit.top + p.top, p.width, p.height};
+    }
+    const auto low = [](int32_t at, int32_t in, int32_t out) {
+        return std::max<int32_t>(0, int32_t(int64_t{at} * out / in) - 1);
+    };
+    const auto high = [](int32_t at, int32_t in, int32_t out) {
+        return std::min<int32_t>(out, int32_t((int64_t{at} * out + in - 1) / in) + 1);
+    };
+    const int32_t left = low(p.left, width, fit.width);
+    const int32_t top = low(p.top, height, fit.height);
+    return {fit.left + left, fit.top + top, high(p.left + p.width, width, fit.width) - left,
+            high(p.top + p.height, height, fit.height) - top};
+}
+
 } // namespace
 
 AVFrame* CVideoScaler::Scale(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height) {
@@ -90,6 +108,14 @@ AVFrame* CVideoScaler::Update(const std::vector<PicturePatch>& patches, int32_t 
         FillBlack(frame);
     }
     m_lastFit = fit;
+    m_changed.clear();
+    if (!sameFit) {
+        m_changed.push_back({0, 0, m_outWidth, m_outHeight});
+    } else {
+        for (const PicturePatch& p : patches) {
+            m_changed.push_back(OutputRect(p, width, height, fit));
+        }
+    }
     uint8_t* y = frame->data[0] + fit.top * frame->linesize[0] + fit.left;
     uint8_t* u = frame->data[1] + (fit.top / 2) * frame->linesize[1] + fit.left / 2;
     uint8_t* v = frame->data[2] + (fit.top / 2) * frame->linesize[2] + fit.left / 2;

@@ -46,6 +46,8 @@ public:
     // a picture of the same size (patches on even coordinates: a 2x2 block shares its
     // chroma); the rest of the output stays as it was, identical to a whole conversion.
     AVFrame* Update(const std::vector<PicturePatch>& patches, int32_t width, int32_t height);
+    // Where the output changed in the last call, in output pixels.
+    const std::vector<FitRect>& Changed() const { return m_changed; }
 
 private:
     const int32_t m_outWidth;
@@ -53,6 +55,7 @@ private:
     AVFrame* m_frame = nullptr;       // reused: a fresh 1.4 MB buffer per frame costs page faults
     FitRect m_lastFit;                // where the picture went last time: outside it, black
     std::vector<uint8_t> m_converted; // input-sized I420 when the picture must be scaled
+    std::vector<FitRect> m_changed;
 };
 
 } // namespace rtmpcastrel

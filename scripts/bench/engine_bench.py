@@ -22,6 +22,15 @@ Then the program itself (zelcast, on the local room service and MQTT broker): it
 painted login window (zel-bench-paint), and its resident memory logged in and idle, with
 where it goes (BENCH_PROGRAM=0 leaves this out).
 
+Then what the picture costs when it does not change everywhere (BENCH_SCENES sizes, each a
+corner of the screen): a moving pattern, a still slide, and the slide while someone types (the
+clock's row of blocks, a small rectangle changing every frame); engine and ffmpeg each, with
+the still and typing figures as shares of the moving one.
+Then large monitors (BENCH_LARGE, SCREENxSCREEN>OUTxOUT): the whole of a 2560x1440 or
+3840x2160 screen (the Xvfb screen is 3840x2160 when these run; a 2560x1440 monitor is that
+much of it) under the moving pattern, scaled to the output, against ffmpeg's x11grab + scale
+(bilinear, as the engine scales); the clock's blocks are drawn larger by the scale so the
+receiver reads them at 16 pixels.
 Prints per size: CPU seconds per broadcast second of A, B and F, the ratios A/B and A/F,
 skipped capture slots and dropped frames, process start to "NetStream.Publish.Start",
 glass-to-glass median and 99th percentile, and peak resident memory.
@@ -52,6 +61,9 @@ KEEP = os.environ.get("BENCH_KEEP", "0") == "1"
 PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
 FILE_RUNS = os.environ.get("BENCH_FILE", "1") == "1"
 PREVIEW_RUNS = os.environ.get("BENCH_PREVIEW", "1") == "1"
+SCENE_SIZES = os.environ.get("BENCH_SCENES", "1280x720@30 1920x1080@30").split()
+LARGE = os.environ.get("BENCH_LARGE", "2560x1440>1280x720 3840x2160>1280x720 "
+                       "3840x2160>1920x1080").split()
 IDLE_SECONDS = 8
 BITRATE = 2500000
 KEYINT = 90
@@ -190,7 +202,7 @@ def screen_source(size):
     return engine, other
 
 
-def run_engine(size, stream, work, rtmp, source, clocked=True):
+def run_engine(size, stream, work, rtmp, source, clocked=True, hold=None):
     width, height, fps = size
     log = os.path.join(work, f"{stream}.log")
     receiver = None
@@ -214,6 +226,7 @@ def run_engine(size, stream, work, rtmp, source, clocked=True):
     cpu, rss = reap(process)
     latencies = receiver.finish() if receiver else []
     return {"cpu": cpu, "rss": rss, "start": publish_ms, "latencies": latencies,
+            "slots": size[2] * SECONDS,
             "skipped": int(summary.get("skipped", -1)), "dropped": int(summary.get("dropped", -1)),
             "frames": int(summary.get("captured", -1))}
 
@@ -312,6 +325,138 @@ def run_preview(work, rtmp):
     finally:
         stop(pattern)
         stop(window)
+
+
+def make_slide(work, width, height):
+    """A slide: a title bar and lines of text on white, the size of the captured corner."""
+    slide = os.path.join(work, f"slide{width}x{height}.png")
+    if not os.path.exists(slide):
+        size = height // 24
+        draw = ["-fill", "#1f4e9a", "-draw", f"rectangle 0,0 {width},{height // 6}",
+                "-fill", "white", "-pointsize", str(2 * size),
+                "-annotate", f"+{width // 20}+{height // 9}", "Quarterly review"]
+        for line in range(10):
+            draw += ["-fill", "black", "-pointsize", str(size), "-annotate",
+                     f"+{width // 20}+{height // 4 + line * 2 * size}",
+                     f"{line + 1}. Results by region, costs and the plan for the next quarter"]
+        subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white",
+                        "-font", "DejaVu-Sans"] + draw + [slide], check=True)
+    return slide
+
+
+def show(args, work, name, title=None):
+    """Starts a helper window on the aux cores; waits until it is mapped (by title)."""
+    process = spawn_aux(args, os.path.join(work, f"{name}.log"),
+                        env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    for _ in range(100):
+        if not title:
+            time.sleep(1)
+            break
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               capture_output=True, text=True)
+        if found.stdout.split():
+            time.sleep(0.5)  # its first picture drawn
+            break
+        time.sleep(0.1)
+    return process
+
+
+def pattern_window(width, height, fps, work):
+    return show(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0", "-top",
+                 "0", "-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}"],
+                work, "pattern")
+
+
+def scene_windows(scene, size, work):
+    width, height, fps = size
+    if scene == "moving":
+        return [pattern_window(width, height, fps, work)]
+    slide = make_slide(work, width, height)
+    windows = [show(["display", "-title", "zelbenchslide", "-geometry", "+0+0", slide], work,
+                    "slide", "^zelbenchslide$")]
+    if scene == "typing":
+        windows.append(show([CLOCK, str(BLOCK)], work, "clock"))
+    return windows
+
+
+def run_scenes(work, rtmp):
+    """Moving, still and typing at each BENCH_SCENES size: engine and ffmpeg, alternating."""
+    scenes = ("moving", "still", "typing")
+    for text in SCENE_SIZES:
+        width, height, fps = map(int, re.split("[x@]", text))
+        size = (width, height, fps)
+        runs = {scene: ([], []) for scene in scenes}
+        for round_number in range(1, ROUNDS + 1):
+            for scene in scenes:
+                windows = scene_windows(scene, size, work)
+                tag = f"{scene}{width}x{height}r{round_number}"
+                engine_source, other_source = screen_source(size)
+                clocked = scene == "typing"
+                runs[scene][0].append(run_engine(size, tag + "a", work, rtmp, engine_source,
+                                                 clocked))
+                runs[scene][1].append(run_ffmpeg(size, tag + "b", work, rtmp, other_source,
+                                                 clocked))
+                for window in windows:
+                    stop(window)
+        report_scenes(size, runs)
+
+
+def report_scenes(size, runs):
+    width, height, fps = size
+    print(f"== what changes {width}x{height} {fps} fps, {SECONDS} s x {ROUNDS} rounds,"
+          f" cores {CORES}")
+    moving = [per_second(runs["moving"][i]) for i in (0, 1)]
+    for scene, (engine, other) in runs.items():
+        a, b = per_second(engine), per_second(other)
+        line = (f"{scene}: engine {a:.3f} cpu-s/s ({a / moving[0]:.2f}x its moving"
+                f"{', goal <= 0.30' if scene == 'still' else ''}), ffmpeg {b:.3f} cpu-s/s"
+                f" ({b / moving[1]:.2f}x its moving); engine/ffmpeg {a / b:.2f}; frames engine "
+                + ", ".join(f"{r['frames']}/{r['slots']}" for r in engine)
+                + f", skipped {sum(r['skipped'] for r in engine)}")
+        latencies = [x for r in engine for x in r["latencies"]]
+        if latencies:
+            others = [x for r in other for x in r["latencies"]]
+            line += (f"; glass-to-glass engine p50 {median(latencies):.0f} ms, p99"
+                     f" {percentile(latencies, 0.99):.0f} ms, ffmpeg p50 {median(others):.0f} ms,"
+                     f" p99 {percentile(others, 0.99):.0f} ms")
+        print(line)
+    sys.stdout.flush()
+
+
+def run_large(work, rtmp):
+    """The whole of a large screen scaled to the output: engine against x11grab + scale."""
+    for text in LARGE:
+        screen, _, out = text.partition(">")
+        sw, sh = map(int, screen.split("x"))
+        ow, oh = map(int, out.split("x"))
+        size = (ow, oh, 30)
+        windows = [pattern_window(sw, sh, 30, work),
+                   show([CLOCK, str(BLOCK * sw // ow)], work, "clock")]
+        engine, other = [], []
+        for round_number in range(1, ROUNDS + 1):
+            tag = f"large{sw}x{sh}to{ow}x{oh}r{round_number}"
+            engine.append(run_engine(size, tag + "a", work, rtmp,
+                                     ["--rect", f"0,0,{sw},{sh}", "--mic", "default"]))
+            other.append(run_ffmpeg(size, tag + "b", work, rtmp, [
+                "-thread_queue_size", "1024", "-f", "x11grab", "-framerate", "30",
+                "-video_size", f"{sw}x{sh}", "-i", f"{os.environ['DISPLAY']}+0,0",
+                "-thread_queue_size", "1024", "-f", "pulse", "-i", os.environ["ZEL_PULSE_MIC"],
+                "-vf", f"scale={ow}:{oh}:flags=bilinear"]))
+        for window in windows:
+            stop(window)
+        a, b = per_second(engine), per_second(other)
+        la = [x for r in engine for x in r["latencies"]]
+        lb = [x for r in other for x in r["latencies"]]
+        print(f"== large monitor {sw}x{sh} whole to {ow}x{oh} 30 fps, {SECONDS} s x {ROUNDS}"
+              f" rounds, cores {CORES}")
+        print(f"engine {a:.3f} cpu-s/s, ffmpeg {b:.3f} cpu-s/s; engine/ffmpeg {a / b:.2f}"
+              f" (goal <= 0.70); skipped slots {sum(r['skipped'] for r in engine)} of"
+              f" {sum(r['slots'] for r in engine)} (goal 0), ffmpeg dropped"
+              f" {sum(r['dropped'] for r in other)}; glass-to-glass engine p50 {median(la):.0f} ms,"
+              f" p99 {percentile(la, 0.99):.0f} ms (goal <= 100 ms), ffmpeg p50 {median(lb):.0f}"
+              f" ms, p99 {percentile(lb, 0.99):.0f} ms; peak memory engine"
+              f" {max(r['rss'] for r in engine):.0f} MB, ffmpeg {max(r['rss'] for r in other):.0f} MB")
+        sys.stdout.flush()
 
 
 def percentile(values, share):
@@ -464,7 +609,8 @@ def main():
     work = tempfile.mkdtemp(prefix="zelbench.")
     try:
         env_file = os.path.join(work, "peers.env")
-        spawn_aux([PEERS, "--rtmp", "--pulse", "--xvfb", "1920x1080", "--env-file", env_file,
+        screen = "3840x2160" if LARGE else "1920x1080"
+        spawn_aux([PEERS, "--rtmp", "--pulse", "--xvfb", screen, "--env-file", env_file,
                "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
               os.path.join(work, "peers.log"))
         for _ in range(200):
@@ -475,7 +621,7 @@ def main():
             sys.exit("bench: the peers did not start\n" + open(os.path.join(work, "peers.log")).read())
         load_environment(env_file)
         rtmp = os.environ["ZEL_RTMP_URL"]
-        total = SECONDS * 4 * ROUNDS * len(SIZES) + 120
+        total = SECONDS * 2 * ROUNDS * (2 * len(SIZES) + 3 * len(SCENE_SIZES) + len(LARGE)) + 120
         log = os.path.join(work, "setup.log")
         voice = os.path.join(work, "voice.wav")
         ffmpeg(["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={total},volume=0.3",
@@ -512,6 +658,10 @@ def main():
             stop(clock)
             stop(pattern)
             report("screen", size, engine, other, floors)
+        if SCENE_SIZES:
+            run_scenes(work, rtmp)
+        if LARGE:
+            run_large(work, rtmp)
         if PREVIEW_RUNS:
             run_preview(work, rtmp)
         if FILE_RUNS:

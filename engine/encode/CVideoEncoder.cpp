@@ -142,7 +142,8 @@ std::vector<MediaPacket> CVideoEncoder::Encode(AVFrame* frame, int64_t ptsMs, bo
     // Unchanged and refined everywhere: the last picture again, without x264.
     if (m_repeat.IsOpen() && changed && changed->empty() && !key && m_encoded &&
         m_still->AllSettled()) {
-        return {Repeated(ptsMs)};
+        MediaPacket repeated = Packet(m_repeat.Repeat(), ptsMs, ptsMs, 0);
+        return repeated.packet ? std::vector<MediaPacket>{repeated} : std::vector<MediaPacket>{};
     }
     MarkStill(frame, still);
     const int sent = avcodec_send_frame(context, frame);
@@ -158,11 +159,6 @@ std::vector<MediaPacket> CVideoEncoder::Encode(AVFrame* frame, int64_t ptsMs, bo
         }
     }
     return packets;
-}
-
-MediaPacket CVideoEncoder::Repeated(int64_t ptsMs) {
-    const std::vector<uint8_t> frame = m_repeat.Repeat();
-    return Packet(frame, ptsMs, ptsMs, 0);
 }
 
 MediaPacket CVideoEncoder::Renumbered(const MediaPacket& packet) {

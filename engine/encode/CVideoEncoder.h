@@ -38,7 +38,6 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    MediaPacket Repeated(int64_t ptsMs);
     MediaPacket Renumbered(const MediaPacket& packet);
 
     CCodecContext m_codec;

@@ -362,9 +362,19 @@ def show(args, work, name, title=None):
 
 
 def pattern_window(width, height, fps, work):
-    return show(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0", "-top",
+    return show(["ffplay", "-v", "error", "-an", "-noborder", "-left", "0", "-top",
                  "0", "-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}"],
                 work, "pattern")
+
+
+def pattern_rate(work, fps):
+    """The frames per second the pattern window really showed (ffplay drops what it cannot)."""
+    text = open(os.path.join(work, "pattern.log"), errors="replace").read().replace("\r", "\n")
+    stats = re.findall(r"^\s*([\d.]+) M-V:.*?fd=\s*(\d+)", text, re.M)
+    if not stats:
+        return float("nan")
+    seconds, dropped = float(stats[-1][0]), int(stats[-1][1])
+    return fps - dropped / seconds if seconds > 0 else float("nan")
 
 
 def scene_windows(scene, size, work):
@@ -444,6 +454,7 @@ def run_large(work, rtmp):
                 "-vf", f"scale={ow}:{oh}:flags=bilinear"]))
         for window in windows:
             stop(window)
+        shown = pattern_rate(work, 30)
         a, b = per_second(engine), per_second(other)
         la = [x for r in engine for x in r["latencies"]]
         lb = [x for r in other for x in r["latencies"]]
@@ -455,7 +466,8 @@ def run_large(work, rtmp):
               f" {sum(r['dropped'] for r in other)}; glass-to-glass engine p50 {median(la):.0f} ms,"
               f" p99 {percentile(la, 0.99):.0f} ms (goal <= 100 ms), ffmpeg p50 {median(lb):.0f}"
               f" ms, p99 {percentile(lb, 0.99):.0f} ms; peak memory engine"
-              f" {max(r['rss'] for r in engine):.0f} MB, ffmpeg {max(r['rss'] for r in other):.0f} MB")
+              f" {max(r['rss'] for r in engine):.0f} MB, ffmpeg {max(r['rss'] for r in other):.0f} MB;"
+              f" the pattern showed {shown:.1f} of 30 frames per second")
         sys.stdout.flush()
 
 

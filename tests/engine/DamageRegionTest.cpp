@@ -3,6 +3,8 @@
 
 #include "capture/CDamageRegion.h"
 
+#include "RectText.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -10,15 +12,6 @@
 using namespace rtmpcastrel;
 
 namespace {
-
-std::string Text(const std::vector<ScreenRect>& rects) {
-    std::string text;
-    for (const ScreenRect& r : rects) {
-        text += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-                std::to_string(r.width) + "x" + std::to_string(r.height) + ")";
-    }
-    return text;
-}
 
 // A region that has already reported its first (whole) picture of area.
 CDamageRegion Settled(const ScreenRect& area) {
@@ -54,7 +47,7 @@ TEST(DamageRegion, ChangesAreClippedToTheAreaAlignedAndMerged) {
         for (const ScreenRect& r : c.damage) {
             region.Add(r);
         }
-        EXPECT_EQ(Text(region.Take(area)), c.expected) << c.what;
+        EXPECT_EQ(RectText(region.Take(area)), c.expected) << c.what;
     }
 }
 
@@ -65,7 +58,7 @@ TEST(DamageRegion, ManyScatteredChangesBecomeTheirBoundingBox) {
         region.Add({200 * i, 100 * i, 4, 4}); // far enough apart never to merge in pairs
     }
     const int last = int(CDamageRegion::kMaxRects);
-    EXPECT_EQ(Text(region.Take(area)),
+    EXPECT_EQ(RectText(region.Take(area)),
               "(0,0 " + std::to_string(200 * last + 4) + "x" + std::to_string(100 * last + 4) +
                   ")");
 }
@@ -73,15 +66,15 @@ TEST(DamageRegion, ManyScatteredChangesBecomeTheirBoundingBox) {
 TEST(DamageRegion, TheFirstPictureANewAreaAndAForgottenOneAreWhole) {
     const ScreenRect area{10, 20, 320, 180};
     CDamageRegion region;
-    EXPECT_EQ(Text(region.Take(area)), "(0,0 320x180)") << "first";
-    EXPECT_EQ(Text(region.Take(area)), "") << "still";
-    EXPECT_EQ(Text(region.Take({12, 20, 320, 180})), "(0,0 320x180)") << "moved";
-    EXPECT_EQ(Text(region.Take({12, 20, 320, 180})), "") << "still again";
+    EXPECT_EQ(RectText(region.Take(area)), "(0,0 320x180)") << "first";
+    EXPECT_EQ(RectText(region.Take(area)), "") << "still";
+    EXPECT_EQ(RectText(region.Take({12, 20, 320, 180})), "(0,0 320x180)") << "moved";
+    EXPECT_EQ(RectText(region.Take({12, 20, 320, 180})), "") << "still again";
     region.Add({30, 30, 2, 2});
     region.AddAll();
-    EXPECT_EQ(Text(region.Take({12, 20, 320, 180})), "(0,0 320x180)") << "forgotten";
+    EXPECT_EQ(RectText(region.Take({12, 20, 320, 180})), "(0,0 320x180)") << "forgotten";
     region.Add({30, 30, 2, 2});
-    EXPECT_EQ(Text(region.Take({12, 20, 320, 180})), "(18,10 2x2)")
+    EXPECT_EQ(RectText(region.Take({12, 20, 320, 180})), "(18,10 2x2)")
         << "changes are reported once";
-    EXPECT_EQ(Text(region.Take({12, 20, 320, 180})), "");
+    EXPECT_EQ(RectText(region.Take({12, 20, 320, 180})), "");
 }

@@ -7,6 +7,8 @@
 #include "encode/CVideoEncoder.h"
 
 #include <cstdlib>
+#include "RectText.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,15 +21,6 @@ extern "C" {
 using namespace rtmpcastrel;
 
 namespace {
-
-std::string Text(const std::vector<FitRect>& rects) {
-    std::string text;
-    for (const FitRect& r : rects) {
-        text += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-                std::to_string(r.width) + "x" + std::to_string(r.height) + ")";
-    }
-    return text;
-}
 
 AVFrame* Picture(int width, int height) {
     AVFrame* frame = av_frame_alloc();
@@ -62,24 +55,24 @@ std::vector<uint8_t> Luma(const AVFrame* frame) {
 TEST(StillBlocks, BlocksSettleAfterTheirFramesAndJoinIntoRectangles) {
     CStillBlocks blocks(64, 48, 2); // 4 x 3 blocks
     blocks.Changed({});
-    EXPECT_EQ(Text(blocks.Settled()), "") << "one frame is not enough";
+    EXPECT_EQ(RectText(blocks.Settled()), "") << "one frame is not enough";
     blocks.Changed({{20, 20, 4, 4}}); // block (1, 1)
-    EXPECT_EQ(Text(blocks.Settled()), "(0,0 64x16)(0,16 16x16)(32,16 32x16)(0,32 64x16)");
+    EXPECT_EQ(RectText(blocks.Settled()), "(0,0 64x16)(0,16 16x16)(32,16 32x16)(0,32 64x16)");
     EXPECT_FALSE(blocks.AllSettled());
     blocks.Changed({});
-    EXPECT_EQ(Text(blocks.Settled()), "(0,0 64x16)(0,16 16x16)(32,16 32x16)(0,32 64x16)")
+    EXPECT_EQ(RectText(blocks.Settled()), "(0,0 64x16)(0,16 16x16)(32,16 32x16)(0,32 64x16)")
         << "the changed block needs its own two frames";
     blocks.Changed({});
-    EXPECT_EQ(Text(blocks.Settled()), "(0,0 64x48)");
+    EXPECT_EQ(RectText(blocks.Settled()), "(0,0 64x48)");
     EXPECT_TRUE(blocks.AllSettled());
     blocks.ChangedAll();
-    EXPECT_EQ(Text(blocks.Settled()), "");
+    EXPECT_EQ(RectText(blocks.Settled()), "");
 
     CStillBlocks odd(70, 40, 1); // partial blocks at the right and the bottom
     odd.Changed({{-10, -10, 5, 5}, {100, 100, 10, 10}}); // outside: nothing changes
-    EXPECT_EQ(Text(odd.Settled()), "(0,0 70x40)");
+    EXPECT_EQ(RectText(odd.Settled()), "(0,0 70x40)");
     odd.Changed({{66, 36, 4, 4}});
-    EXPECT_EQ(Text(odd.Settled()), "(0,0 70x32)(0,32 64x8)");
+    EXPECT_EQ(RectText(odd.Settled()), "(0,0 70x32)(0,32 64x8)");
 }
 
 TEST(StillPictureEncoding, AStillPictureRepeatsExactlyAtEachSlotAndAChangeFollowsAtOnce) {

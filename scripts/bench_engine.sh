@@ -6,7 +6,8 @@
 # null-sink microphone; alternating, one at a time, each held to the same two cores. Prints per size CPU seconds per broadcast second and the
 # ratios, skipped capture slots and dropped frames, process start to
 # "NetStream.Publish.Start", glass-to-glass latency (median and 99th percentile, read back
-# from zel-bench-clock's time blocks in the received stream) and peak resident memory.
+# from zel-bench-clock's time blocks in the received stream) and peak resident memory; then
+# a still slide and typing against a moving picture, and large screens shared whole.
 # The work is done by scripts/bench/engine_bench.py (see its head).
 #
 #   BUILD_DIR (default: build)         where bin/rtmpcastrel-publish, zel-peers, zel-bench-clock are
@@ -18,6 +19,11 @@
 #   BENCH_COMPARE=0                    the engine alone at the screen sizes (long skipped-slot runs)
 #   BENCH_SIZES (default: "640x360@30 1280x720@30 1920x1080@30 1280x720@60")
 #   BENCH_FILE=0, BENCH_PROGRAM=0   leave out the media-file source, the program's figures
+#   BENCH_SCENES (default: "1280x720@30 1920x1080@30") moving, still slide and typing, each
+#                                      size; "" leaves them out
+#   BENCH_LARGE (default: "2560x1440>1280x720 3840x2160>1280x720 3840x2160>1920x1080") the
+#                                      whole of a large screen scaled; "" leaves them out (and
+#                                      the Xvfb screen at 1920x1080 instead of 3840x2160)
 #   BENCH_KEEP=1                       keep the work folder with every run's log
 set -euo pipefail
 cd "$(dirname "$0")/.."

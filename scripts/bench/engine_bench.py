@@ -26,6 +26,15 @@ Then what the picture costs when it does not change everywhere (BENCH_SCENES siz
 corner of the screen): a moving pattern, a still slide, and the slide while someone types (the
 clock's row of blocks, a small rectangle changing every frame); engine and ffmpeg each, with
 the still and typing figures as shares of the moving one.
+OBS Studio (Debian's obs-studio, BENCH_OBS=0 leaves it out; left out when it is not installed)
+joins those runs as a third program: on the same Xvfb with software OpenGL, a profile and
+scene collection of the benchmark's own (screen capture of the same corner, x264 veryfast
+zerolatency CBR at the same rate, AAC at the same rate and 44.1 kHz, the microphone),
+started with --startstreaming --minimize-to-tray (a tray host at the screen's bottom-right
+corner keeps its window off the captured one) and stopped by its output timer. Its CPU time
+is read from /proc per thread over the steady window of the stream (from 3 s after it started
+streaming for BENCH_SECONDS - 5 s), with its software-GL threads (llvmpipe-N) apart: a desktop
+does that part on its GPU.
 Then large monitors (BENCH_LARGE, SCREENxSCREEN>OUTxOUT): the whole of a 2560x1440 or
 3840x2160 screen (the Xvfb screen is 3840x2160 when these run; a 2560x1440 monitor is that
 much of it) under the moving pattern, scaled to the output, against ffmpeg's x11grab + scale
@@ -37,6 +46,7 @@ glass-to-glass median and 99th percentile, and peak resident memory.
 """
 
 import base64
+import json
 import hashlib
 import os
 import re
@@ -62,6 +72,7 @@ PROGRAM_RUNS = os.environ.get("BENCH_PROGRAM", "1") == "1"
 FILE_RUNS = os.environ.get("BENCH_FILE", "1") == "1"
 PREVIEW_RUNS = os.environ.get("BENCH_PREVIEW", "1") == "1"
 SCENE_SIZES = os.environ.get("BENCH_SCENES", "1280x720@30 1920x1080@30").split()
+OBS_RUNS = os.environ.get("BENCH_OBS", "1") == "1" and shutil.which("obs") is not None
 LARGE = os.environ.get("BENCH_LARGE", "2560x1440>1280x720 3840x2160>1280x720 "
                        "3840x2160>1920x1080").split()
 IDLE_SECONDS = 8
@@ -92,6 +103,7 @@ def x264(size):
 AAC = ["-c:a", "aac", "-aac_coder", "fast", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
 
 children = []
+SCREEN = (1920, 1080)  # the Xvfb screen, set when the peers start
 
 
 def cpu_list(text):
@@ -395,7 +407,7 @@ def run_scenes(work, rtmp):
     for text in SCENE_SIZES:
         width, height, fps = map(int, re.split("[x@]", text))
         size = (width, height, fps)
-        runs = {scene: ([], []) for scene in scenes}
+        runs = {scene: ([], [], []) for scene in scenes}
         for round_number in range(1, ROUNDS + 1):
             for scene in scenes:
                 windows = scene_windows(scene, size, work)
@@ -406,6 +418,9 @@ def run_scenes(work, rtmp):
                                                  clocked))
                 runs[scene][1].append(run_ffmpeg(size, tag + "b", work, rtmp, other_source,
                                                  clocked))
+                if OBS_RUNS:
+                    runs[scene][2].append(run_obs(tag + "c", work, rtmp, (0, 0, width, height),
+                                                  (width, height), fps, clocked))
                 for window in windows:
                     stop(window)
         report_scenes(size, runs)
@@ -416,7 +431,7 @@ def report_scenes(size, runs):
     print(f"== what changes {width}x{height} {fps} fps, {SECONDS} s x {ROUNDS} rounds,"
           f" cores {CORES}")
     moving = [per_second(runs["moving"][i]) for i in (0, 1)]
-    for scene, (engine, other) in runs.items():
+    for scene, (engine, other, obs) in runs.items():
         a, b = per_second(engine), per_second(other)
         line = (f"{scene}: engine {a:.3f} cpu-s/s ({a / moving[0]:.2f}x its moving"
                 f"{', goal <= 0.30' if scene == 'still' else ''}), ffmpeg {b:.3f} cpu-s/s"
@@ -429,6 +444,15 @@ def report_scenes(size, runs):
             line += (f"; glass-to-glass engine p50 {median(latencies):.0f} ms, p99"
                      f" {percentile(latencies, 0.99):.0f} ms, ffmpeg p50 {median(others):.0f} ms,"
                      f" p99 {percentile(others, 0.99):.0f} ms")
+        if obs:
+            c = median([r["cpu"] for r in obs])
+            gl = median([r["gl"] for r in obs])
+            line += (f"; {obs_line(obs)} ({c / median([r['cpu'] for r in runs['moving'][2]]):.2f}x"
+                     f" its moving); engine/OBS {a / c:.2f}, without its software GL"
+                     f" {a / (c - gl):.2f}")
+            lo = [x for r in obs for x in r["latencies"]]
+            if lo:
+                line += f"; glass-to-glass OBS p50 {median(lo):.0f} ms, p99 {percentile(lo, 0.99):.0f} ms"
         print(line)
     sys.stdout.flush()
 
@@ -442,9 +466,11 @@ def run_large(work, rtmp):
         size = (ow, oh, 30)
         windows = [pattern_window(sw, sh, 30, work),
                    show([CLOCK, str(BLOCK * sw // ow)], work, "clock")]
-        engine, other = [], []
+        engine, other, obs = [], [], []
         for round_number in range(1, ROUNDS + 1):
             tag = f"large{sw}x{sh}to{ow}x{oh}r{round_number}"
+            if OBS_RUNS:
+                obs.append(run_obs(tag + "c", work, rtmp, (0, 0, sw, sh), (ow, oh), 30, True))
             engine.append(run_engine(size, tag + "a", work, rtmp,
                                      ["--rect", f"0,0,{sw},{sh}", "--mic", "default"]))
             other.append(run_ffmpeg(size, tag + "b", work, rtmp, [
@@ -468,7 +494,134 @@ def run_large(work, rtmp):
               f" ms, p99 {percentile(lb, 0.99):.0f} ms; peak memory engine"
               f" {max(r['rss'] for r in engine):.0f} MB, ffmpeg {max(r['rss'] for r in other):.0f} MB;"
               f" the pattern showed {shown:.1f} of 30 frames per second")
+        if obs:
+            lo = [x for r in obs for x in r["latencies"]]
+            c = median([r["cpu"] for r in obs])
+            print(f"{obs_line(obs)}; engine/OBS {a / c:.2f}, without its software GL"
+                  f" {a / (c - median([r['gl'] for r in obs])):.2f};"
+                  f" glass-to-glass OBS p50 {median(lo):.0f} ms, p99 {percentile(lo, 0.99):.0f} ms")
         sys.stdout.flush()
+
+
+def thread_times(pid):
+    """CPU seconds of each thread of pid, by thread name."""
+    tick = os.sysconf("SC_CLK_TCK")
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            name = open(f"/proc/{pid}/task/{task}/comm").read().strip()
+            fields = open(f"/proc/{pid}/task/{task}/stat").read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # the thread ended meanwhile
+        times[(task, name)] = (int(fields[11]) + int(fields[12])) / tick
+    return times
+
+
+def obs_profile(home, rtmp, stream, capture, canvas, output, fps):
+    """OBS Studio's configuration under home: the benchmark's own profile and scene."""
+    sx, sy, width, height = capture  # the captured rectangle of the screen
+    screen_w, screen_h = SCREEN
+    base = os.path.join(home, "obs-studio")
+    profile = os.path.join(base, "basic", "profiles", "ZelBench")
+    os.makedirs(profile, exist_ok=True)
+    os.makedirs(os.path.join(base, "basic", "scenes"), exist_ok=True)
+    with open(os.path.join(base, "global.ini"), "w") as out:
+        out.write("[General]\nFirstRun=true\nEnableAutoUpdates=false\nConfirmOnExit=false\n"
+                  "[Basic]\nProfile=ZelBench\nProfileDir=ZelBench\nSceneCollection=ZelBench\n"
+                  "SceneCollectionFile=ZelBench\n[BasicWindow]\nSysTrayEnabled=true\n"
+                  "SysTrayWhenStarted=true\nWarnBeforeStartingStream=false\n"
+                  "WarnBeforeStoppingStream=false\n")
+    with open(os.path.join(profile, "basic.ini"), "w") as out:
+        out.write(f"[General]\nName=ZelBench\n[Video]\nBaseCX={canvas[0]}\nBaseCY={canvas[1]}\n"
+                  f"OutputCX={output[0]}\nOutputCY={output[1]}\nFPSType=1\nFPSInt={fps}\n"
+                  "ScaleType=bilinear\nColorFormat=NV12\nColorSpace=601\nColorRange=Partial\n"
+                  "[Audio]\nSampleRate=44100\nChannelSetup=Stereo\n[Output]\nMode=Advanced\n"
+                  f"[AdvOut]\nEncoder=obs_x264\nTrackIndex=1\nApplyServiceSettings=false\n"
+                  f"Track1Bitrate=128\n")
+    kbps = BITRATE // 1000
+    json_dump(os.path.join(profile, "streamEncoder.json"),
+              {"rate_control": "CBR", "bitrate": kbps, "buffer_size": kbps, "use_bufsize": True,
+               "keyint_sec": KEYINT // fps, "preset": "veryfast", "tune": "zerolatency"})
+    json_dump(os.path.join(profile, "service.json"),
+              {"type": "rtmp_custom", "settings": {"server": f"{rtmp}/live", "key": stream}})
+    item = {"name": "Screen", "id": 1, "visible": True, "pos": {"x": 0.0, "y": 0.0},
+            "scale": {"x": 1.0, "y": 1.0}, "align": 5, "bounds_type": 0}
+    json_dump(os.path.join(base, "basic", "scenes", "ZelBench.json"), {
+        "name": "ZelBench", "current_scene": "Scene", "current_program_scene": "Scene",
+        "scene_order": [{"name": "Scene"}],
+        "AuxAudioDevice1": {"id": "pulse_input_capture", "name": "Mic",
+                            "settings": {"device_id": os.environ["ZEL_PULSE_MIC"]}},
+        "sources": [
+            {"id": "scene", "name": "Scene", "settings": {"id_counter": 1, "items": [item]}},
+            {"id": "xshm_input", "name": "Screen",
+             "settings": {"screen": 0, "show_cursor": False, "cut_left": sx, "cut_top": sy,
+                          "cut_right": screen_w - sx - width, "cut_bot": screen_h - sy - height}}],
+        # Stops the stream by itself after the broadcast's length, as the others stop.
+        "modules": {"output-timer": {"streamTimerHours": 0, "streamTimerMinutes": 0,
+                                     "streamTimerSeconds": SECONDS,
+                                     "autoStartStreamTimer": True}}})
+
+
+def json_dump(path, value):
+    with open(path, "w") as out:
+        json.dump(value, out)
+
+
+def run_obs(stream, work, rtmp, capture, output, fps, clocked=False):
+    """OBS Studio streaming capture (x, y, w, h of the screen) at output; its CPU per second over
+    the steady window, the software-GL share apart, and its peak resident memory."""
+    home = os.path.join(work, "obs-" + stream)
+    obs_profile(home, rtmp, stream, capture, capture[2:], output, fps)
+    log = os.path.join(work, f"{stream}.log")
+    env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home, LIBGL_ALWAYS_SOFTWARE="1")
+    tray = spawn_aux(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                      "--width", "64", "--heighttype", "pixel", "--height", "24"],
+                     os.path.join(work, "trayer.log"))
+    process = spawn(["taskset", "-c", CORES, "obs", "--startstreaming", "--minimize-to-tray",
+                     "--profile", "ZelBench", "--collection", "ZelBench", "--disable-updater",
+                     "--disable-shutdown-check"], log, env=env, cwd=home)
+    result = {"cpu": float("nan"), "gl": float("nan"), "rss": float("nan"), "latencies": []}
+    receiver = None
+    try:
+        deadline = time.monotonic() + 30
+        while "Streaming Start" not in open(log, errors="replace").read():
+            if time.monotonic() > deadline or process.poll() is not None:
+                print(f"== OBS Studio did not start streaming; see {log}")
+                return result
+            time.sleep(0.1)
+        if clocked:
+            receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
+        window = max(SECONDS - 5, 1)
+        time.sleep(3)
+        first = thread_times(process.pid)
+        time.sleep(window)
+        last = thread_times(process.pid)
+        spent = {key: last[key] - first.get(key, 0.0) for key in last}
+        result["cpu"] = sum(spent.values()) / window
+        result["gl"] = sum(v for (_, name), v in spent.items() if name.startswith("llvmpipe")) / window
+        status = open(f"/proc/{process.pid}/status").read()
+        result["rss"] = int(re.search(r"VmHWM:\s+(\d+)", status).group(1)) / 1024.0
+        deadline = time.monotonic() + 15
+        while "Streaming Stop" not in open(log, errors="replace").read() and \
+                time.monotonic() < deadline:
+            time.sleep(0.2)
+        result["timer"] = "Streaming Stop" in open(log, errors="replace").read()
+    finally:
+        if receiver:
+            result["latencies"] = receiver.finish()
+        stop(process)
+        stop(tray)
+    return result
+
+
+def obs_line(runs):
+    """OBS's medians: all of it, software GL apart, and without it."""
+    cpu = median([r["cpu"] for r in runs])
+    gl = median([r["gl"] for r in runs])
+    stopped = all(r.get("timer") for r in runs)
+    return (f"OBS {cpu:.3f} cpu-s/s, of which software GL {gl:.3f}, without it {cpu - gl:.3f};"
+            f" peak memory {max(r['rss'] for r in runs):.0f} MB"
+            + ("" if stopped else "; its output timer did not stop every run"))
 
 
 def percentile(values, share):
@@ -621,7 +774,9 @@ def main():
     work = tempfile.mkdtemp(prefix="zelbench.")
     try:
         env_file = os.path.join(work, "peers.env")
-        screen = "3840x2160" if LARGE else "1920x1080"
+        global SCREEN
+        SCREEN = (3840, 2160) if LARGE else (1920, 1080)
+        screen = f"{SCREEN[0]}x{SCREEN[1]}"
         spawn_aux([PEERS, "--rtmp", "--pulse", "--xvfb", screen, "--env-file", env_file,
                "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
               os.path.join(work, "peers.log"))

@@ -99,6 +99,26 @@ TEST_F(ScreenDamageTest, TheGrabberReportsWhatWasDrawnInsideTheArea) {
     EXPECT_EQ(changed[0].width, 22);
     EXPECT_EQ(changed[0].height, 14);
     EXPECT_TRUE(grabber.Changes(area).empty()) << "reported once";
+
+    // What a program draws into its own window counts too, as does mapping it.
+    const xcb_window_t window = xcb_generate_id(m_painter);
+    const uint32_t background = 0x808080;
+    xcb_create_window(m_painter, XCB_COPY_FROM_PARENT, window, m_root, 100, 100, 40, 30, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                      &background);
+    xcb_map_window(m_painter, window);
+    free(xcb_get_input_focus_reply(m_painter, xcb_get_input_focus(m_painter), nullptr));
+    EXPECT_FALSE(grabber.Changes(area).empty()) << "a window mapped";
+    const uint32_t white = 0xffffff;
+    xcb_change_gc(m_painter, m_gc, XCB_GC_FOREGROUND, &white);
+    const xcb_rectangle_t inside{10, 10, 4, 4};
+    xcb_poly_fill_rectangle(m_painter, window, m_gc, 1, &inside);
+    free(xcb_get_input_focus_reply(m_painter, xcb_get_input_focus(m_painter), nullptr));
+    const std::vector<ScreenRect> drawn = grabber.Changes(area);
+    ASSERT_EQ(drawn.size(), 1u) << "drawn into the window";
+    EXPECT_EQ(drawn[0].left, 110 - area.left);
+    EXPECT_EQ(drawn[0].top, 110 - area.top);
+    EXPECT_EQ(drawn[0].width, 4);
 }
 
 TEST_F(ScreenDamageTest, AStillScreenGivesTheSamePictureAndAChangeIsInTheNextOneExactly) {

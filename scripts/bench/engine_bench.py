@@ -374,7 +374,8 @@ def show(args, work, name, title=None):
 
 
 def pattern_window(width, height, fps, work):
-    return show(["ffplay", "-v", "error", "-an", "-noborder", "-left", "0", "-top",
+    # -v info: its statistics line (frames dropped) goes to the log, for pattern_rate.
+    return show(["ffplay", "-v", "info", "-an", "-noborder", "-left", "0", "-top",
                  "0", "-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}"],
                 work, "pattern")
 

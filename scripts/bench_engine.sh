@@ -21,6 +21,8 @@
 #   BENCH_FILE=0, BENCH_PROGRAM=0   leave out the media-file source, the program's figures
 #   BENCH_SCENES (default: "1280x720@30 1920x1080@30") moving, still slide and typing, each
 #                                      size; "" leaves them out
+#   BENCH_OBS=0                        leave OBS Studio out of those (it is left out when
+#                                      Debian's obs-studio is not installed)
 #   BENCH_LARGE (default: "2560x1440>1280x720 3840x2160>1280x720 3840x2160>1920x1080") the
 #                                      whole of a large screen scaled; "" leaves them out (and
 #                                      the Xvfb screen at 1920x1080 instead of 3840x2160)

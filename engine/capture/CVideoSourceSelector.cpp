@@ -108,6 +108,7 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
     if (m_portal) {
         return PortalPicture(rect); // window ids are the X server's: not on this path
     }
+    m_changes.clear(); // the X server says what changed; the portal's pictures are whole
     if (!m_grabbing) {
         return m_last;
     }
@@ -158,7 +159,6 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
     m_changes.assign(1, m_whole);
     switch (kind) {
     case Kind::Screen:
-        m_changes.clear();
         m_last = ScreenPicture(rect, window);
         break;
     case Kind::TestPattern:

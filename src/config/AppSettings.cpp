@@ -96,6 +96,7 @@ AppSettings::Values AppSettings::ReadValues() {
     values.httpReplyLimitBytes = ini.PositiveInt("Http", "ReplyLimitBytes", 1024 * 1024);
     values.usageReplyLimitBytes = ini.PositiveInt("Http", "UsageReplyLimitBytes", 64 * 1024);
     values.ansiCodePage = ini.Text("Text", "AnsiCodePage", "");
+    values.tlsCaFile = ini.Text("Tls", "CaFile", "");
     return values;
 }
 
@@ -172,6 +173,11 @@ HttpTimeouts AppSettings::HttpTimeoutSettings() const {
 std::string AppSettings::AnsiCodePage() const {
     std::lock_guard guard(m_lock);
     return m_values.ansiCodePage;
+}
+
+std::string AppSettings::TlsCaFile() const {
+    std::lock_guard guard(m_lock);
+    return m_values.tlsCaFile;
 }
 
 std::string AppSettings::LoadLoginUrl() const {

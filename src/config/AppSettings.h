@@ -16,6 +16,8 @@
 //   [Http]      ConnectTimeoutMs, TotalTimeoutMs, ReplyLimitBytes (a text reply's body, the
 //               login's included), UsageReplyLimitBytes (the collection service's answer)
 //   [Text]      AnsiCodePage
+//   [Tls]       CaFile: a PEM file of further certificate authorities, trusted besides the
+//               system's store by the https:// requests and the rtmps:// publication
 // Accessors return copies and may be called from any thread.
 class AppSettings {
 public:
@@ -43,6 +45,7 @@ public:
     int UsageReplyLimitBytes() const;         // 65536
     HttpTimeouts HttpTimeoutSettings() const; // the three above, for an HTTP client
     std::string AnsiCodePage() const;         // "" = the locale's charset
+    std::string TlsCaFile() const;            // "" = the system's store alone
 
     // The base URL of the login request: [PARAMS] URL of HtmlURL.ini, read at each call and
     // layered as zelcast.ini (the files folder's, then the one beside the program), at most
@@ -66,6 +69,7 @@ private:
         int httpReplyLimitBytes = 0;
         int usageReplyLimitBytes = 0;
         std::string ansiCodePage;
+        std::string tlsCaFile;
     };
 
     AppSettings();

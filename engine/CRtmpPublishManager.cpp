@@ -203,6 +203,8 @@ bool CRtmpPublishManager::Start() {
     SenderSettings settings;
     settings.host = host.host;
     settings.port = host.port;
+    settings.secure = host.secure;
+    settings.caFile = m_settings.caFile;
     settings.application = m_settings.application;
     settings.stream = m_settings.stream;
     settings.reconnectLimit = ReconnectLimit();
@@ -333,6 +335,11 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
         ApplyRateLocked();
     } else if (cmd == "SetAbrQmin") {
         intParam("qMin", &m_settings.qMin);
+    } else if (cmd == "SetTlsCaFile") {
+        if (!params["path"].isString()) {
+            return false;
+        }
+        m_settings.caFile = params["path"].asString();
     } else if (cmd == "GetStatistics") {
         WriteReply(reply, StatisticsLocked());
     } else {

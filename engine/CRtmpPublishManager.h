@@ -47,6 +47,7 @@ struct ManagerSettings {
     uint32_t window = 0;
     bool followCursor = false;
     std::string url;
+    std::string caFile; // rtmps: authorities trusted besides the system's store
     std::string application;
     std::string stream;
     std::string textOption = "1000";

@@ -49,7 +49,7 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
                      const std::string& stream) {
     Close(false);
     m_cancel = cancel;
-    m_isFile = target.rfind("rtmp://", 0) != 0;
+    m_isFile = target.rfind("rtmp://", 0) != 0 && target.rfind("rtmps://", 0) != 0;
     int result = avformat_alloc_output_context2(&m_context, nullptr, "flv", nullptr);
     if (result < 0) {
         return result;
@@ -108,6 +108,13 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
     // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
     // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
     av_dict_set(&options, "send_buffer_size", "262144", 0);
+    if (target.rfind("rtmps://", 0) == 0) {
+        // Never an unverified session: a certificate that does not verify fails the open.
+        av_dict_set(&options, "tls_verify", "1", 0);
+        if (!m_caFile.empty()) {
+            av_dict_set(&options, "ca_file", m_caFile.c_str(), 0);
+        }
+    }
     if (!application.empty()) {
         av_dict_set(&options, "rtmp_app", application.c_str(), 0);
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);

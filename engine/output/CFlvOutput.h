@@ -40,6 +40,9 @@ public:
     // writeTrailer false after a network failure: nothing more can be sent.
     void Close(bool writeTrailer);
     bool IsOpen() const { return m_context != nullptr; }
+    // For rtmps://: the file of trusted authorities ("" for the system's store); the server's
+    // certificate is always verified.
+    void SetTrust(const std::string& caFile) { m_caFile = caFile; }
     // A connection whose data has stopped leaving: it counts as broken.
     bool Stalled() { return m_link.Stalled(); }
 
@@ -61,6 +64,7 @@ private:
     std::set<int> m_before;
     int32_t m_port = -1;
     bool m_connecting = false;
+    std::string m_caFile;
     std::string m_path;  // a file's path
     int64_t m_whole = 0; // a file's size up to its last whole packet
     bool m_isFile = false;

@@ -1,7 +1,10 @@
 #include "output/CRtmpSender.h"
 
+#include "output/CTlsCheck.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netdb.h>
 
 extern "C" {
@@ -49,6 +52,10 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_settings = settings;
     m_video = video;
     m_audio = audio;
+    if (settings.secure) {
+        m_trust = std::make_unique<CTrustBundle>(settings.caFile);
+        m_output.SetTrust(m_trust->Path());
+    }
     m_startTime = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
@@ -65,7 +72,8 @@ bool CRtmpSender::Stop() {
 std::string CRtmpSender::Url() const {
     const bool ipv6 = m_settings.host.find(':') != std::string::npos;
     const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
-    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" + m_settings.application +
+    return (m_settings.secure ? "rtmps://" : "rtmp://") + host + ":" +
+           std::to_string(m_settings.port) + "/" + m_settings.application +
            "/" + m_settings.stream;
 }
 
@@ -94,6 +102,7 @@ bool CRtmpSender::Connect(bool first) {
                                      m_settings.application, m_settings.stream);
     if (result < 0) {
         if (first && !m_cancel) {
+            ReportTlsRefusal();
             // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns
             // that into EPERM.
             Finish(result == AVERROR(EPERM) ? "NetStream.Publish.PublisherExists"
@@ -110,6 +119,19 @@ bool CRtmpSender::Connect(bool first) {
     m_notifier.EventInt("DNSAnylzeTime", dnsMs);
     m_notifier.EventInt("ConnUntilSuccessTime", MsSince(first ? m_startTime : started));
     return true;
+}
+
+// Before the failure status, so that the presenter's notice can name the reason.
+void CRtmpSender::ReportTlsRefusal() {
+    if (!m_settings.secure) {
+        return;
+    }
+    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(m_settings.host, m_settings.port);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "RtmpCastrel: %s:%d refused over TLS: %s\n", m_settings.host.c_str(),
+                     m_settings.port, reason.c_str());
+        m_notifier.EventText("TlsRefused", reason);
+    }
 }
 
 bool CRtmpSender::Reconnect() {

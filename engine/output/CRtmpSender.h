@@ -9,6 +9,7 @@
 #include "CEventNotifier.h"
 #include "output/CFlvOutput.h"
 #include "output/CSendQueue.h"
+#include "output/CTrustBundle.h"
 
 #include <atomic>
 #include <functional>
@@ -21,6 +22,8 @@ namespace rtmpcastrel {
 struct SenderSettings {
     std::string host;
     int32_t port = 1935;
+    bool secure = false; // rtmps: TLS, the server's certificate verified
+    std::string caFile;  // further authorities trusted besides the system's store
     std::string application;
     std::string stream;
     int32_t reconnectLimit = 10; // failed attempts in a row before giving up
@@ -60,6 +63,7 @@ private:
     bool Sleep(std::chrono::milliseconds duration);
     void Finish(const char* status);
     std::string Url() const;
+    void ReportTlsRefusal();
 
     CEventNotifier& m_notifier;
     const std::shared_ptr<CSendQueue> m_queue;
@@ -68,6 +72,7 @@ private:
     SenderSettings m_settings;
     const AVCodecParameters* m_video = nullptr;
     const AVCodecParameters* m_audio = nullptr;
+    std::unique_ptr<CTrustBundle> m_trust;
     CFlvOutput m_output;
     SenderFigures m_figures;
     std::atomic<bool> m_cancel{false};

@@ -4,6 +4,7 @@
 #include "net/TextHelpers.h"
 #include "platform/AppPaths.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -50,6 +51,13 @@ void ApplyFilesDirSetting() {
     SetFilesDirSetting(folder);
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 void ApplyAnsiCodePage(const std::string& codePage) {
     if (!SetAnsiCodePage(codePage)) {
         std::fprintf(stderr, "zelcast: unknown AnsiCodePage \"%s\", using the locale's\n",
@@ -91,6 +99,11 @@ AppSettings::Values AppSettings::ReadValues() {
     values.publishApplication = ini.Text("Endpoints", "PublishApplication", "live");
     values.publishStream =
         ini.Text("Endpoints", "PublishStream", "5a1c0e3f9b7d4862a4c3e1f0d2b6978c");
+    values.publishScheme = LowerCase(ini.Text("Endpoints", "PublishScheme", "rtmp"));
+    if (values.publishScheme != "rtmp" && values.publishScheme != "rtmps") {
+        std::fprintf(stderr, "zelcast: unknown PublishScheme \"%s\": use rtmp or rtmps\n",
+                     values.publishScheme.c_str());
+    }
     values.httpConnectTimeoutMs = ini.PositiveInt("Http", "ConnectTimeoutMs", 10000);
     values.httpTotalTimeoutMs = ini.PositiveInt("Http", "TotalTimeoutMs", 60000);
     values.httpReplyLimitBytes = ini.PositiveInt("Http", "ReplyLimitBytes", 1024 * 1024);
@@ -138,6 +151,11 @@ std::string AppSettings::PublishHost() const {
 std::string AppSettings::PublishApplication() const {
     std::lock_guard guard(m_lock);
     return m_values.publishApplication;
+}
+
+std::string AppSettings::PublishScheme() const {
+    std::lock_guard guard(m_lock);
+    return m_values.publishScheme;
 }
 
 std::string AppSettings::PublishStream() const {

@@ -12,7 +12,8 @@
 // 127.0.0.1. Sections and keys:
 //   [Paths]     FilesDir (only read from the file beside the program)
 //   [Endpoints] LoginHost, CollectionBaseUrl, MqttBrokerUrl, MqttUserName, MqttPassword,
-//               CrashUploadUrl, PublishHost, PublishApplication, PublishStream
+//               CrashUploadUrl, PublishHost, PublishApplication, PublishStream,
+//               PublishScheme ("rtmp" or "rtmps": for a publish host that names no scheme)
 //   [Http]      ConnectTimeoutMs, TotalTimeoutMs, ReplyLimitBytes (a text reply's body, the
 //               login's included), UsageReplyLimitBytes (the collection service's answer)
 //   [Text]      AnsiCodePage
@@ -39,6 +40,9 @@ public:
     std::string PublishHost() const;          // "127.0.0.1:1935"
     std::string PublishApplication() const;   // "live"
     std::string PublishStream() const;        // 32 lowercase hexadecimal digits
+    // "rtmp"; "rtmps" asks for TLS. Read in lower case; another value is kept (the publication
+    // then fails: never a quiet fall-back to plain RTMP) and named on standard error.
+    std::string PublishScheme() const;
     int HttpConnectTimeoutMs() const;         // 10000
     int HttpTotalTimeoutMs() const;           // 60000
     int HttpReplyLimitBytes() const;          // 1048576
@@ -64,6 +68,7 @@ private:
         std::string publishHost;
         std::string publishApplication;
         std::string publishStream;
+        std::string publishScheme;
         int httpConnectTimeoutMs = 0;
         int httpTotalTimeoutMs = 0;
         int httpReplyLimitBytes = 0;

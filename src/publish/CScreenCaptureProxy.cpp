@@ -36,6 +36,22 @@ void SendJson(IRtmpPublishManager* engine, const Json::Value& command) {
     engine->SendCommand(StyledJson(command).c_str(), &replyPointer);
 }
 
+// The publish host as a URL: a host that names its scheme ("rtmps://live.example.com") keeps
+// it, any other takes the deployment's publish scheme.
+std::string PublishUrl(const std::string& host) {
+    if (host.find("://") != std::string::npos) {
+        return host;
+    }
+    return AppSettings::Instance().PublishScheme() + "://" + host;
+}
+
+void SendTrust(IRtmpPublishManager* engine) {
+    Json::Value command;
+    command["cmd"] = "SetTlsCaFile";
+    command["params"]["path"] = AppSettings::Instance().TlsCaFile();
+    SendJson(engine, command);
+}
+
 } // namespace
 
 CScreenCaptureProxy::CScreenCaptureProxy(ScreenCaptureProxyNotify* notify) : m_notify(notify) {
@@ -191,7 +207,8 @@ int CScreenCaptureProxy::StartPublish() {
     const int bitRate = m_desktop.quality > 0 ? 0 : m_desktop.bitRate;
     m_engine->SetVideoParams(m_width, m_height, m_desktop.fps, bitRate,
                              GetNativeWindowId(m_mediaWnd), m_desktop.keyFrameInterval);
-    const std::string url = "rtmp://" + m_publishHost;
+    const std::string url = PublishUrl(m_publishHost);
+    SendTrust(m_engine);
     m_engine->SetPublishUrl(url.c_str(), m_application.c_str(), m_stream.c_str());
     m_engine->SetTextOption(m_textOption.c_str());
     m_engine->Start();

@@ -6,7 +6,8 @@
 #include <json/json.h>
 #include <memory>
 
-EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record) {
+EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record,
+                                      std::string* reason) {
     Json::Value event;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -32,6 +33,15 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
         }
         return command == "OnRecordError" ? EngineEventAction::RecordError
                                           : EngineEventAction::None;
+    }
+    if (present("TlsRefused")) {
+        if (!event["TlsRefused"].isString()) {
+            return EngineEventAction::None;
+        }
+        if (reason != nullptr) {
+            *reason = RecordText(event["TlsRefused"].asString());
+        }
+        return EngineEventAction::TlsRefused;
     }
     if (present("RtmpSerIP")) {
         if (!event["RtmpSerIP"].isString()) {

@@ -23,6 +23,7 @@ TEST(PublishOptions, SplitsTheUrlIntoServerAndApplication) {
     const Case cases[] = {
         {"rtmp://127.0.0.1:1935/live", "rtmp://127.0.0.1:1935", "live"},
         {"rtmp://example.com/a/b/app/", "rtmp://example.com", "app"},
+        {"rtmps://example.com:4443/live", "rtmps://example.com:4443", "live"},
     };
     for (const Case& c : cases) {
         const auto o = Parse({"--url", c.url, "--stream", "s"});
@@ -60,6 +61,8 @@ TEST(PublishOptions, RefusesWhatItCannotUse) {
         {"--url", "rtmp://h/live", "--stream", "s", "--window", "0"},
         {"--url", "rtmp://h/live", "--stream", "s", "--seconds"}, // value missing
         {"--url", "rtmp://h/live", "--stream", "s", "--bogus", "1"},
+        {"--url", "rtmp://h/live", "--stream", "s", "--ca-file", ""},
+        {"--url", "rtmpx://h/live", "--stream", "s"}, // an unknown scheme
     };
     for (const auto& args : bad) {
         EXPECT_FALSE(Parse(args)) << args.back();

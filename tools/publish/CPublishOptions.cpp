@@ -35,7 +35,7 @@ bool ParseList(const std::string& text, char separator, std::vector<int32_t>* ou
 }
 
 bool SplitUrl(PublishOptions* o) {
-    const std::string scheme = "rtmp://";
+    const std::string scheme = o->url.rfind("rtmps://", 0) == 0 ? "rtmps://" : "rtmp://";
     if (o->url.compare(0, scheme.size(), scheme) != 0) {
         return false;
     }
@@ -57,7 +57,10 @@ bool SplitUrl(PublishOptions* o) {
 const char* PublishUsage() {
     return "usage: rtmpcastrel-publish --url rtmp://HOST[:PORT]/APP --stream NAME [options]\n"
            "Publishes the screen and a microphone over RTMP with the Zelcast engine.\n"
-           "  --url rtmp://HOST[:PORT]/APP  server and application (the last path element)\n"
+           "  --url rtmp://HOST[:PORT]/APP  server and application (the last path element);\n"
+           "                       rtmps:// for RTMP over TLS (port 443 unless given)\n"
+           "  --ca-file FILE       certificate authorities (PEM) trusted besides the\n"
+           "                       system's store for rtmps://\n"
            "  --stream NAME        stream name\n"
            "  --rect X,Y,W,H       screen rectangle (default: the whole screen)\n"
            "  --size WxH           output size (default: the rectangle's size)\n"
@@ -162,6 +165,9 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             (name == "--window" ? o.window : o.preview) = static_cast<uint32_t>(id);
         } else if (name == "--file") {
             o.file = value;
+            ok = !value.empty();
+        } else if (name == "--ca-file") {
+            o.caFile = value;
             ok = !value.empty();
         } else if (name == "--record") {
             o.record = value;

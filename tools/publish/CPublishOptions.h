@@ -25,6 +25,7 @@ struct PublishOptions {
     double seconds = 10;
     int32_t cycles = 1; // broadcasts in a row in one engine, each `seconds` long
     std::string record;
+    std::string caFile;   // rtmps: authorities trusted besides the system's store
     int32_t camera = -1;  // index as the engine lists cameras; -1: the screen
     uint32_t window = 0;  // X11 window id; 0: the rectangle
     uint32_t preview = 0; // X11 window the outgoing picture is drawn into; 0: none

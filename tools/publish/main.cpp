@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <json/json.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +166,12 @@ void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     const std::string quality =
         "{\"cmd\":\"SetVBRQuality\",\"params\":{\"Quality\":" + std::to_string(o.quality) + "}}";
     engine.SendCommand(quality.c_str(), &reply);
+    if (!o.caFile.empty()) {
+        Json::Value trust;
+        trust["cmd"] = "SetTlsCaFile";
+        trust["params"]["path"] = o.caFile;
+        engine.SendCommand(Json::writeString(Json::StreamWriterBuilder(), trust).c_str(), &reply);
+    }
     if (o.hasRect) {
         engine.SetCaptureRect(0, o.width, o.height, o.left, o.top);
     }

@@ -1,0 +1,104 @@
+// RTMP over TLS: nginx-rtmp behind stunnel, with certificates from a test authority.
+
+#include "EngineTestFixture.h"
+#include "TestCertificates.h"
+#include "TlsTunnel.h"
+
+#include <ostream>
+
+using namespace enginetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EngineTlsTest : public EngineTest {
+protected:
+    // stunnel in front of the RTMP server with a certificate made to `request`.
+    bool StartTunnel(zeltest::TestCertificates::Request request) {
+        if (!m_certificates.Ok()) {
+            return false;
+        }
+        request.name = "server";
+        m_tunnel = zeltest::TlsTunnel::Start(m_certificates.Issue(request), Peers().Rtmp().Port());
+        return m_tunnel != nullptr;
+    }
+    std::string TlsAppUrl() const {
+        return "rtmps://127.0.0.1:" + std::to_string(m_tunnel->Port()) + "/live";
+    }
+    std::vector<std::string> ToolArgs(const std::string& stream, bool withCaFile) const {
+        std::vector<std::string> argv = {ToolPath(), "--url",     TlsAppUrl(), "--stream",
+                                         stream,     "--seconds", "60",        "--size",
+                                         "320x180",  "--fps",     "10"};
+        if (withCaFile) {
+            argv.insert(argv.end(), {"--ca-file", m_certificates.CaFile()});
+        }
+        return argv;
+    }
+
+    zeltest::TempDir m_dir{"zelcert"};
+    zeltest::TestCertificates m_certificates{m_dir.Path()};
+    std::unique_ptr<zeltest::TlsTunnel> m_tunnel;
+};
+
+// A trusted certificate carries the stream, and a broken connection comes back over TLS.
+TEST_F(EngineTlsTest, PublishesThroughATrustedCertificateAndReconnects) {
+    ASSERT_TRUE(StartTunnel({"", "127.0.0.1"}));
+    auto tool = zeltest::ChildProcess::Start(ToolArgs("t1", true), Peers().Environment(),
+                                             Peers().Dir().File("tool.log"));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("t1")) << tool->Log() << m_tunnel->Log();
+    ASSERT_TRUE(Peers().Rtmp().Restart());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(WaitPublishing("t1")) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+    EXPECT_EQ(tool->Log().find("TlsRefused"), std::string::npos) << tool->Log();
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* host; // the certificate's name
+    long validTo;     // seconds from now
+    bool selfSigned;
+    bool withCaFile;
+    const char* reason; // the event's text
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EngineTlsRefusal : public EngineTlsTest, public testing::WithParamInterface<RefusedCase> {};
+
+// A certificate that does not verify is a failed connection with the reason, never a
+// session without verification; nothing reaches the server.
+TEST_P(EngineTlsRefusal, FailsWithTheReasonAndPublishesNothing) {
+    const RefusedCase& c = GetParam();
+    zeltest::TestCertificates::Request request{"", c.host};
+    request.validFromSeconds = c.validTo < 0 ? -7200 : -60;
+    request.validToSeconds = c.validTo;
+    request.selfSigned = c.selfSigned;
+    ASSERT_TRUE(StartTunnel(request));
+    const zeltest::RunResult run =
+        zeltest::ChildProcess::Run(ToolArgs("t2", c.withCaFile), 40s, Peers().Environment());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(StatusLines(run.output), std::vector<std::string>{"NetConnection.Connect.Failed"})
+        << run.output;
+    EXPECT_NE(run.output.find(std::string("{\"TlsRefused\":\"") + c.reason + "\"}"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Peers().Rtmp().FetchStats().find("t2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, EngineTlsRefusal,
+    testing::Values(
+        RefusedCase{"SelfSigned", "127.0.0.1", 3600, true, true, "self-signed certificate"},
+        RefusedCase{"WrongHost", "other.example", 3600, false, true, "IP address mismatch"},
+        RefusedCase{"Expired", "127.0.0.1", -60, false, true, "certificate has expired"},
+        RefusedCase{"UnknownAuthority", "127.0.0.1", 3600, false, false,
+                    "unable to get local issuer certificate"}),
+    [](const testing::TestParamInfo<RefusedCase>& each) { return std::string(each.param.name); });
+
+} // namespace

@@ -456,6 +456,20 @@ TEST_F(MainWindow, ARecordingErrorIsARedNoticeAndTheBroadcastStaysLive) {
     EXPECT_TRUE(engine.CallsOf("Stop").empty()) << "the broadcast goes on";
 }
 
+// The failure notice names why the server's certificate was refused, for that failure only.
+TEST_F(MainWindow, ARefusedCertificateIsNamedInTheFailureNotice) {
+    LogIn();
+    Click(u"startPubBtn");
+    engine.Notify()->OnEngineEvent("{\"TlsRefused\":\"certificate has expired\"}");
+    Pump();
+    EngineStatus("NetConnection.Connect.Failed");
+    const std::u16string refused = u"连接服务器失败，服务器证书未通过验证：certificate has expired";
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), refused);
+    EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
+    EngineStatus("NetConnection.Connect.Failed");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"连接服务器失败，请检测网络或防火墙设置");
+}
+
 TEST_F(MainWindow, SamplingStartsWithTheConnection) {
     LogIn();
     Click(u"startPubBtn");

@@ -70,4 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                   500}),
     [](const testing::TestParamInfo<EventCase>& row) { return std::string(row.param.name); });
 
+// A refused certificate hands its reason over for the notice and changes no figure.
+TEST(EngineEventTextTls, TlsRefusedGivesItsReason) {
+    PublishRecord record = Before();
+    std::string reason;
+    EXPECT_EQ(ReadEngineEventText(R"({"TlsRefused":"certificate has expired"})", record, &reason),
+              EngineEventAction::TlsRefused);
+    EXPECT_EQ(reason, "certificate has expired");
+    EXPECT_EQ(record.RtmpSerIP, "10.0.0.1");
+    EXPECT_EQ(ReadEngineEventText(R"({"TlsRefused":7})", record, &reason),
+              EngineEventAction::None);
+    EXPECT_EQ(ReadEngineEventText(R"({"TlsRefused":"x"})", record), EngineEventAction::TlsRefused);
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "capture/CVideoDeviceList.h"
 #include "encode/ParameterScales.h"
-#include "output/RtmpUrl.h"
+#include "output/PublishTarget.h"
 
 #include <climits>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
@@ -173,9 +175,14 @@ bool CRtmpPublishManager::Start() {
     if (m_sender) {
         return false; // a broadcast is running
     }
-    RtmpHost host;
-    if (!ParseRtmpHost(m_settings.url, &host) || m_settings.application.empty() ||
-        m_settings.stream.empty()) {
+    std::string error;
+    const std::optional<PublishTarget> target = PublishTarget::Parse(m_settings.url, &error);
+    // An SRT URL names its stream itself; RTMP needs the application and the stream.
+    const bool named = target && (target->kind == PublishTarget::Kind::Srt ||
+                                  (!m_settings.application.empty() && !m_settings.stream.empty()));
+    if (!named) {
+        std::fprintf(stderr, "RtmpCastrel: cannot publish: %s\n",
+                     target ? "no application or stream" : error.c_str());
         m_notifier.Status("NetConnection.Connect.Failed");
         return true;
     }
@@ -201,9 +208,7 @@ bool CRtmpPublishManager::Start() {
         m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
         [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
     SenderSettings settings;
-    settings.host = host.host;
-    settings.port = host.port;
-    settings.secure = host.secure;
+    settings.target = *target;
     settings.caFile = m_settings.caFile;
     settings.application = m_settings.application;
     settings.stream = m_settings.stream;
@@ -625,8 +630,8 @@ bool CRtmpPublishManager::SetPublishUrl(const char* url, const char* application
     m_settings.url = url ? url : "";
     m_settings.application = application ? application : "";
     m_settings.stream = stream ? stream : "";
-    RtmpHost host;
-    return ParseRtmpHost(m_settings.url, &host);
+    std::string error;
+    return PublishTarget::Parse(m_settings.url, &error).has_value();
 }
 
 bool CRtmpPublishManager::SetVolume(int32_t volume, bool mute) {

@@ -49,8 +49,10 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
                      const std::string& stream) {
     Close(false);
     m_cancel = cancel;
-    m_isFile = target.rfind("rtmp://", 0) != 0 && target.rfind("rtmps://", 0) != 0;
-    int result = avformat_alloc_output_context2(&m_context, nullptr, "flv", nullptr);
+    m_isFile = !PublishTarget::IsNetworkUrl(target);
+    const bool flv = m_isFile || !m_destination || std::string(m_destination->Muxer()) == "flv";
+    int result = avformat_alloc_output_context2(&m_context, nullptr,
+                                                flv ? "flv" : m_destination->Muxer(), nullptr);
     if (result < 0) {
         return result;
     }
@@ -79,7 +81,9 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
     AVDictionary* muxerOptions = nullptr;
     // The trailer would seek back to fill these in: a file must not depend on it, and a
     // connection cannot seek.
-    av_dict_set(&muxerOptions, "flvflags", "no_duration_filesize", 0);
+    if (flv) {
+        av_dict_set(&muxerOptions, "flvflags", "no_duration_filesize", 0);
+    }
     result = avformat_write_header(m_context, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (result < 0) {
@@ -108,19 +112,16 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
     // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
     // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
     av_dict_set(&options, "send_buffer_size", "262144", 0);
-    if (target.rfind("rtmps://", 0) == 0) {
-        // Never an unverified session: a certificate that does not verify fails the open.
-        av_dict_set(&options, "tls_verify", "1", 0);
-        if (!m_caFile.empty()) {
-            av_dict_set(&options, "ca_file", m_caFile.c_str(), 0);
-        }
+    if (m_destination) {
+        m_destination->AddOptions(&options, m_caFile);
     }
-    if (!application.empty()) {
+    if (!application.empty() && (!m_destination || m_destination->kind != PublishTarget::Kind::Srt)) {
         av_dict_set(&options, "rtmp_app", application.c_str(), 0);
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
     }
     m_before = CLinkWatch::OpenDescriptors();
     RtmpHost host;
+    // The watch follows TCP only: SRT's own keep-alive notices a dead link.
     m_port = ParseRtmpHost(target, &host) ? host.port : -1;
     m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
     m_connecting = true;

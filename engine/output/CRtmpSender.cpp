@@ -52,10 +52,9 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_settings = settings;
     m_video = video;
     m_audio = audio;
-    if (settings.secure) {
-        m_trust = std::make_unique<CTrustBundle>(settings.caFile);
-        m_output.SetTrust(m_trust->Path());
-    }
+    const bool secure = settings.target.kind == PublishTarget::Kind::Rtmps;
+    m_trust = std::make_unique<CTrustBundle>(secure ? settings.caFile : std::string());
+    m_output.SetDestination(settings.target, m_trust->Path());
     m_startTime = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
@@ -70,11 +69,7 @@ bool CRtmpSender::Stop() {
 }
 
 std::string CRtmpSender::Url() const {
-    const bool ipv6 = m_settings.host.find(':') != std::string::npos;
-    const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
-    return (m_settings.secure ? "rtmps://" : "rtmp://") + host + ":" +
-           std::to_string(m_settings.port) + "/" + m_settings.application +
-           "/" + m_settings.stream;
+    return m_settings.target.OpenUrl(m_settings.application, m_settings.stream);
 }
 
 void CRtmpSender::Finish(const char* status) {
@@ -96,7 +91,7 @@ bool CRtmpSender::Sleep(std::chrono::milliseconds duration) {
 
 bool CRtmpSender::Connect(bool first) {
     const auto started = Clock::now();
-    const std::string address = Resolve(m_settings.host);
+    const std::string address = Resolve(m_settings.target.host);
     const int64_t dnsMs = MsSince(started);
     const int result = m_output.Open(Url(), m_video, m_audio, m_settings.frameRate, &m_cancel,
                                      m_settings.application, m_settings.stream);
@@ -123,13 +118,14 @@ bool CRtmpSender::Connect(bool first) {
 
 // Before the failure status, so that the presenter's notice can name the reason.
 void CRtmpSender::ReportTlsRefusal() {
-    if (!m_settings.secure) {
+    const PublishTarget& target = m_settings.target;
+    if (target.kind != PublishTarget::Kind::Rtmps) {
         return;
     }
-    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(m_settings.host, m_settings.port);
+    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(target.host, target.port);
     if (!reason.empty()) {
-        std::fprintf(stderr, "RtmpCastrel: %s:%d refused over TLS: %s\n", m_settings.host.c_str(),
-                     m_settings.port, reason.c_str());
+        std::fprintf(stderr, "RtmpCastrel: %s refused over TLS: %s\n", target.Label().c_str(),
+                     reason.c_str());
         m_notifier.EventText("TlsRefused", reason);
     }
 }

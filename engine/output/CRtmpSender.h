@@ -1,6 +1,6 @@
 #pragma once
 
-// The RTMP connection of one broadcast, on a thread of its own: connects, sends the queue,
+// The connection of one broadcast (RTMP, RTMP over TLS or SRT), on a thread of its own: connects, sends the queue,
 // reconnects with a bounded back-off when the connection breaks, and reports the status
 // strings and event texts of the connection. Exactly one terminal status (Failed,
 // PublisherExists, or Closed after giving up) comes from here; Closed after Stop comes from
@@ -10,6 +10,7 @@
 #include "output/CFlvOutput.h"
 #include "output/CSendQueue.h"
 #include "output/CTrustBundle.h"
+#include "output/PublishTarget.h"
 
 #include <atomic>
 #include <functional>
@@ -20,10 +21,8 @@
 namespace rtmpcastrel {
 
 struct SenderSettings {
-    std::string host;
-    int32_t port = 1935;
-    bool secure = false; // rtmps: TLS, the server's certificate verified
-    std::string caFile;  // further authorities trusted besides the system's store
+    PublishTarget target;
+    std::string caFile; // rtmps: further authorities trusted besides the system's store
     std::string application;
     std::string stream;
     int32_t reconnectLimit = 10; // failed attempts in a row before giving up

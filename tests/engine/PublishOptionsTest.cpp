@@ -3,7 +3,9 @@
 
 #include "CPublishOptions.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +26,7 @@ TEST(PublishOptions, SplitsTheUrlIntoServerAndApplication) {
         {"rtmp://127.0.0.1:1935/live", "rtmp://127.0.0.1:1935", "live"},
         {"rtmp://example.com/a/b/app/", "rtmp://example.com", "app"},
         {"rtmps://example.com:4443/live", "rtmps://example.com:4443", "live"},
+        {"srt://h:9000?streamid=a/b", "srt://h:9000?streamid=a/b", ""}, // the engine reads it
     };
     for (const Case& c : cases) {
         const auto o = Parse({"--url", c.url, "--stream", "s"});
@@ -67,4 +70,34 @@ TEST(PublishOptions, RefusesWhatItCannotUse) {
     for (const auto& args : bad) {
         EXPECT_FALSE(Parse(args)) << args.back();
     }
+}
+
+// Keys and passphrases can come from files, off the command line; a bad one is refused
+// naming the file, not its content.
+TEST(PublishOptions, ReadsTheUrlAndStreamFromFiles) {
+    char folder[] = "/tmp/zelopts-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string url = std::string(folder) + "/url";
+    const std::string key = std::string(folder) + "/key";
+    const std::string bad = std::string(folder) + "/bad";
+    for (const auto& [path, text] : {std::pair{url, "srt://h:9000?passphrase=s3cretphrase\n"},
+                                     std::pair{key, "k3y\r\n"},
+                                     std::pair{bad, "ftp://s3cret\n"}}) {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+    const auto o = Parse({"--url-file", url, "--stream-file", key});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->url, "srt://h:9000?passphrase=s3cretphrase");
+    EXPECT_EQ(o->stream, "k3y");
+    std::string error;
+    EXPECT_FALSE(ParsePublishOptions({"--url-file", bad, "--stream", "s"}, &error));
+    EXPECT_EQ(error, "bad value for --url-file: in " + bad);
+    EXPECT_FALSE(Parse({"--url-file", std::string(folder) + "/missing", "--stream", "s"}));
+    for (const std::string& path : {url, key, bad}) {
+        std::remove(path.c_str());
+    }
+    rmdir(folder);
 }

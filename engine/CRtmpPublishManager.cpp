@@ -215,7 +215,24 @@ bool CRtmpPublishManager::Start() {
     settings.reconnectLimit = ReconnectLimit();
     settings.frameRate = m_pipeline->FrameRate();
     m_sender->Start(settings, m_pipeline->VideoParameters(), m_pipeline->AudioParameters());
+    StartExtrasLocked(settings, pipeline);
     return true;
+}
+
+void CRtmpPublishManager::StartExtrasLocked(const SenderSettings& own,
+                                            const std::shared_ptr<CMediaPipeline>& pipeline) {
+    std::vector<std::shared_ptr<CSendQueue>> queues;
+    for (const ExtraTarget& extra : m_settings.extras) {
+        SenderSettings settings = own;
+        settings.target = extra.target;
+        settings.application = extra.application;
+        settings.stream = extra.stream;
+        m_extras.push_back(std::make_unique<CExtraDestination>(
+            m_notifier, settings, [pipeline] { pipeline->RequestKeyFrame(); }, kMaxQueueDelayMs));
+        queues.push_back(m_extras.back()->Queue());
+        m_extras.back()->Start(pipeline->VideoParameters(), pipeline->AudioParameters());
+    }
+    m_router.SetExtraQueues(std::move(queues));
 }
 
 bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
@@ -223,11 +240,20 @@ bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
         return false;
     }
     m_router.SetQueue(nullptr);
+    m_router.SetExtraQueues({});
     std::unique_ptr<CRtmpSender> sender = std::move(m_sender);
+    std::vector<std::unique_ptr<CExtraDestination>> extras = std::move(m_extras);
+    m_extras.clear();
     // The sender's thread may be in a name lookup that nothing interrupts: wait for it
     // without the lock.
     lock.unlock();
     const bool wasRunning = sender->Stop();
+    m_lastExtras = Json::Value(Json::arrayValue);
+    for (const std::unique_ptr<CExtraDestination>& extra : extras) {
+        extra->Stop();
+        m_lastExtras.append(extra->Figures());
+    }
+    extras.clear();
     lock.lock();
     const SenderFigures& figures = sender->Figures();
     m_lastSent = figures.sentVideoFrames;
@@ -283,6 +309,15 @@ std::string CRtmpPublishManager::StatisticsLocked() const {
     value["reconnections"] = Json::Int64(live ? live->reconnections.load() : m_lastReconnections);
     value["publishStartMs"] =
         Json::Int64(live ? live->publishStartMs.load() : m_lastPublishStartMs);
+    if (m_sender) {
+        Json::Value extras(Json::arrayValue);
+        for (const std::unique_ptr<CExtraDestination>& extra : m_extras) {
+            extras.append(extra->Figures());
+        }
+        value["destinations"] = extras;
+    } else {
+        value["destinations"] = m_lastExtras;
+    }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, value);
@@ -340,6 +375,14 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
         ApplyRateLocked();
     } else if (cmd == "SetAbrQmin") {
         intParam("qMin", &m_settings.qMin);
+    } else if (cmd == "SetExtraDestinations") {
+        std::string error;
+        std::optional<std::vector<ExtraTarget>> extras = ExtraTarget::FromJson(params, &error);
+        if (!extras) {
+            std::fprintf(stderr, "RtmpCastrel: extra destinations refused: %s\n", error.c_str());
+            return false;
+        }
+        m_settings.extras = std::move(*extras); // from the next Start on
     } else if (cmd == "SetTlsCaFile") {
         if (!params["path"].isString()) {
             return false;

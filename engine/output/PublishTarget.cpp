@@ -157,6 +157,13 @@ std::optional<PublishTarget> PublishTarget::Parse(const std::string& url, std::s
     target.kind = host.secure ? Kind::Rtmps : Kind::Rtmp;
     target.host = host.host;
     target.port = host.port;
+    const std::size_t slash = url.find('/', url.find("://") + 3);
+    if (slash != std::string::npos) {
+        target.path = url.substr(slash + 1);
+        while (!target.path.empty() && target.path.back() == '/') {
+            target.path.pop_back();
+        }
+    }
     return target;
 }
 

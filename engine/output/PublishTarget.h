@@ -20,6 +20,7 @@ struct PublishTarget {
     Kind kind = Kind::Rtmp;
     std::string host; // name or address (IPv6 without brackets)
     int32_t port = 1935;
+    std::string path;       // rtmp, rtmps: what follows the host, without its outer "/"s
     std::string streamId;   // srt: the listener's stream id ("" for none)
     std::string passphrase; // srt: 10 to 79 characters, "" for no encryption
     int32_t latencyMs = -1; // srt: -1 for the library's default

@@ -36,6 +36,18 @@ TEST(PublishOptions, SplitsTheUrlIntoServerAndApplication) {
     }
 }
 
+// The first --url is the broadcast's own destination, every later one a further destination.
+TEST(PublishOptions, TakesFurtherDestinationsFromLaterUrls) {
+    const auto o = Parse({"--url", "rtmp://a/live", "--url", "rtmps://b/app", "--stream", "s",
+                          "--url", "srt://c:9000?streamid=x"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->host, "rtmp://a");
+    EXPECT_EQ(o->application, "live");
+    EXPECT_EQ(o->extraUrls, (std::vector<std::string>{"rtmps://b/app", "srt://c:9000?streamid=x"}));
+    EXPECT_FALSE(Parse({"--url", "rtmp://a/live", "--url", "rtmp://b", "--stream", "s"}))
+        << "a further RTMP destination needs its application too";
+}
+
 TEST(PublishOptions, ReadsSizesRectanglesAndWindowIds) {
     const auto o =
         Parse({"--url", "rtmp://h/live", "--stream", "s", "--rect", "10,20,640,360", "--size",

@@ -20,6 +20,7 @@ struct TargetCase {
     std::string url;
     Kind kind;
     const char* openUrl; // for application "app" and stream "key"
+    const char* path;
     std::string streamId;
     const char* passphrase;
     int latencyMs;
@@ -38,6 +39,7 @@ TEST_P(PublishTargetParse, TakesTheUrlApart) {
     ASSERT_TRUE(target) << error;
     EXPECT_EQ(target->kind, c.kind);
     EXPECT_EQ(target->OpenUrl("app", "key"), c.openUrl);
+    EXPECT_EQ(target->path, c.path);
     EXPECT_EQ(target->streamId, c.streamId);
     EXPECT_EQ(target->passphrase, c.passphrase);
     EXPECT_EQ(target->latencyMs, c.latencyMs);
@@ -46,16 +48,16 @@ TEST_P(PublishTargetParse, TakesTheUrlApart) {
 INSTANTIATE_TEST_SUITE_P(
     Urls, PublishTargetParse,
     testing::Values(
-        TargetCase{"rtmp://h", Kind::Rtmp, "rtmp://h:1935/app/key", "", "", -1},
-        TargetCase{"rtmps://h/live", Kind::Rtmps, "rtmps://h:443/app/key", "", "", -1},
-        TargetCase{"rtmps://[::1]:4443", Kind::Rtmps, "rtmps://[::1]:4443/app/key", "", "", -1},
-        TargetCase{"srt://h:9000", Kind::Srt, "srt://h:9000", "", "", -1},
+        TargetCase{"rtmp://h", Kind::Rtmp, "rtmp://h:1935/app/key", "", "", "", -1},
+        TargetCase{"rtmps://h/live/", Kind::Rtmps, "rtmps://h:443/app/key", "live", "", "", -1},
+        TargetCase{"rtmps://[::1]:4443/a/b", Kind::Rtmps, "rtmps://[::1]:4443/app/key", "a/b", "", "", -1},
+        TargetCase{"srt://h:9000", Kind::Srt, "srt://h:9000", "", "", "", -1},
         TargetCase{"srt://10.0.0.2:9000?streamid=%23!::r=live/s,m=publish&passphrase="
                    "0123456789&latency=250",
-                   Kind::Srt, "srt://10.0.0.2:9000", "#!::r=live/s,m=publish", "0123456789",
+                   Kind::Srt, "srt://10.0.0.2:9000", "", "#!::r=live/s,m=publish", "0123456789",
                    250},
-        TargetCase{"srt://[::1]:9000?latency=0", Kind::Srt, "srt://[::1]:9000", "", "", 0},
-        TargetCase{"srt://h:9000?streamid=" + std::string(512, 's'), Kind::Srt, "srt://h:9000",
+        TargetCase{"srt://[::1]:9000?latency=0", Kind::Srt, "srt://[::1]:9000", "", "", "", 0},
+        TargetCase{"srt://h:9000?streamid=" + std::string(512, 's'), Kind::Srt, "srt://h:9000", "",
                    std::string(512, 's'), "", -1}));
 
 // Every refusal says what is wrong, and none repeats a secret.

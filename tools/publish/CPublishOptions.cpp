@@ -82,6 +82,8 @@ const char* PublishUsage() {
            "                       rtmps:// for RTMP over TLS (port 443 unless given)\n"
            "  --url srt://HOST:PORT[?streamid=ID&passphrase=P&latency=MS]  MPEG-TS over SRT\n"
            "                       (--stream is not needed)\n"
+           "                       Another --url adds a destination fed by the same encode,\n"
+           "                       with its own queue and reconnection (up to 8 more)\n"
            "  --ca-file FILE       certificate authorities (PEM) trusted besides the\n"
            "                       system's store for rtmps://\n"
            "  --stream NAME        stream name\n"
@@ -110,7 +112,8 @@ const char* PublishUsage() {
            "  --ns                 noise suppression on the microphone\n"
            "  --list-devices       print the cameras and microphones and exit\n"
            "  --help               this text\n"
-           "Prints every status string and event text as it arrives, then a summary line.\n"
+           "Prints every status string and event text as it arrives, then a summary line\n"
+           "(\"destinations\" there: the further destinations' frames and reconnections).\n"
            "Exit status: 0 published, 1 could not publish, 2 bad command line or no engine.\n";
 }
 
@@ -139,8 +142,17 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
         bool ok = true;
         std::vector<int32_t> numbers;
         if (name == "--url" || name == "--url-file") {
-            ok = name == "--url" ? !(o.url = value).empty() : ReadFirstLine(value, &o.url);
-            ok = ok && SplitUrl(&o);
+            PublishOptions destination;
+            ok = name == "--url" ? !(destination.url = value).empty()
+                                 : ReadFirstLine(value, &destination.url);
+            ok = ok && SplitUrl(&destination);
+            if (ok && o.url.empty()) {
+                o.url = destination.url;
+                o.host = destination.host;
+                o.application = destination.application;
+            } else if (ok) {
+                o.extraUrls.push_back(destination.url);
+            }
         } else if (name == "--stream" || name == "--stream-file") {
             ok = name == "--stream" ? !(o.stream = value).empty() : ReadFirstLine(value, &o.stream);
         } else if (name == "--rect") {

@@ -12,6 +12,9 @@ struct PublishOptions {
     std::string host;        // rtmp://HOST[:PORT]
     std::string application; // last path element of url
     std::string stream;
+    // A second and later --url: further destinations of the same encode, each sent `stream`
+    // (an srt:// URL names its own).
+    std::vector<std::string> extraUrls;
     bool hasRect = false;
     int32_t left = 0, top = 0, width = 0, height = 0;
     int32_t outWidth = 0, outHeight = 0; // 0: the rectangle's size

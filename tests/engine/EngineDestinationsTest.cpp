@@ -1,0 +1,93 @@
+// One encode to two servers: the broadcast's own destination straight to one nginx-rtmp, a
+// further one through a fault proxy to another. What happens to the second must not touch
+// the first.
+
+#include "EngineTestFixture.h"
+#include "FaultProxy.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace enginetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EngineDestinationsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_second = zeltest::RtmpServer::Start();
+        ASSERT_NE(m_second, nullptr);
+        m_proxy = zeltest::FaultProxy::Start(m_second->Port());
+        ASSERT_NE(m_proxy, nullptr);
+    }
+    std::string SecondUrl() const {
+        return "rtmp://127.0.0.1:" + std::to_string(m_proxy->Port()) + "/live";
+    }
+
+    std::unique_ptr<zeltest::RtmpServer> m_second;
+    std::unique_ptr<zeltest::FaultProxy> m_proxy;
+};
+
+// The further destination black-holed for a while: it is noticed, reported by name, and
+// comes back on restore; the broadcast's own destination keeps every frame meanwhile.
+TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
+    auto tool = Peers().StartTool("d1", {"--url", SecondUrl(), "--seconds", "60", "--size",
+                                         "320x180", "--fps", "10", "--keyint", "10"}, {"ZEL_VERBOSE=1"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("d1")) << tool->Log();
+    // ZEL_VERBOSE=1 logs the further destination's own statuses.
+    const std::string label = SecondUrl().substr(0, SecondUrl().rfind('/'));
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            return LogHas(*tool,
+                          "RtmpCastrel: extra destination " + label + ": NetStream.Publish.Start");
+        },
+        20s))
+        << tool->Log();
+    EXPECT_TRUE(m_second->IsPublishing("d1"));
+
+    const std::string received = Peers().Dir().File("own.flv");
+    auto reader = Peers().StartReader("d1", 10, received);
+    ASSERT_NE(reader, nullptr);
+    m_proxy->BlackHole();
+    EXPECT_TRUE(reader->WaitExit(40s).has_value());
+    m_proxy->Restore();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return LogHas(*tool, "{\"DestinationUp\":\"" + label + "\"}"); }, 40s))
+        << tool->Log();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return m_second->IsPublishing("d1"); }, 20s));
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+
+    const std::string log = tool->Log();
+    EXPECT_EQ(StatusLines(log), kLive) << log;
+    const Json::Value summary = Summary(log);
+    EXPECT_EQ(summary["dropped"].asInt(), 0) << log;
+    EXPECT_EQ(summary["reconnections"].asInt(), 0) << log;
+    ASSERT_EQ(summary["destinations"].size(), 1u) << log;
+    EXPECT_GE(summary["destinations"][0]["reconnections"].asInt(), 1) << log;
+
+    std::vector<double> times = VideoPacketTimes(received);
+    ASSERT_GT(times.size(), 50u);
+    std::adjacent_difference(times.begin(), times.end(), times.begin());
+    EXPECT_LT(*std::max_element(times.begin() + 1, times.end()), 0.5)
+        << "a gap in the broadcast's own stream";
+    EXPECT_EQ(DecodeErrors(received), "");
+}
+
+// A further destination that cannot be reached is named once; the broadcast goes on.
+TEST_F(EngineDestinationsTest, AnUnreachableDestinationIsNamedAndTheBroadcastGoesOn) {
+    const std::string dead = "rtmp://127.0.0.1:" + std::to_string(zeltest::FreeTcpPort());
+    auto tool = Peers().StartTool("d2", {"--url", dead + "/live", "--seconds", "60", "--size",
+                                         "320x180", "--fps", "10"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("d2")) << tool->Log();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return LogHas(*tool, "{\"DestinationDown\":\"" + dead + "\"}"); }, 20s))
+        << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+}
+
+} // namespace

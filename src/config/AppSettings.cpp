@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +35,17 @@ public:
         return value > 0 ? value : builtIn;
     }
 
+    // Secrets belong in a file only its owner reads (chmod 600).
+    void WarnIfOthersCanRead(const char* what) const {
+        for (const std::string& path : {m_programIni, m_filesIni}) {
+            struct stat info {};
+            if (stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+                std::fprintf(stderr, "zelcast: %s holds %s and others can read it: chmod 600\n",
+                             path.c_str(), what);
+            }
+        }
+    }
+
 private:
     std::string m_filesIni;
     std::string m_programIni;
@@ -56,6 +68,29 @@ std::string LowerCase(std::string text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return text;
+}
+
+std::vector<ExtraDestination> ReadExtraDestinations(const LayeredIni& ini) {
+    std::vector<ExtraDestination> extras;
+    for (int i = 1; i <= ExtraDestination::kMaxCount; ++i) {
+        const std::string key = "Extra" + std::to_string(i);
+        const std::string value = ini.Text("Destinations", key.c_str(), "");
+        ExtraDestination extra;
+        std::string problem;
+        if (value.empty()) {
+            continue;
+        }
+        if (ExtraDestination::Parse(value, &extra, &problem)) {
+            extras.push_back(extra);
+        } else {
+            std::fprintf(stderr, "zelcast: [Destinations] %s left out: %s\n", key.c_str(),
+                         problem.c_str());
+        }
+    }
+    if (!extras.empty()) {
+        ini.WarnIfOthersCanRead("stream keys");
+    }
+    return extras;
 }
 
 void ApplyAnsiCodePage(const std::string& codePage) {
@@ -110,6 +145,7 @@ AppSettings::Values AppSettings::ReadValues() {
     values.usageReplyLimitBytes = ini.PositiveInt("Http", "UsageReplyLimitBytes", 64 * 1024);
     values.ansiCodePage = ini.Text("Text", "AnsiCodePage", "");
     values.tlsCaFile = ini.Text("Tls", "CaFile", "");
+    values.extraDestinations = ReadExtraDestinations(ini);
     return values;
 }
 
@@ -196,6 +232,11 @@ std::string AppSettings::AnsiCodePage() const {
 std::string AppSettings::TlsCaFile() const {
     std::lock_guard guard(m_lock);
     return m_values.tlsCaFile;
+}
+
+std::vector<ExtraDestination> AppSettings::ExtraDestinations() const {
+    std::lock_guard guard(m_lock);
+    return m_values.extraDestinations;
 }
 
 std::string AppSettings::LoadLoginUrl() const {

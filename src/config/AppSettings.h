@@ -1,9 +1,11 @@
 #pragma once
 
+#include "config/ExtraDestination.h"
 #include "net/HttpTimeouts.h"
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The deployment's settings: the endpoints of the services the program talks to, the folder
 // for its files, the narrow code page and the HTTP time-outs. Read from "zelcast.ini":
@@ -17,6 +19,7 @@
 //   [Http]      ConnectTimeoutMs, TotalTimeoutMs, ReplyLimitBytes (a text reply's body, the
 //               login's included), UsageReplyLimitBytes (the collection service's answer)
 //   [Text]      AnsiCodePage
+//   [Destinations] Extra1 .. Extra8: further destinations of every broadcast (ExtraDestination)
 //   [Tls]       CaFile: a PEM file of further certificate authorities, trusted besides the
 //               system's store by the https:// requests and the rtmps:// publication
 // Accessors return copies and may be called from any thread.
@@ -50,6 +53,8 @@ public:
     HttpTimeouts HttpTimeoutSettings() const; // the three above, for an HTTP client
     std::string AnsiCodePage() const;         // "" = the locale's charset
     std::string TlsCaFile() const;            // "" = the system's store alone
+    // The usable [Destinations] entries in key order; the others are named on standard error.
+    std::vector<ExtraDestination> ExtraDestinations() const;
 
     // The base URL of the login request: [PARAMS] URL of HtmlURL.ini, read at each call and
     // layered as zelcast.ini (the files folder's, then the one beside the program), at most
@@ -75,6 +80,7 @@ private:
         int usageReplyLimitBytes = 0;
         std::string ansiCodePage;
         std::string tlsCaFile;
+        std::vector<ExtraDestination> extraDestinations;
     };
 
     AppSettings();

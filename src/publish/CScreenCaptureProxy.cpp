@@ -52,6 +52,20 @@ void SendTrust(IRtmpPublishManager* engine) {
     SendJson(engine, command);
 }
 
+// The deployment's further destinations, fed by the same encode as the room's own.
+void SendExtraDestinations(IRtmpPublishManager* engine) {
+    Json::Value command;
+    command["cmd"] = "SetExtraDestinations";
+    Json::Value& list = command["params"]["destinations"] = Json::Value(Json::arrayValue);
+    for (const ExtraDestination& extra : AppSettings::Instance().ExtraDestinations()) {
+        Json::Value entry;
+        entry["url"] = extra.url;
+        entry["stream"] = extra.stream;
+        list.append(entry);
+    }
+    SendJson(engine, command);
+}
+
 } // namespace
 
 CScreenCaptureProxy::CScreenCaptureProxy(ScreenCaptureProxyNotify* notify) : m_notify(notify) {
@@ -209,6 +223,7 @@ int CScreenCaptureProxy::StartPublish() {
                              GetNativeWindowId(m_mediaWnd), m_desktop.keyFrameInterval);
     const std::string url = PublishUrl(m_publishHost);
     SendTrust(m_engine);
+    SendExtraDestinations(m_engine);
     m_engine->SetPublishUrl(url.c_str(), m_application.c_str(), m_stream.c_str());
     m_engine->SetTextOption(m_textOption.c_str());
     m_engine->Start();

@@ -3,11 +3,12 @@
 #include "telemetry/RecordText.h"
 
 #include <algorithm>
+#include <utility>
 #include <json/json.h>
 #include <memory>
 
 EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record,
-                                      std::string* reason) {
+                                      std::string* detail) {
     Json::Value event;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -34,14 +35,22 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
         return command == "OnRecordError" ? EngineEventAction::RecordError
                                           : EngineEventAction::None;
     }
-    if (present("TlsRefused")) {
-        if (!event["TlsRefused"].isString()) {
+    // Texts for the presenter's notice; the publish record takes nothing from them.
+    const std::pair<const char*, EngineEventAction> notices[] = {
+        {"TlsRefused", EngineEventAction::TlsRefused},
+        {"DestinationDown", EngineEventAction::DestinationDown},
+        {"DestinationUp", EngineEventAction::DestinationUp}};
+    for (const auto& [key, action] : notices) {
+        if (!present(key)) {
+            continue;
+        }
+        if (!event[key].isString()) {
             return EngineEventAction::None;
         }
-        if (reason != nullptr) {
-            *reason = RecordText(event["TlsRefused"].asString());
+        if (detail != nullptr) {
+            *detail = RecordText(event[key].asString());
         }
-        return EngineEventAction::TlsRefused;
+        return action;
     }
     if (present("RtmpSerIP")) {
         if (!event["RtmpSerIP"].isString()) {

@@ -11,12 +11,14 @@ enum class EngineEventAction {
     Recorded,              // a connection figure, now in the publish record
     MediaFilePlayComplete, // "cmd" "OnMtvCapturePlayComplete": the media file has ended
     RecordError,           // "cmd" "OnRecordError": the local recording could not be written
-    TlsRefused             // "TlsRefused": the server's certificate was refused; why in *reason
+    TlsRefused,            // "TlsRefused": the server's certificate was refused; why in *detail
+    DestinationDown,       // "DestinationDown": a further destination failed; its name in *detail
+    DestinationUp          // "DestinationUp": it is back; its name in *detail
 };
 
 // Reads one event text: the connection figures ("RtmpSerIP", "DNSAnylzeTime",
 // "ConnUntilSuccessTime", "ReconnTimes", "MaxSendBuffSize", the first present one counts) go
 // into the record; texts keep at most 259 bytes, numbers that are no int count as 0.
-// `reason` (may be null) receives the text of a TlsRefused event.
+// `detail` (may be null) receives the text of a TlsRefused or Destination event.
 EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record,
-                                      std::string* reason = nullptr);
+                                      std::string* detail = nullptr);

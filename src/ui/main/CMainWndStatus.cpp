@@ -188,6 +188,12 @@ void CMainWnd::OnEventText(const char* text) {
         m_tlsNotice = u"连接服务器失败，服务器证书未通过验证：" + AnsiToUnicode(reason);
         ShowNotice(m_tlsNotice);
         break;
+    case EngineEventAction::DestinationDown:
+        ShowNotice(u"附加推流地址连接失败：" + AnsiToUnicode(reason));
+        break;
+    case EngineEventAction::DestinationUp:
+        ShowNotice(u"附加推流地址已恢复：" + AnsiToUnicode(reason));
+        break;
     default:
         break;
     }

@@ -470,6 +470,21 @@ TEST_F(MainWindow, ARefusedCertificateIsNamedInTheFailureNotice) {
     EXPECT_EQ(Text(u"pubmsgLabeldown"), u"连接服务器失败，请检测网络或防火墙设置");
 }
 
+// A further destination's failure and return are named; the broadcast's own state stays.
+TEST_F(MainWindow, AFurtherDestinationsFailureAndReturnAreNamed) {
+    LogIn();
+    GoLive();
+    engine.Notify()->OnEngineEvent("{\"DestinationDown\":\"rtmp://b.example:1935\"}");
+    Pump();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"附加推流地址连接失败：rtmp://b.example:1935");
+    EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
+    EXPECT_TRUE(main->IsBroadcasting());
+    engine.Notify()->OnEngineEvent("{\"DestinationUp\":\"rtmp://b.example:1935\"}");
+    Pump();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"附加推流地址已恢复：rtmp://b.example:1935");
+    EXPECT_TRUE(engine.CallsOf("Stop").empty());
+}
+
 TEST_F(MainWindow, SamplingStartsWithTheConnection) {
     LogIn();
     Click(u"startPubBtn");

@@ -6,6 +6,8 @@
 #include "FaultProxy.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 using namespace enginetest;
@@ -30,9 +32,12 @@ protected:
     std::unique_ptr<zeltest::FaultProxy> m_proxy;
 };
 
-// The further destination black-holed for a while: it is noticed, reported by name, and
-// comes back on restore; the broadcast's own destination keeps every frame meanwhile.
+// The further destination black-holed for a while (ZEL_BLACKHOLE_SECONDS, default 10; the
+// figure in the notes is 30): it is noticed, reported by name, and comes back on restore; the
+// broadcast's own destination keeps every frame meanwhile.
 TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
+    const char* chosen = std::getenv("ZEL_BLACKHOLE_SECONDS");
+    const int seconds = chosen != nullptr && std::atoi(chosen) > 0 ? std::atoi(chosen) : 10;
     auto tool = Peers().StartTool("d1", {"--url", SecondUrl(), "--seconds", "60", "--size",
                                          "320x180", "--fps", "10", "--keyint", "10"}, {"ZEL_VERBOSE=1"});
     ASSERT_NE(tool, nullptr);
@@ -49,10 +54,10 @@ TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
     EXPECT_TRUE(m_second->IsPublishing("d1"));
 
     const std::string received = Peers().Dir().File("own.flv");
-    auto reader = Peers().StartReader("d1", 10, received);
+    auto reader = Peers().StartReader("d1", seconds, received);
     ASSERT_NE(reader, nullptr);
     m_proxy->BlackHole();
-    EXPECT_TRUE(reader->WaitExit(40s).has_value());
+    EXPECT_TRUE(reader->WaitExit(std::chrono::seconds(30 + seconds)).has_value());
     m_proxy->Restore();
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] { return LogHas(*tool, "{\"DestinationUp\":\"" + label + "\"}"); }, 40s))
@@ -70,9 +75,16 @@ TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
 
     std::vector<double> times = VideoPacketTimes(received);
     ASSERT_GT(times.size(), 50u);
+    const double span = times.back() - times.front();
     std::adjacent_difference(times.begin(), times.end(), times.begin());
-    EXPECT_LT(*std::max_element(times.begin() + 1, times.end()), 0.5)
-        << "a gap in the broadcast's own stream";
+    const double gap = *std::max_element(times.begin() + 1, times.end());
+    std::printf("black-holed %d s: own stream %zu frames over %.1f s, largest gap %.3f s, "
+                "own dropped %d; further: sent %d dropped %d reconnections %d\n",
+                seconds, times.size(), span, gap, summary["dropped"].asInt(),
+                summary["destinations"][0]["sent"].asInt(),
+                summary["destinations"][0]["dropped"].asInt(),
+                summary["destinations"][0]["reconnections"].asInt());
+    EXPECT_LT(gap, 0.5) << "a gap in the broadcast's own stream";
     EXPECT_EQ(DecodeErrors(received), "");
 }
 

@@ -17,8 +17,7 @@ namespace {
 
 constexpr int kVideoStream = 0;
 constexpr int kAudioStream = 1;
-// From the first byte to the published stream, whatever the server does (silent, trickling).
-constexpr int64_t kConnectTimeoutUs = 10000000;
+constexpr int64_t kConnectTimeoutUs = CFlvOutput::kConnectTimeoutMs * 1000;
 
 } // namespace
 

@@ -24,6 +24,9 @@ namespace rtmpcastrel {
 
 class CFlvOutput {
 public:
+    // From the first byte to the published stream, whatever the server does (silent, trickling).
+    static constexpr int64_t kConnectTimeoutMs = 10000;
+
     CFlvOutput() = default;
     ~CFlvOutput();
     CFlvOutput(const CFlvOutput&) = delete;

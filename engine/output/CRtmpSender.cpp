@@ -97,7 +97,7 @@ bool CRtmpSender::Connect(bool first) {
                                      m_settings.application, m_settings.stream);
     if (result < 0) {
         if (first && !m_cancel) {
-            ReportTlsRefusal();
+            ReportTlsRefusal(started);
             // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns
             // that into EPERM.
             Finish(result == AVERROR(EPERM) ? "NetStream.Publish.PublisherExists"
@@ -117,12 +117,16 @@ bool CRtmpSender::Connect(bool first) {
 }
 
 // Before the failure status, so that the presenter's notice can name the reason.
-void CRtmpSender::ReportTlsRefusal() {
+void CRtmpSender::ReportTlsRefusal(Clock::time_point started) {
     const PublishTarget& target = m_settings.target;
     if (target.kind != PublishTarget::Kind::Rtmps) {
         return;
     }
-    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(target.host, target.port);
+    // The question may not stretch the connect deadline: a server that let the connection
+    // time out gets no second one.
+    const int left = static_cast<int>(CFlvOutput::kConnectTimeoutMs - MsSince(started));
+    const std::string reason =
+        CTlsCheck(m_settings.caFile).Refusal(target.host, target.port, left);
     if (!reason.empty()) {
         std::fprintf(stderr, "RtmpCastrel: %s refused over TLS: %s\n", target.Label().c_str(),
                      reason.c_str());

@@ -62,7 +62,7 @@ private:
     bool Sleep(std::chrono::milliseconds duration);
     void Finish(const char* status);
     std::string Url() const;
-    void ReportTlsRefusal();
+    void ReportTlsRefusal(std::chrono::steady_clock::time_point started);
 
     CEventNotifier& m_notifier;
     const std::shared_ptr<CSendQueue> m_queue;

@@ -1,5 +1,6 @@
 #include "output/CTlsCheck.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -16,7 +17,7 @@ namespace rtmpcastrel {
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kLongestWaitMs = 5000;
 
 struct ContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -42,7 +43,7 @@ private:
 };
 
 // A connected socket within the time-out, or -1.
-int ConnectWithin(const std::string& host, int port) {
+int ConnectWithin(const std::string& host, int port, int timeoutMs) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -60,9 +61,9 @@ int ConnectWithin(const std::string& host, int port) {
     socklen_t length = sizeof error;
     const bool connected =
         (connect(fd, found->ai_addr, found->ai_addrlen) == 0 ||
-         (errno == EINPROGRESS && poll(&wait, 1, kTimeoutMs) == 1 &&
+         (errno == EINPROGRESS && poll(&wait, 1, timeoutMs) == 1 &&
           getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0));
-    const timeval limit{kTimeoutMs / 1000, 0};
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     if (!connected || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
@@ -80,7 +81,11 @@ bool IsAddress(const std::string& host) {
 
 } // namespace
 
-std::string CTlsCheck::Refusal(const std::string& host, int port) const {
+std::string CTlsCheck::Refusal(const std::string& host, int port, int timeoutMs) const {
+    timeoutMs = std::min(timeoutMs, kLongestWaitMs);
+    if (timeoutMs <= 0) {
+        return {};
+    }
     const std::unique_ptr<SSL_CTX, ContextFree> context(SSL_CTX_new(TLS_client_method()));
     if (!context) {
         return {};
@@ -90,7 +95,7 @@ std::string CTlsCheck::Refusal(const std::string& host, int port) const {
                                                            nullptr) != 1) {
         return "the CA file " + m_caFile + " cannot be read";
     }
-    const Socket socket(ConnectWithin(host, port));
+    const Socket socket(ConnectWithin(host, port, timeoutMs));
     if (socket.Fd() < 0) {
         return {};
     }

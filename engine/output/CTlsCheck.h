@@ -13,10 +13,10 @@ public:
     // Trusts the system's store and `caFile` (PEM, "" for none), as the connection does.
     explicit CTlsCheck(std::string caFile) : m_caFile(std::move(caFile)) {}
 
-    // One handshake with host:port within a few seconds. "" when the certificate is trusted
-    // for that host or no TLS answer came at all (the failure lies elsewhere); otherwise the
-    // reason ("certificate has expired", "self-signed certificate", ...).
-    std::string Refusal(const std::string& host, int port) const;
+    // One handshake with host:port within `timeoutMs` (at most 5000). "" when the certificate
+    // is trusted for that host or no TLS answer came in time (the failure lies elsewhere);
+    // otherwise the reason ("certificate has expired", "self-signed certificate", ...).
+    std::string Refusal(const std::string& host, int port, int timeoutMs) const;
 
 private:
     std::string m_caFile;

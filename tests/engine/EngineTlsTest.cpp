@@ -4,7 +4,10 @@
 #include "TestCertificates.h"
 #include "TlsTunnel.h"
 
+#include <arpa/inet.h>
 #include <ostream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace enginetest;
 using namespace std::chrono_literals;
@@ -54,6 +57,25 @@ TEST_F(EngineTlsTest, PublishesThroughATrustedCertificateAndReconnects) {
     EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
     EXPECT_EQ(tool->Log().find("TlsRefused"), std::string::npos) << tool->Log();
+}
+
+// A server that takes the connection and never says a word: the connect deadline holds over
+// TLS, and the check for a reason does not stretch it (the tool would run for 60 s).
+TEST_F(EngineTlsTest, ASilentServerFailsWithinTheConnectDeadline) {
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address = zeltest::LoopbackAddress(0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0); // connections wait in the backlog, never answered
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "rtmps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {ToolPath(), "--url", url, "--stream", "t3", "--seconds", "60"}, 25s, Peers().Environment());
+    close(silent);
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(StatusLines(run.output), std::vector<std::string>{"NetConnection.Connect.Failed"})
+        << run.output;
 }
 
 struct RefusedCase {

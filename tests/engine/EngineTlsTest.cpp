@@ -1,6 +1,7 @@
 // RTMP over TLS: nginx-rtmp behind stunnel, with certificates from a test authority.
 
 #include "EngineTestFixture.h"
+#include "FaultProxy.h"
 #include "TestCertificates.h"
 #include "TlsTunnel.h"
 
@@ -50,6 +51,8 @@ TEST_F(EngineTlsTest, PublishesThroughATrustedCertificateAndReconnects) {
                                              Peers().Dir().File("tool.log"));
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("t1")) << tool->Log() << m_tunnel->Log();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
+        << tool->Log();
     ASSERT_TRUE(Peers().Rtmp().Restart());
     EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 20s))
         << tool->Log();
@@ -57,6 +60,30 @@ TEST_F(EngineTlsTest, PublishesThroughATrustedCertificateAndReconnects) {
     EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
     EXPECT_EQ(tool->Log().find("TlsRefused"), std::string::npos) << tool->Log();
+}
+
+// A path that swallows everything (a fault proxy in front of stunnel): the dead link is
+// noticed over TLS as over TCP, and the broadcast is live again once the path is back.
+TEST_F(EngineTlsTest, ABlackHoledPathIsNoticedAndReconnectedOverTls) {
+    ASSERT_TRUE(StartTunnel({"", "127.0.0.1"}));
+    const auto proxy = zeltest::FaultProxy::Start(m_tunnel->Port());
+    ASSERT_NE(proxy, nullptr);
+    std::vector<std::string> argv = ToolArgs("t4", true);
+    argv[2] = "rtmps://127.0.0.1:" + std::to_string(proxy->Port()) + "/live";
+    auto tool = zeltest::ChildProcess::Start(argv, Peers().Environment(),
+                                             Peers().Dir().File("tool.log"));
+    ASSERT_NE(tool, nullptr);
+    // The tool's own word: the server lists the stream a moment before the client is through.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
+        << tool->Log();
+    proxy->BlackHole();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return proxy->Accepted() >= 2; }, 15s)) << tool->Log();
+    proxy->Restore();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(WaitPublishing("t4")) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
 }
 
 // A server that takes the connection and never says a word: the connect deadline holds over

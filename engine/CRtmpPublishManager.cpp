@@ -6,11 +6,11 @@
 
 #include <climits>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
 #include <malloc.h>
+#include <optional>
 #include <sys/stat.h>
 
 extern "C" {

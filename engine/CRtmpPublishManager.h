@@ -10,8 +10,8 @@
 #include "CEventNotifier.h"
 #include "CMediaPipeline.h"
 #include "capture/CPulseDeviceList.h"
-#include "output/CPacketRouter.h"
 #include "output/CExtraDestination.h"
+#include "output/CPacketRouter.h"
 #include "output/CRtmpSender.h"
 #include "output/ExtraTarget.h"
 #include "publish/IRtmpPublishManager.h"
@@ -46,7 +46,7 @@ struct ManagerSettings {
     uint32_t window = 0;
     bool followCursor = false;
     std::string url;
-    std::string caFile; // rtmps: authorities trusted besides the system's store
+    std::string caFile;              // rtmps: authorities trusted besides the system's store
     std::vector<ExtraTarget> extras; // further destinations fed by the same encode
     std::string application;
     std::string stream;

@@ -8,8 +8,7 @@
 namespace rtmpcastrel {
 
 CExtraDestination::CExtraDestination(CEventNotifier& main, const SenderSettings& settings,
-                                     std::function<void()> requestKeyFrame,
-                                     int64_t maxQueueDelayMs)
+                                     std::function<void()> requestKeyFrame, int64_t maxQueueDelayMs)
     : m_main(main), m_settings(settings), m_label(settings.target.Label()),
       m_queue(std::make_shared<CSendQueue>(maxQueueDelayMs)),
       m_sender(m_own, m_queue, std::move(requestKeyFrame), [] {}) {}

@@ -49,9 +49,9 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
     Close(false);
     m_cancel = cancel;
     m_isFile = !PublishTarget::IsNetworkUrl(target);
-    const bool flv = m_isFile || !m_destination || std::string(m_destination->Muxer()) == "flv";
-    int result = avformat_alloc_output_context2(&m_context, nullptr,
-                                                flv ? "flv" : m_destination->Muxer(), nullptr);
+    const std::string muxer = m_isFile || !m_destination ? "flv" : m_destination->Muxer();
+    const bool flv = muxer == "flv";
+    int result = avformat_alloc_output_context2(&m_context, nullptr, muxer.c_str(), nullptr);
     if (result < 0) {
         return result;
     }
@@ -114,7 +114,8 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
     if (m_destination) {
         m_destination->AddOptions(&options, m_caFile);
     }
-    if (!application.empty() && (!m_destination || m_destination->kind != PublishTarget::Kind::Srt)) {
+    if (!application.empty() &&
+        (!m_destination || m_destination->kind != PublishTarget::Kind::Srt)) {
         av_dict_set(&options, "rtmp_app", application.c_str(), 0);
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
     }

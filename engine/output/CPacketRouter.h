@@ -1,7 +1,8 @@
 #pragma once
 
 // Hands every encoded packet to the outputs that exist at that moment: the send queues of
-// the running broadcast (its own destination and any further ones) and the recorder. Outputs come and go while the encoders run.
+// the running broadcast (its own destination and any further ones) and the recorder. Outputs come
+// and go while the encoders run.
 
 #include "output/CFlvRecorder.h"
 #include "output/CSendQueue.h"

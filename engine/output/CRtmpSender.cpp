@@ -125,8 +125,7 @@ void CRtmpSender::ReportTlsRefusal(Clock::time_point started) {
     // The question may not stretch the connect deadline: a server that let the connection
     // time out gets no second one.
     const int left = static_cast<int>(CFlvOutput::kConnectTimeoutMs - MsSince(started));
-    const std::string reason =
-        CTlsCheck(m_settings.caFile).Refusal(target.host, target.port, left);
+    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(target.host, target.port, left);
     if (!reason.empty()) {
         std::fprintf(stderr, "RtmpCastrel: %s refused over TLS: %s\n", target.Label().c_str(),
                      reason.c_str());

@@ -1,8 +1,8 @@
 #pragma once
 
-// The connection of one broadcast (RTMP, RTMP over TLS or SRT), on a thread of its own: connects, sends the queue,
-// reconnects with a bounded back-off when the connection breaks, and reports the status
-// strings and event texts of the connection. Exactly one terminal status (Failed,
+// The connection of one broadcast (RTMP, RTMP over TLS or SRT), on a thread of its own: connects,
+// sends the queue, reconnects with a bounded back-off when the connection breaks, and reports the
+// status strings and event texts of the connection. Exactly one terminal status (Failed,
 // PublisherExists, or Closed after giving up) comes from here; Closed after Stop comes from
 // the manager.
 

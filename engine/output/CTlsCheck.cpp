@@ -91,8 +91,8 @@ std::string CTlsCheck::Refusal(const std::string& host, int port, int timeoutMs)
         return {};
     }
     SSL_CTX_set_default_verify_paths(context.get());
-    if (!m_caFile.empty() && SSL_CTX_load_verify_locations(context.get(), m_caFile.c_str(),
-                                                           nullptr) != 1) {
+    if (!m_caFile.empty() &&
+        SSL_CTX_load_verify_locations(context.get(), m_caFile.c_str(), nullptr) != 1) {
         return "the CA file " + m_caFile + " cannot be read";
     }
     const Socket socket(ConnectWithin(host, port, timeoutMs));

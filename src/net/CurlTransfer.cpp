@@ -100,8 +100,8 @@ std::string EncodeRawBytes(const std::string& path) {
 
 // A URL string rather than libcurl's URL parts: setting parts rewrites "%2F" as "%2f".
 std::string TargetUrl(const HttpUrl& target) {
-    return (target.secure ? "https://" : "http://") + target.host + ":" + std::to_string(target.port) +
-           EncodeRawBytes(target.path);
+    return (target.secure ? "https://" : "http://") + target.host + ":" +
+           std::to_string(target.port) + EncodeRawBytes(target.path);
 }
 
 // What libcurl returns when a TLS session could not be set up or its peer was not trusted.

@@ -3,9 +3,9 @@
 #include "telemetry/RecordText.h"
 
 #include <algorithm>
-#include <utility>
 #include <json/json.h>
 #include <memory>
+#include <utility>
 
 EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record,
                                       std::string* detail) {

@@ -38,8 +38,10 @@ protected:
 TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
     const char* chosen = std::getenv("ZEL_BLACKHOLE_SECONDS");
     const int seconds = chosen != nullptr && std::atoi(chosen) > 0 ? std::atoi(chosen) : 10;
-    auto tool = Peers().StartTool("d1", {"--url", SecondUrl(), "--seconds", "60", "--size",
-                                         "320x180", "--fps", "10", "--keyint", "10"}, {"ZEL_VERBOSE=1"});
+    auto tool = Peers().StartTool("d1",
+                                  {"--url", SecondUrl(), "--seconds", "60", "--size", "320x180",
+                                   "--fps", "10", "--keyint", "10"},
+                                  {"ZEL_VERBOSE=1"});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("d1")) << tool->Log();
     // ZEL_VERBOSE=1 logs the further destination's own statuses.
@@ -91,8 +93,8 @@ TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
 // A further destination that cannot be reached is named once; the broadcast goes on.
 TEST_F(EngineDestinationsTest, AnUnreachableDestinationIsNamedAndTheBroadcastGoesOn) {
     const std::string dead = "rtmp://127.0.0.1:" + std::to_string(zeltest::FreeTcpPort());
-    auto tool = Peers().StartTool("d2", {"--url", dead + "/live", "--seconds", "60", "--size",
-                                         "320x180", "--fps", "10"});
+    auto tool = Peers().StartTool(
+        "d2", {"--url", dead + "/live", "--seconds", "60", "--size", "320x180", "--fps", "10"});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("d2")) << tool->Log();
     EXPECT_TRUE(zeltest::WaitUntil(

@@ -24,8 +24,8 @@ protected:
         return path;
     }
     std::vector<std::string> ToolArgs(int port, const char* seconds) {
-        return {ToolPath(), "--url-file", UrlFile(port), "--seconds", seconds,
-                "--size",   "320x180",    "--fps",       "10",          "--keyint", "10"};
+        return {ToolPath(), "--url-file", UrlFile(port), "--seconds", seconds, "--size",
+                "320x180",  "--fps",      "10",          "--keyint",  "10"};
     }
 };
 
@@ -70,8 +70,8 @@ TEST_F(EngineSrtTest, ABrokenLinkReconnects) {
 }
 
 TEST_F(EngineSrtTest, NoListenerGivesFailedOnly) {
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        ToolArgs(zeltest::FreeUdpPort(), "5"), 40s, Peers().Environment());
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(ToolArgs(zeltest::FreeUdpPort(), "5"),
+                                                              40s, Peers().Environment());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(StatusLines(run.output), std::vector<std::string>{"NetConnection.Connect.Failed"})
         << run.output;

@@ -70,8 +70,8 @@ TEST_F(EngineTlsTest, ABlackHoledPathIsNoticedAndReconnectedOverTls) {
     ASSERT_NE(proxy, nullptr);
     std::vector<std::string> argv = ToolArgs("t4", true);
     argv[2] = "rtmps://127.0.0.1:" + std::to_string(proxy->Port()) + "/live";
-    auto tool = zeltest::ChildProcess::Start(argv, Peers().Environment(),
-                                             Peers().Dir().File("tool.log"));
+    auto tool =
+        zeltest::ChildProcess::Start(argv, Peers().Environment(), Peers().Dir().File("tool.log"));
     ASSERT_NE(tool, nullptr);
     // The tool's own word: the server lists the stream a moment before the client is through.
     ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
@@ -96,9 +96,11 @@ TEST_F(EngineTlsTest, ASilentServerFailsWithinTheConnectDeadline) {
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(silent, 8), 0); // connections wait in the backlog, never answered
     ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "rtmps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
-    const zeltest::RunResult run = zeltest::ChildProcess::Run(
-        {ToolPath(), "--url", url, "--stream", "t3", "--seconds", "60"}, 25s, Peers().Environment());
+    const std::string url =
+        "rtmps://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+    const zeltest::RunResult run =
+        zeltest::ChildProcess::Run({ToolPath(), "--url", url, "--stream", "t3", "--seconds", "60"},
+                                   25s, Peers().Environment());
     close(silent);
     EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(StatusLines(run.output), std::vector<std::string>{"NetConnection.Connect.Failed"})

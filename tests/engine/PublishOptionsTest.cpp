@@ -93,8 +93,7 @@ TEST(PublishOptions, ReadsTheUrlAndStreamFromFiles) {
     const std::string key = std::string(folder) + "/key";
     const std::string bad = std::string(folder) + "/bad";
     for (const auto& [path, text] : {std::pair{url, "srt://h:9000?passphrase=s3cretphrase\n"},
-                                     std::pair{key, "k3y\r\n"},
-                                     std::pair{bad, "ftp://s3cret\n"}}) {
+                                     std::pair{key, "k3y\r\n"}, std::pair{bad, "ftp://s3cret\n"}}) {
         std::FILE* file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
         std::fputs(text, file);

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TargetCase{"rtmp://h", Kind::Rtmp, "rtmp://h:1935/app/key", "", "", "", -1},
         TargetCase{"rtmps://h/live/", Kind::Rtmps, "rtmps://h:443/app/key", "live", "", "", -1},
-        TargetCase{"rtmps://[::1]:4443/a/b", Kind::Rtmps, "rtmps://[::1]:4443/app/key", "a/b", "", "", -1},
+        TargetCase{"rtmps://[::1]:4443/a/b", Kind::Rtmps, "rtmps://[::1]:4443/app/key", "a/b", "",
+                   "", -1},
         TargetCase{"srt://h:9000", Kind::Srt, "srt://h:9000", "", "", "", -1},
         TargetCase{"srt://10.0.0.2:9000?streamid=%23!::r=live/s,m=publish&passphrase="
                    "0123456789&latency=250",
@@ -77,7 +78,8 @@ TEST(PublishTargetRefusal, SaysWhatIsWrongWithoutTheSecret) {
         {"srt://h:9000?passphrase=short", "srt:// passphrase must have 10 to 79 characters"},
         {"srt://h:9000?passphrase=" + std::string(80, 'p'),
          "srt:// passphrase must have 10 to 79 characters"},
-        {"srt://h:9000?streamid=" + std::string(513, 's'), "srt:// streamid is longer than 512 bytes"},
+        {"srt://h:9000?streamid=" + std::string(513, 's'),
+         "srt:// streamid is longer than 512 bytes"},
         {"srt://h:9000?latency=60001", "srt:// latency must be milliseconds from 0 to 60000"},
         {"srt://h:9000?latency=-1", "srt:// latency must be milliseconds from 0 to 60000"},
         {"srt://h:9000?passphrase", "srt:// option \"passphrase\" needs a value"},

@@ -41,8 +41,9 @@ bool SrtListener::Launch(const std::string& program, const std::string& passphra
     const std::string command = "exec \"$0\" -q \"$1\" file://con >> \"$2\"";
     m_process = ChildProcess::Start({"sh", "-c", command, program, source, Output()}, {},
                                     m_dir.File("srt.log"));
-    return m_process && WaitUntil([this] { return UdpPortBound(m_port) || !m_process->Running(); },
-                                  kReadyTimeout) &&
+    return m_process &&
+           WaitUntil([this] { return UdpPortBound(m_port) || !m_process->Running(); },
+                     kReadyTimeout) &&
            m_process->Running();
 }
 

@@ -71,9 +71,9 @@ bool WritePem(const std::string& path, X509* cert, EVP_PKEY* key) {
     if (key != nullptr) {
         chmod(path.c_str(), 0600);
     }
-    const bool written = cert ? PEM_write_X509(file, cert) == 1
-                              : PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr,
-                                                     nullptr) == 1;
+    const bool written =
+        cert ? PEM_write_X509(file, cert) == 1
+             : PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     return std::fclose(file) == 0 && written;
 }
 
@@ -91,7 +91,8 @@ TestCertificates::TestCertificates(std::string folder) : m_folder(std::move(fold
     if (!authority->key) {
         return;
     }
-    authority->cert = NewCertificate("Zelcast Test CA", authority->key.get(), nullptr, -60, 86400, authority->serial++);
+    authority->cert = NewCertificate("Zelcast Test CA", authority->key.get(), nullptr, -60, 86400,
+                                     authority->serial++);
     X509* ca = authority->cert.get();
     if (!ca || !AddExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE") ||
         !AddExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign") ||
@@ -121,13 +122,12 @@ CertificateFiles TestCertificates::Issue(const Request& request) {
     }
     X509* issuer = request.selfSigned ? nullptr : m_authority->cert.get();
     EVP_PKEY* issuerKey = request.selfSigned ? key.get() : m_authority->key.get();
-    CertPtr cert = NewCertificate(request.host, key.get(), issuer, request.validFromSeconds, request.validToSeconds,
-                                  m_authority->serial++);
+    CertPtr cert = NewCertificate(request.host, key.get(), issuer, request.validFromSeconds,
+                                  request.validToSeconds, m_authority->serial++);
     const std::string altName = (IsAddress(request.host) ? "IP:" : "DNS:") + request.host;
-    if (!cert || !AddExtension(cert.get(), issuer ? issuer : cert.get(), NID_subject_alt_name,
-                               altName) ||
-        !AddExtension(cert.get(), issuer ? issuer : cert.get(), NID_ext_key_usage,
-                      "serverAuth") ||
+    if (!cert ||
+        !AddExtension(cert.get(), issuer ? issuer : cert.get(), NID_subject_alt_name, altName) ||
+        !AddExtension(cert.get(), issuer ? issuer : cert.get(), NID_ext_key_usage, "serverAuth") ||
         X509_sign(cert.get(), issuerKey, EVP_sha256()) == 0) {
         return {};
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ChildProcess.h"
-#include "TestCertificates.h"
 #include "TempDir.h"
+#include "TestCertificates.h"
 
 #include <memory>
 #include <string>

@@ -253,12 +253,13 @@ TEST(LoginOutcomeHttps, LogsInOverATrustedCertificateOnly) {
         zeltest::TestCertificates certificates(dir.Path());
         ASSERT_TRUE(certificates.Ok());
         const auto tunnel = zeltest::TlsTunnel::Start(
-            certificates.Issue({"login", trusted ? "127.0.0.1" : "other.example"}), env.LoginPort());
+            certificates.Issue({"login", trusted ? "127.0.0.1" : "other.example"}),
+            env.LoginPort());
         ASSERT_NE(tunnel, nullptr);
         const std::string host = "127.0.0.1:" + std::to_string(tunnel->Port());
-        ASSERT_TRUE(zeltest::WriteTextFile(
-            env.Files().File("HtmlURL.ini"),
-            "[PARAMS]\nURL=https://" + host + "/dev_wx/wpd/index.php?r=login/ChatBlockAuth\n"));
+        ASSERT_TRUE(zeltest::WriteTextFile(env.Files().File("HtmlURL.ini"),
+                                           "[PARAMS]\nURL=https://" + host +
+                                               "/dev_wx/wpd/index.php?r=login/ChatBlockAuth\n"));
         env.UseLoginHost(host, "[Tls]\nCaFile=" + certificates.CaFile() + "\n");
         env.WriteAccountFile("zeldemo", "cached-stream");
         LoginSession session(env.owner); // made after the settings: it takes the CA file

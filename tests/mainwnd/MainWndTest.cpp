@@ -12,9 +12,9 @@
 #include "ui/main/PublishTexts.h"
 #include "ui/toolkit/controls/CButtonUI.h"
 #include "ui/toolkit/controls/COptionUI.h"
-#include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/controls/CSliderUI.h"
 #include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 

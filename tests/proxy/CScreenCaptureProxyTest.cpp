@@ -236,9 +236,9 @@ TEST_F(ProxyTest, DeploymentSettingsMakeTheUrlSecureAndAddDestinations) {
                      "SendCommand({\"cmd\":\"SetExtraDestinations\",\"params\":{\"destinations\":"
                      "[{\"stream\":\"k1\",\"url\":\"rtmp://b.example/live\"},"
                      "{\"stream\":\"\",\"url\":\"srt://c.example:9000\"}]}})"}));
-    EXPECT_THAT(engine.CallsOf("SetPublishUrl"),
-                ElementsAre("SetPublishUrl(\"rtmps://127.0.0.1:1935\",\"live\",\"" + Stream() +
-                            "\")"));
+    EXPECT_THAT(
+        engine.CallsOf("SetPublishUrl"),
+        ElementsAre("SetPublishUrl(\"rtmps://127.0.0.1:1935\",\"live\",\"" + Stream() + "\")"));
 }
 
 TEST_F(ProxyTest, RoomParametersShapeVideoAudioAndKeyFrames) {

@@ -106,17 +106,17 @@ TEST(UsagePost, GoesOverHttpsToATrustedCertificateOnly) {
     const auto otherHost =
         zeltest::TlsTunnel::Start(certificates.Issue({"other", "other.example"}), service->Port());
     ASSERT_TRUE(trusted && otherHost);
-    for (const auto& [tunnel, account] : {std::pair{otherHost.get(), "refused"},
-                                          std::pair{trusted.get(), "arrived"}}) {
-        zeltest::SettingsSandbox settings("[Endpoints]\nCollectionBaseUrl=https://127.0.0.1:" +
-                                          std::to_string(tunnel->Port()) + "\n[Tls]\nCaFile=" +
-                                          certificates.CaFile() + "\n");
+    for (const auto& [tunnel, account] :
+         {std::pair{otherHost.get(), "refused"}, std::pair{trusted.get(), "arrived"}}) {
+        zeltest::SettingsSandbox settings(
+            "[Endpoints]\nCollectionBaseUrl=https://127.0.0.1:" + std::to_string(tunnel->Port()) +
+            "\n[Tls]\nCaFile=" + certificates.CaFile() + "\n");
         CUsageReporter reporter;
         reporter.PostLoginRecord(LoginOf(account, true));
         ASSERT_TRUE(reporter.WaitForPosts(10s));
     }
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] { return !Lines(zeltest::ReadTextFile(recordsFile)).empty(); }, 5s))
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return !Lines(zeltest::ReadTextFile(recordsFile)).empty(); }, 5s))
         << service->Log();
     const std::vector<std::string> lines = Lines(zeltest::ReadTextFile(recordsFile));
     ASSERT_EQ(lines.size(), 1u);

@@ -183,8 +183,8 @@ bool Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
             entry["stream"] = o.stream;
             list.append(entry);
         }
-        if (!engine.SendCommand(
-                Json::writeString(Json::StreamWriterBuilder(), extras).c_str(), &reply)) {
+        if (!engine.SendCommand(Json::writeString(Json::StreamWriterBuilder(), extras).c_str(),
+                                &reply)) {
             std::fprintf(stderr, "rtmpcastrel-publish: the further destinations were refused\n");
             return false;
         }

@@ -24,6 +24,13 @@ protected:
         m_proxy = zeltest::FaultProxy::Start(m_second->Port());
         ASSERT_NE(m_proxy, nullptr);
     }
+    // The tool's own word that the broadcast is live: the server lists the stream a moment
+    // before the client is through.
+    static bool OwnPublishStarted(zeltest::ChildProcess& tool) {
+        const std::vector<std::string> statuses = StatusLines(tool.Log());
+        return std::find(statuses.begin(), statuses.end(), "NetStream.Publish.Start") !=
+               statuses.end();
+    }
     std::string SecondUrl() const {
         return "rtmp://127.0.0.1:" + std::to_string(m_proxy->Port()) + "/live";
     }
@@ -43,7 +50,7 @@ TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
                                    "--fps", "10", "--keyint", "10"},
                                   {"ZEL_VERBOSE=1"});
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(WaitPublishing("d1")) << tool->Log();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return OwnPublishStarted(*tool); }, 20s)) << tool->Log();
     // ZEL_VERBOSE=1 logs the further destination's own statuses.
     const std::string label = SecondUrl().substr(0, SecondUrl().rfind('/'));
     ASSERT_TRUE(zeltest::WaitUntil(
@@ -96,7 +103,7 @@ TEST_F(EngineDestinationsTest, AnUnreachableDestinationIsNamedAndTheBroadcastGoe
     auto tool = Peers().StartTool(
         "d2", {"--url", dead + "/live", "--seconds", "60", "--size", "320x180", "--fps", "10"});
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(WaitPublishing("d2")) << tool->Log();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return OwnPublishStarted(*tool); }, 20s)) << tool->Log();
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] { return LogHas(*tool, "{\"DestinationDown\":\"" + dead + "\"}"); }, 20s))
         << tool->Log();

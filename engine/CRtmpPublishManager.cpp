@@ -2,13 +2,15 @@
 
 #include "capture/CVideoDeviceList.h"
 #include "encode/ParameterScales.h"
-#include "output/RtmpUrl.h"
+#include "output/PublishTarget.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <json/json.h>
 #include <malloc.h>
+#include <optional>
 #include <sys/stat.h>
 
 extern "C" {
@@ -173,9 +175,14 @@ bool CRtmpPublishManager::Start() {
     if (m_sender) {
         return false; // a broadcast is running
     }
-    RtmpHost host;
-    if (!ParseRtmpHost(m_settings.url, &host) || m_settings.application.empty() ||
-        m_settings.stream.empty()) {
+    std::string error;
+    const std::optional<PublishTarget> target = PublishTarget::Parse(m_settings.url, &error);
+    // An SRT URL names its stream itself; RTMP needs the application and the stream.
+    const bool named = target && (target->kind == PublishTarget::Kind::Srt ||
+                                  (!m_settings.application.empty() && !m_settings.stream.empty()));
+    if (!named) {
+        std::fprintf(stderr, "RtmpCastrel: cannot publish: %s\n",
+                     target ? "no application or stream" : error.c_str());
         m_notifier.Status("NetConnection.Connect.Failed");
         return true;
     }
@@ -201,14 +208,31 @@ bool CRtmpPublishManager::Start() {
         m_notifier, m_queue, [pipeline] { pipeline->RequestKeyFrame(); },
         [this, generation] { m_notifier.Task([this, generation] { ReapSession(generation); }); });
     SenderSettings settings;
-    settings.host = host.host;
-    settings.port = host.port;
+    settings.target = *target;
+    settings.caFile = m_settings.caFile;
     settings.application = m_settings.application;
     settings.stream = m_settings.stream;
     settings.reconnectLimit = ReconnectLimit();
     settings.frameRate = m_pipeline->FrameRate();
     m_sender->Start(settings, m_pipeline->VideoParameters(), m_pipeline->AudioParameters());
+    StartExtrasLocked(settings, pipeline);
     return true;
+}
+
+void CRtmpPublishManager::StartExtrasLocked(const SenderSettings& own,
+                                            const std::shared_ptr<CMediaPipeline>& pipeline) {
+    std::vector<std::shared_ptr<CSendQueue>> queues;
+    for (const ExtraTarget& extra : m_settings.extras) {
+        SenderSettings settings = own;
+        settings.target = extra.target;
+        settings.application = extra.application;
+        settings.stream = extra.stream;
+        m_extras.push_back(std::make_unique<CExtraDestination>(
+            m_notifier, settings, [pipeline] { pipeline->RequestKeyFrame(); }, kMaxQueueDelayMs));
+        queues.push_back(m_extras.back()->Queue());
+        m_extras.back()->Start(pipeline->VideoParameters(), pipeline->AudioParameters());
+    }
+    m_router.SetExtraQueues(std::move(queues));
 }
 
 bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
@@ -216,11 +240,20 @@ bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
         return false;
     }
     m_router.SetQueue(nullptr);
+    m_router.SetExtraQueues({});
     std::unique_ptr<CRtmpSender> sender = std::move(m_sender);
+    std::vector<std::unique_ptr<CExtraDestination>> extras = std::move(m_extras);
+    m_extras.clear();
     // The sender's thread may be in a name lookup that nothing interrupts: wait for it
     // without the lock.
     lock.unlock();
     const bool wasRunning = sender->Stop();
+    m_lastExtras = Json::Value(Json::arrayValue);
+    for (const std::unique_ptr<CExtraDestination>& extra : extras) {
+        extra->Stop();
+        m_lastExtras.append(extra->Figures());
+    }
+    extras.clear();
     lock.lock();
     const SenderFigures& figures = sender->Figures();
     m_lastSent = figures.sentVideoFrames;
@@ -276,6 +309,15 @@ std::string CRtmpPublishManager::StatisticsLocked() const {
     value["reconnections"] = Json::Int64(live ? live->reconnections.load() : m_lastReconnections);
     value["publishStartMs"] =
         Json::Int64(live ? live->publishStartMs.load() : m_lastPublishStartMs);
+    if (m_sender) {
+        Json::Value extras(Json::arrayValue);
+        for (const std::unique_ptr<CExtraDestination>& extra : m_extras) {
+            extras.append(extra->Figures());
+        }
+        value["destinations"] = extras;
+    } else {
+        value["destinations"] = m_lastExtras;
+    }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, value);
@@ -333,6 +375,19 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
         ApplyRateLocked();
     } else if (cmd == "SetAbrQmin") {
         intParam("qMin", &m_settings.qMin);
+    } else if (cmd == "SetExtraDestinations") {
+        std::string error;
+        std::optional<std::vector<ExtraTarget>> extras = ExtraTarget::FromJson(params, &error);
+        if (!extras) {
+            std::fprintf(stderr, "RtmpCastrel: extra destinations refused: %s\n", error.c_str());
+            return false;
+        }
+        m_settings.extras = std::move(*extras); // from the next Start on
+    } else if (cmd == "SetTlsCaFile") {
+        if (!params["path"].isString()) {
+            return false;
+        }
+        m_settings.caFile = params["path"].asString();
     } else if (cmd == "GetStatistics") {
         WriteReply(reply, StatisticsLocked());
     } else {
@@ -618,8 +673,8 @@ bool CRtmpPublishManager::SetPublishUrl(const char* url, const char* application
     m_settings.url = url ? url : "";
     m_settings.application = application ? application : "";
     m_settings.stream = stream ? stream : "";
-    RtmpHost host;
-    return ParseRtmpHost(m_settings.url, &host);
+    std::string error;
+    return PublishTarget::Parse(m_settings.url, &error).has_value();
 }
 
 bool CRtmpPublishManager::SetVolume(int32_t volume, bool mute) {

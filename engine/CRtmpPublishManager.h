@@ -10,18 +10,17 @@
 #include "CEventNotifier.h"
 #include "CMediaPipeline.h"
 #include "capture/CPulseDeviceList.h"
+#include "output/CExtraDestination.h"
 #include "output/CPacketRouter.h"
 #include "output/CRtmpSender.h"
+#include "output/ExtraTarget.h"
 #include "publish/IRtmpPublishManager.h"
 
+#include <json/json.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace Json {
-class Value;
-}
 
 namespace rtmpcastrel {
 
@@ -47,6 +46,8 @@ struct ManagerSettings {
     uint32_t window = 0;
     bool followCursor = false;
     std::string url;
+    std::string caFile;              // rtmps: authorities trusted besides the system's store
+    std::vector<ExtraTarget> extras; // further destinations fed by the same encode
     std::string application;
     std::string stream;
     std::string textOption = "1000";
@@ -107,6 +108,9 @@ private:
     // Stops the running session; true when it was still running (the caller owes "Closed").
     // Unlocks while the sender's thread is joined.
     bool StopSession(std::unique_lock<std::mutex>& lock);
+    // The further destinations of the session just started, after its own.
+    void StartExtrasLocked(const SenderSettings& own,
+                           const std::shared_ptr<CMediaPipeline>& pipeline);
     void ReapSession(uint64_t generation);
     void ApplyGainLocked();
     void ApplyRateLocked();
@@ -127,6 +131,8 @@ private:
     std::shared_ptr<CMediaPipeline> m_pipeline; // shared with a source being opened for it
     std::shared_ptr<CSendQueue> m_queue;
     std::unique_ptr<CRtmpSender> m_sender;
+    std::vector<std::unique_ptr<CExtraDestination>> m_extras;
+    Json::Value m_lastExtras{Json::arrayValue}; // their figures once the session is over
     uint64_t m_generation = 0;
     std::shared_ptr<CFlvRecorder> m_recorder;
     int64_t m_capturedBefore = 0; // frames of pipelines already stopped, this broadcast

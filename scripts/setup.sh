@@ -15,6 +15,7 @@ packages=(
   libxcb-damage0-dev
   # run and test: local peers, a display, fonts for Chinese text and for the clock's digits
   ffmpeg xvfb xauth x11-utils openbox pulseaudio pulseaudio-utils nginx libnginx-mod-rtmp
+  stunnel4 srt-tools
   mosquitto mosquitto-clients fonts-noto-cjk fonts-dejavu-core xdotool imagemagick trayer
   # the package and its install test: validators, the link opener, a session bus, manuals
   lintian desktop-file-utils appstream xdg-utils dbus man-db

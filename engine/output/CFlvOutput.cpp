@@ -17,8 +17,7 @@ namespace {
 
 constexpr int kVideoStream = 0;
 constexpr int kAudioStream = 1;
-// From the first byte to the published stream, whatever the server does (silent, trickling).
-constexpr int64_t kConnectTimeoutUs = 10000000;
+constexpr int64_t kConnectTimeoutUs = CFlvOutput::kConnectTimeoutMs * 1000;
 
 } // namespace
 
@@ -49,8 +48,10 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
                      const std::string& stream) {
     Close(false);
     m_cancel = cancel;
-    m_isFile = target.rfind("rtmp://", 0) != 0;
-    int result = avformat_alloc_output_context2(&m_context, nullptr, "flv", nullptr);
+    m_isFile = !PublishTarget::IsNetworkUrl(target);
+    const std::string muxer = m_isFile || !m_destination ? "flv" : m_destination->Muxer();
+    const bool flv = muxer == "flv";
+    int result = avformat_alloc_output_context2(&m_context, nullptr, muxer.c_str(), nullptr);
     if (result < 0) {
         return result;
     }
@@ -79,7 +80,9 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
     AVDictionary* muxerOptions = nullptr;
     // The trailer would seek back to fill these in: a file must not depend on it, and a
     // connection cannot seek.
-    av_dict_set(&muxerOptions, "flvflags", "no_duration_filesize", 0);
+    if (flv) {
+        av_dict_set(&muxerOptions, "flvflags", "no_duration_filesize", 0);
+    }
     result = avformat_write_header(m_context, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (result < 0) {
@@ -108,12 +111,17 @@ int CFlvOutput::OpenConnection(const std::string& target, const std::string& app
     // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
     // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
     av_dict_set(&options, "send_buffer_size", "262144", 0);
-    if (!application.empty()) {
+    if (m_destination) {
+        m_destination->AddOptions(&options, m_caFile);
+    }
+    if (!application.empty() &&
+        (!m_destination || m_destination->kind != PublishTarget::Kind::Srt)) {
         av_dict_set(&options, "rtmp_app", application.c_str(), 0);
         av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
     }
     m_before = CLinkWatch::OpenDescriptors();
     RtmpHost host;
+    // The watch follows TCP only: SRT's own keep-alive notices a dead link.
     m_port = ParseRtmpHost(target, &host) ? host.port : -1;
     m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
     m_connecting = true;

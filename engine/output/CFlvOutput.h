@@ -1,17 +1,19 @@
 #pragma once
 
-// One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream) or a
-// file. Timestamps are rebased so the output starts at 0. A file is flushed after every
-// packet and never relies on its trailer: killed at any moment, it plays up to the last
-// packet written; a write that fails leaves it ending at its last whole packet. A connection
-// is opened within the connect time-out whatever the server does, and breaks when the data
-// given to it stops leaving (CLinkWatch). Used by one thread at a time.
+// One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream, or
+// rtmps://) or a file; an SRT publication carries MPEG-TS instead. Timestamps are rebased so the
+// output starts at 0. A file is flushed after every packet and never relies on its trailer: killed
+// at any moment, it plays up to the last packet written; a write that fails leaves it ending at its
+// last whole packet. A connection is opened within the connect time-out whatever the server does,
+// and breaks when the data given to it stops leaving (CLinkWatch). Used by one thread at a time.
 
 #include "output/CLinkWatch.h"
 #include "output/MediaPacket.h"
+#include "output/PublishTarget.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -22,6 +24,9 @@ namespace rtmpcastrel {
 
 class CFlvOutput {
 public:
+    // From the first byte to the published stream, whatever the server does (silent, trickling).
+    static constexpr int64_t kConnectTimeoutMs = 10000;
+
     CFlvOutput() = default;
     ~CFlvOutput();
     CFlvOutput(const CFlvOutput&) = delete;
@@ -40,6 +45,12 @@ public:
     // writeTrailer false after a network failure: nothing more can be sent.
     void Close(bool writeTrailer);
     bool IsOpen() const { return m_context != nullptr; }
+    // The destination of the connections opened from now on, with the file of trusted
+    // authorities for rtmps ("" for the system's store; the certificate is always verified).
+    void SetDestination(const PublishTarget& destination, const std::string& caFile) {
+        m_destination = destination;
+        m_caFile = caFile;
+    }
     // A connection whose data has stopped leaving: it counts as broken.
     bool Stalled() { return m_link.Stalled(); }
 
@@ -61,6 +72,8 @@ private:
     std::set<int> m_before;
     int32_t m_port = -1;
     bool m_connecting = false;
+    std::optional<PublishTarget> m_destination;
+    std::string m_caFile;
     std::string m_path;  // a file's path
     int64_t m_whole = 0; // a file's size up to its last whole packet
     bool m_isFile = false;

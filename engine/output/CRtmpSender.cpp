@@ -1,7 +1,10 @@
 #include "output/CRtmpSender.h"
 
+#include "output/CTlsCheck.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netdb.h>
 
 extern "C" {
@@ -49,6 +52,9 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_settings = settings;
     m_video = video;
     m_audio = audio;
+    const bool secure = settings.target.kind == PublishTarget::Kind::Rtmps;
+    m_trust = std::make_unique<CTrustBundle>(secure ? settings.caFile : std::string());
+    m_output.SetDestination(settings.target, m_trust->Path());
     m_startTime = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
@@ -63,10 +69,7 @@ bool CRtmpSender::Stop() {
 }
 
 std::string CRtmpSender::Url() const {
-    const bool ipv6 = m_settings.host.find(':') != std::string::npos;
-    const std::string host = ipv6 ? "[" + m_settings.host + "]" : m_settings.host;
-    return "rtmp://" + host + ":" + std::to_string(m_settings.port) + "/" + m_settings.application +
-           "/" + m_settings.stream;
+    return m_settings.target.OpenUrl(m_settings.application, m_settings.stream);
 }
 
 void CRtmpSender::Finish(const char* status) {
@@ -88,12 +91,13 @@ bool CRtmpSender::Sleep(std::chrono::milliseconds duration) {
 
 bool CRtmpSender::Connect(bool first) {
     const auto started = Clock::now();
-    const std::string address = Resolve(m_settings.host);
+    const std::string address = Resolve(m_settings.target.host);
     const int64_t dnsMs = MsSince(started);
     const int result = m_output.Open(Url(), m_video, m_audio, m_settings.frameRate, &m_cancel,
                                      m_settings.application, m_settings.stream);
     if (result < 0) {
         if (first && !m_cancel) {
+            ReportTlsRefusal(started);
             // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns
             // that into EPERM.
             Finish(result == AVERROR(EPERM) ? "NetStream.Publish.PublisherExists"
@@ -110,6 +114,23 @@ bool CRtmpSender::Connect(bool first) {
     m_notifier.EventInt("DNSAnylzeTime", dnsMs);
     m_notifier.EventInt("ConnUntilSuccessTime", MsSince(first ? m_startTime : started));
     return true;
+}
+
+// Before the failure status, so that the presenter's notice can name the reason.
+void CRtmpSender::ReportTlsRefusal(Clock::time_point started) {
+    const PublishTarget& target = m_settings.target;
+    if (target.kind != PublishTarget::Kind::Rtmps) {
+        return;
+    }
+    // The question may not stretch the connect deadline: a server that let the connection
+    // time out gets no second one.
+    const int left = static_cast<int>(CFlvOutput::kConnectTimeoutMs - MsSince(started));
+    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(target.host, target.port, left);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "RtmpCastrel: %s refused over TLS: %s\n", target.Label().c_str(),
+                     reason.c_str());
+        m_notifier.EventText("TlsRefused", reason);
+    }
 }
 
 bool CRtmpSender::Reconnect() {

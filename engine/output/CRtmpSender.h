@@ -1,14 +1,16 @@
 #pragma once
 
-// The RTMP connection of one broadcast, on a thread of its own: connects, sends the queue,
-// reconnects with a bounded back-off when the connection breaks, and reports the status
-// strings and event texts of the connection. Exactly one terminal status (Failed,
+// The connection of one broadcast (RTMP, RTMP over TLS or SRT), on a thread of its own: connects,
+// sends the queue, reconnects with a bounded back-off when the connection breaks, and reports the
+// status strings and event texts of the connection. Exactly one terminal status (Failed,
 // PublisherExists, or Closed after giving up) comes from here; Closed after Stop comes from
 // the manager.
 
 #include "CEventNotifier.h"
 #include "output/CFlvOutput.h"
 #include "output/CSendQueue.h"
+#include "output/CTrustBundle.h"
+#include "output/PublishTarget.h"
 
 #include <atomic>
 #include <functional>
@@ -19,8 +21,8 @@
 namespace rtmpcastrel {
 
 struct SenderSettings {
-    std::string host;
-    int32_t port = 1935;
+    PublishTarget target;
+    std::string caFile; // rtmps: further authorities trusted besides the system's store
     std::string application;
     std::string stream;
     int32_t reconnectLimit = 10; // failed attempts in a row before giving up
@@ -60,6 +62,7 @@ private:
     bool Sleep(std::chrono::milliseconds duration);
     void Finish(const char* status);
     std::string Url() const;
+    void ReportTlsRefusal(std::chrono::steady_clock::time_point started);
 
     CEventNotifier& m_notifier;
     const std::shared_ptr<CSendQueue> m_queue;
@@ -68,6 +71,7 @@ private:
     SenderSettings m_settings;
     const AVCodecParameters* m_video = nullptr;
     const AVCodecParameters* m_audio = nullptr;
+    std::unique_ptr<CTrustBundle> m_trust;
     CFlvOutput m_output;
     SenderFigures m_figures;
     std::atomic<bool> m_cancel{false};

@@ -27,13 +27,20 @@ bool ParsePort(const std::string& text, int32_t* port) {
 } // namespace
 
 bool ParseRtmpHost(const std::string& url, RtmpHost* out) {
-    static const std::string scheme = "rtmp://";
-    if (url.compare(0, scheme.size(), scheme) != 0) {
+    static const std::string plain = "rtmp://";
+    static const std::string secure = "rtmps://";
+    RtmpHost parsed;
+    std::string rest;
+    if (url.compare(0, plain.size(), plain) == 0) {
+        rest = url.substr(plain.size());
+    } else if (url.compare(0, secure.size(), secure) == 0) {
+        rest = url.substr(secure.size());
+        parsed.secure = true;
+        parsed.port = 443;
+    } else {
         return false;
     }
-    std::string rest = url.substr(scheme.size());
     rest = rest.substr(0, rest.find('/'));
-    RtmpHost parsed;
     std::string portText;
     if (!rest.empty() && rest[0] == '[') {
         const size_t close = rest.find(']');

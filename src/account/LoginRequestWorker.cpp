@@ -22,7 +22,7 @@ std::uint32_t TickCount() {
 } // namespace
 
 struct LoginRequestWorker::Shared {
-    explicit Shared(HttpTimeouts timeouts) : http(timeouts) {}
+    Shared(HttpTimeouts timeouts, std::string caFile) : http(timeouts, std::move(caFile)) {}
 
     CHttpConnect http; // used by one request at a time
     std::atomic<bool> inFlight{false};
@@ -31,8 +31,8 @@ struct LoginRequestWorker::Shared {
     bool boxUp = false;  // guarded by lock: the thread waits in a message box
 };
 
-LoginRequestWorker::LoginRequestWorker(HttpTimeouts timeouts)
-    : m_shared(std::make_shared<Shared>(timeouts)) {}
+LoginRequestWorker::LoginRequestWorker(HttpTimeouts timeouts, std::string caFile)
+    : m_shared(std::make_shared<Shared>(timeouts, std::move(caFile))) {}
 
 LoginRequestWorker::~LoginRequestWorker() {
     Close();

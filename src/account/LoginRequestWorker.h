@@ -17,7 +17,8 @@
 // the thread, which from then on touches nothing of its owner.
 class LoginRequestWorker {
 public:
-    explicit LoginRequestWorker(HttpTimeouts timeouts);
+    // caFile: further authorities for an https:// login URL ("" for the system's store alone).
+    explicit LoginRequestWorker(HttpTimeouts timeouts, std::string caFile = {});
     ~LoginRequestWorker();
 
     LoginRequestWorker(const LoginRequestWorker&) = delete;

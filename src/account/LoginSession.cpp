@@ -19,7 +19,7 @@ constexpr const char16_t* kNoAccountText = u"请输入用户名！";
 LoginSession::LoginSession(ILoginSessionOwner& owner)
     : m_owner(owner),
       m_handler([this](const std::u16string& text) { return m_worker.ShowMessage(text); }),
-      m_worker(AppSettings::Instance().HttpTimeoutSettings()) {
+      m_worker(AppSettings::Instance().HttpTimeoutSettings(), AppSettings::Instance().TlsCaFile()) {
     m_worker.SetSink(this);
 }
 

@@ -4,7 +4,9 @@
 #include "net/TextHelpers.h"
 #include "platform/AppPaths.h"
 
+#include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +35,17 @@ public:
         return value > 0 ? value : builtIn;
     }
 
+    // Secrets belong in a file only its owner reads (chmod 600).
+    void WarnIfOthersCanRead(const char* what) const {
+        for (const std::string& path : {m_programIni, m_filesIni}) {
+            struct stat info {};
+            if (stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+                std::fprintf(stderr, "zelcast: %s holds %s and others can read it: chmod 600\n",
+                             path.c_str(), what);
+            }
+        }
+    }
+
 private:
     std::string m_filesIni;
     std::string m_programIni;
@@ -48,6 +61,36 @@ void ApplyFilesDirSetting() {
         folder = programDir + "/" + folder;
     }
     SetFilesDirSetting(folder);
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::vector<ExtraDestination> ReadExtraDestinations(const LayeredIni& ini) {
+    std::vector<ExtraDestination> extras;
+    for (int i = 1; i <= ExtraDestination::kMaxCount; ++i) {
+        const std::string key = "Extra" + std::to_string(i);
+        const std::string value = ini.Text("Destinations", key.c_str(), "");
+        ExtraDestination extra;
+        std::string problem;
+        if (value.empty()) {
+            continue;
+        }
+        if (ExtraDestination::Parse(value, &extra, &problem)) {
+            extras.push_back(extra);
+        } else {
+            std::fprintf(stderr, "zelcast: [Destinations] %s left out: %s\n", key.c_str(),
+                         problem.c_str());
+        }
+    }
+    if (!extras.empty()) {
+        ini.WarnIfOthersCanRead("stream keys");
+    }
+    return extras;
 }
 
 void ApplyAnsiCodePage(const std::string& codePage) {
@@ -91,11 +134,18 @@ AppSettings::Values AppSettings::ReadValues() {
     values.publishApplication = ini.Text("Endpoints", "PublishApplication", "live");
     values.publishStream =
         ini.Text("Endpoints", "PublishStream", "5a1c0e3f9b7d4862a4c3e1f0d2b6978c");
+    values.publishScheme = LowerCase(ini.Text("Endpoints", "PublishScheme", "rtmp"));
+    if (values.publishScheme != "rtmp" && values.publishScheme != "rtmps") {
+        std::fprintf(stderr, "zelcast: unknown PublishScheme \"%s\": use rtmp or rtmps\n",
+                     values.publishScheme.c_str());
+    }
     values.httpConnectTimeoutMs = ini.PositiveInt("Http", "ConnectTimeoutMs", 10000);
     values.httpTotalTimeoutMs = ini.PositiveInt("Http", "TotalTimeoutMs", 60000);
     values.httpReplyLimitBytes = ini.PositiveInt("Http", "ReplyLimitBytes", 1024 * 1024);
     values.usageReplyLimitBytes = ini.PositiveInt("Http", "UsageReplyLimitBytes", 64 * 1024);
     values.ansiCodePage = ini.Text("Text", "AnsiCodePage", "");
+    values.tlsCaFile = ini.Text("Tls", "CaFile", "");
+    values.extraDestinations = ReadExtraDestinations(ini);
     return values;
 }
 
@@ -139,6 +189,11 @@ std::string AppSettings::PublishApplication() const {
     return m_values.publishApplication;
 }
 
+std::string AppSettings::PublishScheme() const {
+    std::lock_guard guard(m_lock);
+    return m_values.publishScheme;
+}
+
 std::string AppSettings::PublishStream() const {
     std::lock_guard guard(m_lock);
     return m_values.publishStream;
@@ -172,6 +227,16 @@ HttpTimeouts AppSettings::HttpTimeoutSettings() const {
 std::string AppSettings::AnsiCodePage() const {
     std::lock_guard guard(m_lock);
     return m_values.ansiCodePage;
+}
+
+std::string AppSettings::TlsCaFile() const {
+    std::lock_guard guard(m_lock);
+    return m_values.tlsCaFile;
+}
+
+std::vector<ExtraDestination> AppSettings::ExtraDestinations() const {
+    std::lock_guard guard(m_lock);
+    return m_values.extraDestinations;
 }
 
 std::string AppSettings::LoadLoginUrl() const {

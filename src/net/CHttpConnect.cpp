@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -34,9 +35,30 @@ bool HeadAcceptable(const HttpReplyHead& head, std::size_t unitBytes) {
            head.StatusLine().find("404") == std::string::npos;
 }
 
+// Why a call failed, for whoever runs the program with ZEL_VERBOSE=1. Only the host and port:
+// the path and query may carry a password digest or a key.
+void LogFailure(const HttpCall& call, const CurlTransfer& transfer) {
+    const char* verbose = std::getenv("ZEL_VERBOSE");
+    if (verbose == nullptr || std::strcmp(verbose, "1") != 0 || transfer.LastReason().empty()) {
+        return;
+    }
+    std::fprintf(stderr, "zelcast: %s://%s:%u failed: %s\n", call.target.secure ? "https" : "http",
+                 call.target.host.c_str(), static_cast<unsigned>(call.target.port),
+                 transfer.LastReason().c_str());
+}
+
 } // namespace
 
-CHttpConnect::CHttpConnect(HttpTimeouts timeouts) : m_timeouts(timeouts) {}
+CHttpConnect::CHttpConnect(HttpTimeouts timeouts, std::string caFile)
+    : m_timeouts(timeouts), m_caFile(std::move(caFile)) {}
+
+HttpCall CHttpConnect::NewCall(const std::string& url) const {
+    HttpCall call;
+    call.target = HttpUrl::Split(url);
+    call.timeouts = m_timeouts;
+    call.caFile = m_caFile;
+    return call;
+}
 
 std::string CHttpConnect::Request(const std::string& url, int kind, const std::string& body,
                                   std::string header) {
@@ -57,8 +79,7 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
     if (url.empty()) {
         return {};
     }
-    HttpCall call;
-    call.target = HttpUrl::Split(url);
+    HttpCall call = NewCall(url);
     call.post = kind != 1;
     if (call.post) {
         call.body = body;
@@ -67,7 +88,6 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
         header.empty() ? DefaultHeader(form.firstHeaderName, call.target.host) : header;
     call.userAgent = form.userAgent;
     call.systemProxy = form.systemProxy;
-    call.timeouts = m_timeouts;
 
     std::string reply;
     CurlTransfer transfer;
@@ -89,8 +109,10 @@ std::string CHttpConnect::SendText(const TextForm& form, const std::string& url,
         return reply;
     }
 
-    const bool unsent =
-        result == CurlTransfer::Result::SendFailed || result == CurlTransfer::Result::ConnectFailed;
+    LogFailure(call, transfer);
+    const bool unsent = result == CurlTransfer::Result::SendFailed ||
+                        result == CurlTransfer::Result::ConnectFailed ||
+                        result == CurlTransfer::Result::TlsRefused;
     if (unsent && form.printSendError) {
         std::printf("%d\n", transfer.LastCode());
     }
@@ -111,12 +133,10 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
         Fail(u"下载地址为空");
         return false;
     }
-    HttpCall call;
-    call.target = HttpUrl::Split(url); // an explicit port is honoured
+    HttpCall call = NewCall(url); // an explicit port is honoured
     call.headerText = DefaultHeader("nReferer", call.target.host);
     call.userAgent = kWideAgent;
     call.systemProxy = true;
-    call.timeouts = m_timeouts;
 
     std::unique_ptr<std::FILE, FileCloser> file;
     unsigned long long expected = 0;
@@ -159,12 +179,17 @@ bool CHttpConnect::Download(const std::string& url, const std::string& path) {
         return written == size; // a full disk must not pass for a finished download
     };
 
-    switch (transfer.Perform(call)) {
+    const CurlTransfer::Result result = transfer.Perform(call);
+    if (result != CurlTransfer::Result::Done) {
+        LogFailure(call, transfer);
+    }
+    switch (result) {
     case CurlTransfer::Result::NoSession:
         Fail(u"初始化HTTP接口失败");
         return false;
     case CurlTransfer::Result::BadAddress:
     case CurlTransfer::Result::ConnectFailed:
+    case CurlTransfer::Result::TlsRefused:
         Fail(u"连接HTTP服务器失败");
         return false;
     case CurlTransfer::Result::SendFailed:

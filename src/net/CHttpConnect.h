@@ -9,9 +9,12 @@
 struct HttpCall;
 
 // The HTTP client on libcurl. No threads or callbacks of its own; one call at a time.
+// "https://" URLs go over TLS with the server's certificate verified against the system's
+// store and `caFile` (PEM, "" for none); a certificate that does not verify fails the call.
+// With ZEL_VERBOSE=1 every failed call writes its reason to standard error.
 class CHttpConnect : public IHttpInterface {
 public:
-    explicit CHttpConnect(HttpTimeouts timeouts = {});
+    explicit CHttpConnect(HttpTimeouts timeouts = {}, std::string caFile = {});
     ~CHttpConnect() override = default;
 
     CHttpConnect(const CHttpConnect&) = delete;
@@ -54,8 +57,10 @@ private:
                          const std::string& body, const std::string& header);
     bool Download(const std::string& url, const std::string& path);
     void Fail(const char16_t* text) { m_errorText = text; }
+    HttpCall NewCall(const std::string& url) const;
 
     HttpTimeouts m_timeouts;
+    std::string m_caFile;
     std::atomic<bool> m_cancelled{false};
     bool m_lastReplyWhole = false;
     IHttpNotifyWindow* m_notifyWindow = nullptr;

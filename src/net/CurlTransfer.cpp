@@ -100,8 +100,35 @@ std::string EncodeRawBytes(const std::string& path) {
 
 // A URL string rather than libcurl's URL parts: setting parts rewrites "%2F" as "%2f".
 std::string TargetUrl(const HttpUrl& target) {
-    return "http://" + target.host + ":" + std::to_string(target.port) +
-           EncodeRawBytes(target.path);
+    return (target.secure ? "https://" : "http://") + target.host + ":" +
+           std::to_string(target.port) + EncodeRawBytes(target.path);
+}
+
+// What libcurl returns when a TLS session could not be set up or its peer was not trusted.
+bool IsTlsFailure(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Verification on, whatever libcurl's build defaults are; the CA file adds to the system's
+// store (Debian's libcurl keeps its CA folder when a CA file is given).
+void SetTls(CURL* h, const HttpCall& call) {
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!call.caFile.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, call.caFile.c_str());
+    }
 }
 
 } // namespace
@@ -143,6 +170,7 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     m_head = HttpReplyHead();
     m_stopped = false;
     m_code = CURLE_OK;
+    m_reason.clear();
     InitCurlOnce();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
@@ -154,7 +182,10 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
         return Result::NoSession;
     }
     CURL* h = easy.get();
+    char reason[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    SetTls(h, call);
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L); // no "/../" folding: the path goes as given
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for time-outs
@@ -191,14 +222,18 @@ CurlTransfer::Result CurlTransfer::Perform(const HttpCall& call) {
     if (code == CURLE_OK) {
         return Result::Done;
     }
+    m_reason = reason[0] != '\0' ? reason : curl_easy_strerror(code);
     if (m_stopped) {
         return Result::Stopped;
     }
     if (m_head.complete) {
         return Result::CutShort;
     }
-    if (code == CURLE_URL_MALFORMAT) {
+    if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
         return Result::BadAddress;
+    }
+    if (IsTlsFailure(code)) {
+        return Result::TlsRefused;
     }
     curl_off_t connectTime = 0;
     curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectTime);

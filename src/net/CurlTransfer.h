@@ -19,6 +19,9 @@ struct HttpCall {
     std::string userAgent;
     bool systemProxy = false; // false: always direct, whatever the environment says
     HttpTimeouts timeouts;
+    // Over TLS the server's certificate is checked against the system's store and, when set,
+    // this file of further authorities (PEM).
+    std::string caFile;
 };
 
 // One HTTP/1.1 exchange on libcurl. Only the headers of the call go out besides Host,
@@ -36,6 +39,7 @@ public:
         SendFailed,    // connected, but no complete reply head arrived
         Stopped,       // a callback asked to stop
         CutShort,      // the head arrived, the body did not end normally
+        TlsRefused,    // connected, but no TLS session: the certificate did not verify, say
     };
 
     // Called once the head of the final reply is complete; false stops the transfer.
@@ -50,6 +54,8 @@ public:
     const HttpReplyHead& Head() const { return m_head; }
     // libcurl's code for the last Perform, for diagnostics.
     int LastCode() const { return m_code; }
+    // libcurl's words on why the last Perform failed ("" after success); names no path or query.
+    const std::string& LastReason() const { return m_reason; }
 
 private:
     static std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
@@ -59,4 +65,5 @@ private:
     HttpReplyHead m_head;
     bool m_stopped = false;
     int m_code = 0;
+    std::string m_reason;
 };

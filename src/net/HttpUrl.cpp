@@ -25,12 +25,19 @@ long long LeadingNumber(const std::string& text) {
 } // namespace
 
 HttpUrl HttpUrl::Split(const std::string& url) {
-    static const std::string kScheme = "http://";
+    static const std::string kPlain = "http://";
+    static const std::string kSecure = "https://";
     std::string rest = url;
-    if (const std::size_t scheme = rest.find(kScheme); scheme != std::string::npos) {
-        rest.erase(0, scheme + kScheme.size());
-    }
     HttpUrl parts;
+    const std::size_t plain = rest.find(kPlain);
+    const std::size_t secure = rest.find(kSecure);
+    if (secure < plain) {
+        rest.erase(0, secure + kSecure.size());
+        parts.secure = true;
+        parts.port = 443;
+    } else if (plain != std::string::npos) {
+        rest.erase(0, plain + kPlain.size());
+    }
     const std::size_t slash = rest.find('/');
     parts.host = rest.substr(0, slash);
     if (slash != std::string::npos) {

@@ -36,6 +36,36 @@ void SendJson(IRtmpPublishManager* engine, const Json::Value& command) {
     engine->SendCommand(StyledJson(command).c_str(), &replyPointer);
 }
 
+// The publish host as a URL: a host that names its scheme ("rtmps://live.example.com") keeps
+// it, any other takes the deployment's publish scheme.
+std::string PublishUrl(const std::string& host) {
+    if (host.find("://") != std::string::npos) {
+        return host;
+    }
+    return AppSettings::Instance().PublishScheme() + "://" + host;
+}
+
+void SendTrust(IRtmpPublishManager* engine) {
+    Json::Value command;
+    command["cmd"] = "SetTlsCaFile";
+    command["params"]["path"] = AppSettings::Instance().TlsCaFile();
+    SendJson(engine, command);
+}
+
+// The deployment's further destinations, fed by the same encode as the room's own.
+void SendExtraDestinations(IRtmpPublishManager* engine) {
+    Json::Value command;
+    command["cmd"] = "SetExtraDestinations";
+    Json::Value& list = command["params"]["destinations"] = Json::Value(Json::arrayValue);
+    for (const ExtraDestination& extra : AppSettings::Instance().ExtraDestinations()) {
+        Json::Value entry;
+        entry["url"] = extra.url;
+        entry["stream"] = extra.stream;
+        list.append(entry);
+    }
+    SendJson(engine, command);
+}
+
 } // namespace
 
 CScreenCaptureProxy::CScreenCaptureProxy(ScreenCaptureProxyNotify* notify) : m_notify(notify) {
@@ -191,7 +221,9 @@ int CScreenCaptureProxy::StartPublish() {
     const int bitRate = m_desktop.quality > 0 ? 0 : m_desktop.bitRate;
     m_engine->SetVideoParams(m_width, m_height, m_desktop.fps, bitRate,
                              GetNativeWindowId(m_mediaWnd), m_desktop.keyFrameInterval);
-    const std::string url = "rtmp://" + m_publishHost;
+    const std::string url = PublishUrl(m_publishHost);
+    SendTrust(m_engine);
+    SendExtraDestinations(m_engine);
     m_engine->SetPublishUrl(url.c_str(), m_application.c_str(), m_stream.c_str());
     m_engine->SetTextOption(m_textOption.c_str());
     m_engine->Start();

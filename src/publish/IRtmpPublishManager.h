@@ -50,6 +50,10 @@
 //   {"cmd":"OnMtvCapturePlayComplete"}  the media file of PlayFile reached its end (once)
 //   {"cmd":"OnRecordError"}             the recording cannot be written (a full disk): it
 //                                       ends at its last whole packet; the broadcast goes on
+//   {"TlsRefused":"certificate has expired"}  an rtmps:// server's certificate was refused:
+//                                       why, before "NetConnection.Connect.Failed"
+//   {"DestinationDown":"rtmp://h:1935"} a further destination failed or gave up (no key)
+//   {"DestinationUp":"rtmp://h:1935"}   a further destination is back after a broken link
 //
 // Values the engine defines:
 // - Video bit rate in bit/s. SetVideoParams/SetVideoRate with a bit rate > 0: constant rate
@@ -61,6 +65,14 @@
 //   Variable rate is capped at three times the default rate so a busy screen cannot flood the
 //   network.
 // - "SetAbrQmin" "qMin": smallest quantiser x264 may use, 0..51 (0 = x264's own minimum).
+// - "SetTlsCaFile" "path": further certificate authorities (PEM) trusted besides the
+//   system's store by rtmps:// ("" for none). The certificate is always verified.
+// - "SetExtraDestinations" "destinations": [{"url":"rtmp://h/app","stream":"key"},
+//   {"url":"srt://h:port?streamid=..."}], at most 8, all or nothing, from the next Start on:
+//   each gets the same encoded stream with its own queue, reconnection and dead-link watch.
+//   Their statuses are not the broadcast's; "GetStatistics" lists their figures under
+//   "destinations". SetPublishUrl and these URLs take rtmp://, rtmps:// (port 443) and
+//   srt://host:port?streamid=&passphrase=&latency=MS (MPEG-TS over SRT).
 // - "SetBframeCount" "BframeCount": B-frames between references, 0..4 (0 = none: lowest
 //   latency).
 // - Key-frame interval in frames; <= 0 means fps * 3. fps is clamped to 1..60.

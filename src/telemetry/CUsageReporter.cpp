@@ -44,6 +44,7 @@ struct CUsageReporter::PostQueue {
         std::string url;
         HttpTimeouts timeouts;
         std::string body;
+        std::string caFile; // for an https:// collection service
     };
 
     std::mutex lock;
@@ -124,7 +125,8 @@ void CUsageReporter::Post(const std::string& path, std::string envelope) {
     HttpTimeouts timeouts = settings.HttpTimeoutSettings();
     // The answer is not used: a small bound keeps a hostile service from filling memory.
     timeouts.replyLimitBytes = static_cast<std::size_t>(settings.UsageReplyLimitBytes());
-    PostQueue::Item item{settings.CollectionBaseUrl() + path, timeouts, std::move(envelope)};
+    PostQueue::Item item{settings.CollectionBaseUrl() + path, timeouts, std::move(envelope),
+                         settings.TlsCaFile()};
 
     const std::shared_ptr<PostQueue> queue = m_queue;
     bool startThread = false;
@@ -162,7 +164,7 @@ void CUsageReporter::SendPosts(const std::shared_ptr<PostQueue>& queue) {
     while (!queue->waiting.empty() && !queue->closed) {
         PostQueue::Item item = std::move(queue->waiting.front());
         queue->waiting.pop_front();
-        CHttpConnect http(item.timeouts);
+        CHttpConnect http(item.timeouts, item.caFile);
         queue->current = &http;
         hold.unlock();
         http.Request(item.url, 0, item.body, kJsonHeader);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <json/json.h>
 #include <memory>
+#include <utility>
 
-EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record) {
+EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& record,
+                                      std::string* detail) {
     Json::Value event;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -32,6 +34,23 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
         }
         return command == "OnRecordError" ? EngineEventAction::RecordError
                                           : EngineEventAction::None;
+    }
+    // Texts for the presenter's notice; the publish record takes nothing from them.
+    const std::pair<const char*, EngineEventAction> notices[] = {
+        {"TlsRefused", EngineEventAction::TlsRefused},
+        {"DestinationDown", EngineEventAction::DestinationDown},
+        {"DestinationUp", EngineEventAction::DestinationUp}};
+    for (const auto& [key, action] : notices) {
+        if (!present(key)) {
+            continue;
+        }
+        if (!event[key].isString()) {
+            return EngineEventAction::None;
+        }
+        if (detail != nullptr) {
+            *detail = RecordText(event[key].asString());
+        }
+        return action;
     }
     if (present("RtmpSerIP")) {
         if (!event["RtmpSerIP"].isString()) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +87,48 @@ TEST_F(AppSettingsTest, TheSettingsFileReplacesEachValue) {
     EXPECT_EQ(AppSettings::Instance().PublishStream(), "abc");
     EXPECT_EQ(AppSettings::Instance().HttpConnectTimeoutMs(), 1500);
     EXPECT_EQ(AppSettings::Instance().HttpTotalTimeoutMs(), 2500);
+}
+
+TEST_F(AppSettingsTest, TlsSettingsAndThePublishScheme) {
+    EXPECT_EQ(AppSettings::Instance().PublishScheme(), "rtmp");
+    EXPECT_EQ(AppSettings::Instance().TlsCaFile(), "");
+    WriteSettings("[Endpoints]\nPublishScheme=RTMPS\n[Tls]\nCaFile=/etc/zel/ca.pem\n");
+    EXPECT_EQ(AppSettings::Instance().PublishScheme(), "rtmps");
+    EXPECT_EQ(AppSettings::Instance().TlsCaFile(), "/etc/zel/ca.pem");
+    // Named, and kept: the publication then fails instead of going out in the clear.
+    testing::internal::CaptureStderr();
+    WriteSettings("[Endpoints]\nPublishScheme=rtmpz\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown PublishScheme \"rtmpz\""),
+              std::string::npos);
+    EXPECT_EQ(AppSettings::Instance().PublishScheme(), "rtmpz");
+}
+
+// The usable entries are kept in key order; each other one is named with its problem, never
+// with its key; a file that others can read is named too.
+TEST_F(AppSettingsTest, ExtraDestinationsKeepTheUsableOnes) {
+    EXPECT_TRUE(AppSettings::Instance().ExtraDestinations().empty());
+    const std::string path = m_dir.File("zelcast.ini");
+    testing::internal::CaptureStderr();
+    WriteSettings("[Destinations]\nExtra3=srt://c:9000?streamid=r\nExtra1=rtmp://a/live k3y1\n"
+                  "Extra2=ftp://b/live s3cret\nExtra4=rtmps://d/app\nExtra9=rtmp://e/live k9\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<ExtraDestination> extras = AppSettings::Instance().ExtraDestinations();
+    ASSERT_EQ(extras.size(), 2u);
+    EXPECT_EQ(extras[0].url, "rtmp://a/live");
+    EXPECT_EQ(extras[0].stream, "k3y1");
+    EXPECT_EQ(extras[1].url, "srt://c:9000?streamid=r");
+    EXPECT_NE(log.find("[Destinations] Extra2 left out: unknown scheme"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Destinations] Extra4 left out: an rtmp:// destination needs"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_NE(log.find(path + " holds stream keys and others can read it"), std::string::npos)
+        << log;
+
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    AppSettings::Instance().Reload();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("others can read"), std::string::npos);
 }
 
 TEST_F(AppSettingsTest, UnusableTimeOutsKeepTheBuiltInOnes) {

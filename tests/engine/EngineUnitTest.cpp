@@ -231,9 +231,14 @@ TEST(RtmpUrl, ParsesHostAndPortAndRefusesOtherForms) {
         bool ok;
         const char* host;
         int32_t port;
+        bool secure = false;
     };
     const Case cases[] = {
         {"rtmp://127.0.0.1:19350", true, "127.0.0.1", 19350},
+        {"rtmps://live.example.com/app", true, "live.example.com", 443, true},
+        {"rtmps://[::1]:4443", true, "::1", 4443, true},
+        {"rtmps://", false, "", 0},
+        {"rtmpt://host", false, "", 0},
         {"rtmp://live.example.com", true, "live.example.com", 1935},
         {"rtmp://a.b.c/", true, "a.b.c", 1935},
         {"rtmp://[::1]:1936", true, "::1", 1936},
@@ -251,6 +256,7 @@ TEST(RtmpUrl, ParsesHostAndPortAndRefusesOtherForms) {
         if (c.ok) {
             EXPECT_EQ(host.host, c.host) << c.url;
             EXPECT_EQ(host.port, c.port) << c.url;
+            EXPECT_EQ(host.secure, c.secure) << c.url;
         }
     }
 }

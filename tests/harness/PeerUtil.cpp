@@ -31,8 +31,10 @@ bool IsExecutable(const std::string& path) {
 
 } // namespace
 
-int FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+int FreePort(int type) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
@@ -45,6 +47,34 @@ int FreeTcpPort() {
     }
     close(fd);
     return port;
+}
+
+} // namespace
+
+int FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
+
+int FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
+}
+
+bool UdpPortBound(int port) {
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X ", static_cast<unsigned>(port));
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::istringstream lines(ReadTextFile(table));
+        for (std::string line; std::getline(lines, line);) {
+            // "  sl  local_address rem_address ...": the local address is the second field.
+            std::istringstream fields(line);
+            std::string slot, local;
+            fields >> slot >> local;
+            if ((local + " ").find(wanted) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

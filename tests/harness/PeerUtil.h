@@ -12,6 +12,13 @@ namespace zeltest {
 // with a fresh port.
 int FreeTcpPort();
 
+// The same for UDP (an SRT listener's port).
+int FreeUdpPort();
+
+// True when a UDP socket is bound to `port` on any address right now (/proc/net/udp and
+// udp6): the readiness of a UDP server, which has no connection to accept.
+bool UdpPortBound(int port);
+
 // 127.0.0.1:port as a socket address.
 sockaddr_in LoopbackAddress(int port);
 

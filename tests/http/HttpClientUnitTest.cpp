@@ -13,6 +13,7 @@ struct SplitCase {
     const char* host;
     const char* path;
     int port;
+    bool secure = false;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* out) {
@@ -27,6 +28,7 @@ TEST_P(HttpUrlSplit, TakesHostPortAndPathApart) {
     EXPECT_EQ(parts.host, c.host);
     EXPECT_EQ(parts.path, c.path);
     EXPECT_EQ(parts.port, c.port);
+    EXPECT_EQ(parts.secure, c.secure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,8 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"http://example.test:/p", "example.test", "/p", 0},
         SplitCase{"http://h:8080x/p", "h", "/p", 8080},                       // leading digits only
         SplitCase{"see http://h/p?u=http://i/q", "h", "/p?u=http://i/q", 80}, // first only
-        SplitCase{"https://h/p", "https", "//h/p", 0}, // no TLS, no other scheme
-        SplitCase{"http://h/a:1", "h", "/a:1", 80}));  // ":" in the path is path
+        SplitCase{"https://h/p", "h", "/p", 443, true},                       // TLS, its own port
+        SplitCase{"https://h:8443", "h", "", 8443, true},                     // an explicit port
+        SplitCase{"x https://h/?u=http://i/", "h", "/?u=http://i/", 443, true}, // first wins
+        SplitCase{"http://h/?u=https://i/", "h", "/?u=https://i/", 80},         // first wins
+        SplitCase{"ftp://h/p", "ftp", "//h/p", 0},                              // no other scheme
+        SplitCase{"http://h/a:1", "h", "/a:1", 80})); // ":" in the path is path
 
 // An empty URL is answered at once: no connection, no error text, no file.
 TEST(HttpClientEmptyUrl, ReturnsNothingAndLeavesTheErrorText) {

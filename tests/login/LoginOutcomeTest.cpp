@@ -1,5 +1,7 @@
 #include "LoginTestEnvironment.h"
 #include "ScriptedHttpServer.h"
+#include "TestCertificates.h"
+#include "TlsTunnel.h"
 #include "account/AccountFile.h"
 #include "account/LoginReplyHandler.h"
 #include "account/LoginSession.h"
@@ -237,6 +239,40 @@ TEST(LoginOutcomeServiceDown, ReadsTheAccountFileBackAndReportsTheFailure) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0]["Content"]["AuthRes"].asBool());
     EXPECT_GE(records[0]["Content"]["AuthTime"].asInt(), 0);
+}
+
+// The login over HTTPS (stunnel in front of the room service, the CA file setting naming the
+// test authority): a trusted certificate logs in; one for another host is a failed request,
+// handled as a dead service (the room from the account file, no message), and sends nothing.
+TEST(LoginOutcomeHttps, LogsInOverATrustedCertificateOnly) {
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "wrong host");
+        LoginTestEnvironment env;
+        ASSERT_TRUE(env.Start(kAccounts));
+        zeltest::TempDir dir{"zellogintls"};
+        zeltest::TestCertificates certificates(dir.Path());
+        ASSERT_TRUE(certificates.Ok());
+        const auto tunnel = zeltest::TlsTunnel::Start(
+            certificates.Issue({"login", trusted ? "127.0.0.1" : "other.example"}),
+            env.LoginPort());
+        ASSERT_NE(tunnel, nullptr);
+        const std::string host = "127.0.0.1:" + std::to_string(tunnel->Port());
+        ASSERT_TRUE(zeltest::WriteTextFile(env.Files().File("HtmlURL.ini"),
+                                           "[PARAMS]\nURL=https://" + host +
+                                               "/dev_wx/wpd/index.php?r=login/ChatBlockAuth\n"));
+        env.UseLoginHost(host, "[Tls]\nCaFile=" + certificates.CaFile() + "\n");
+        env.WriteAccountFile("zeldemo", "cached-stream");
+        LoginSession session(env.owner); // made after the settings: it takes the CA file
+        session.SetBaseUrl(env.LoginBaseUrl());
+        ASSERT_EQ(env.LoginBaseUrl().rfind("https://", 0), 0u);
+
+        EXPECT_TRUE(session.Login("zeldemo", "pw"));
+        session.Wait();
+
+        EXPECT_TRUE(env.MessageBoxes().empty());
+        EXPECT_EQ(env.owner.completions, trusted ? 1 : 0);
+        EXPECT_EQ(TheVideoParam().stream, trusted ? "demo" : "cached-stream");
+    }
 }
 
 // A blank inside the typed account is not sent, but the account file, USERID and the usage

@@ -37,6 +37,8 @@ public:
 
     // Starts the services with this accounts file; false (reason on stderr) when one fails.
     bool Start(const std::string& accountsJson);
+    // The login service's port (plain HTTP), for a TLS front.
+    int LoginPort() const { return m_login->Port(); }
     // The login service stops; the collection service stays.
     void StopLoginService();
     // Sends logins to `host` instead (settings file rewritten with `moreSettings` after the

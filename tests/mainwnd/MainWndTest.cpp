@@ -12,9 +12,9 @@
 #include "ui/main/PublishTexts.h"
 #include "ui/toolkit/controls/CButtonUI.h"
 #include "ui/toolkit/controls/COptionUI.h"
-#include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/controls/CSliderUI.h"
 #include "ui/toolkit/controls/CTabLayoutUI.h"
+#include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
@@ -454,6 +454,35 @@ TEST_F(MainWindow, ARecordingErrorIsARedNoticeAndTheBroadcastStaysLive) {
     EXPECT_EQ(Text(u"pubmsgLabeldown"), u"录制失败，本地录像已停止");
     EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
     EXPECT_TRUE(engine.CallsOf("Stop").empty()) << "the broadcast goes on";
+}
+
+// The failure notice names why the server's certificate was refused, for that failure only.
+TEST_F(MainWindow, ARefusedCertificateIsNamedInTheFailureNotice) {
+    LogIn();
+    Click(u"startPubBtn");
+    engine.Notify()->OnEngineEvent("{\"TlsRefused\":\"certificate has expired\"}");
+    Pump();
+    EngineStatus("NetConnection.Connect.Failed");
+    const std::u16string refused = u"连接服务器失败，服务器证书未通过验证：certificate has expired";
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), refused);
+    EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
+    EngineStatus("NetConnection.Connect.Failed");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"连接服务器失败，请检测网络或防火墙设置");
+}
+
+// A further destination's failure and return are named; the broadcast's own state stays.
+TEST_F(MainWindow, AFurtherDestinationsFailureAndReturnAreNamed) {
+    LogIn();
+    GoLive();
+    engine.Notify()->OnEngineEvent("{\"DestinationDown\":\"rtmp://b.example:1935\"}");
+    Pump();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"附加推流地址连接失败：rtmp://b.example:1935");
+    EXPECT_EQ(TextColor(u"pubmsgLabeldown"), kRed);
+    EXPECT_TRUE(main->IsBroadcasting());
+    engine.Notify()->OnEngineEvent("{\"DestinationUp\":\"rtmp://b.example:1935\"}");
+    Pump();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"附加推流地址已恢复：rtmp://b.example:1935");
+    EXPECT_TRUE(engine.CallsOf("Stop").empty());
 }
 
 TEST_F(MainWindow, SamplingStartsWithTheConnection) {

@@ -171,6 +171,9 @@ TEST_F(ProxyTest, DefaultsWithoutRoomParametersReachTheEngineAtStart) {
                     "SetAudioParams(44100,2,16,32,80,false)",
                     // requested size 0 x 0: nothing asked for a size yet
                     "SetVideoParams(0,0,5,0,0,15)",
+                    "SendCommand({\"cmd\":\"SetTlsCaFile\",\"params\":{\"path\":\"\"}})",
+                    "SendCommand({\"cmd\":\"SetExtraDestinations\",\"params\":"
+                    "{\"destinations\":[]}})",
                     "SetPublishUrl(\"rtmp://127.0.0.1:1935\",\"live\",\"" + Stream() + "\")",
                     "SetTextOption(\"1000\")", "Start()"));
 }
@@ -211,8 +214,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "app", "s1"},
         AddressCase{"PubUrlAndDomainWin", "10.0.0.5", "a", ".b.c", "", "", "rtmp://a.b.c", "", ""},
         AddressCase{"PubUrlWithoutDomain", "", "127.0.0.1:1935", "", "room", "key",
-                    "rtmp://127.0.0.1:1935", "room", "key"}),
+                    "rtmp://127.0.0.1:1935", "room", "key"},
+        AddressCase{"HostNamesItsScheme", "rtmps://live.example:443", "", "", "app", "s2",
+                    "rtmps://live.example:443", "app", "s2"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The deployment's TLS and further destination settings reach the engine before the URL.
+TEST_F(ProxyTest, DeploymentSettingsMakeTheUrlSecureAndAddDestinations) {
+    const std::string ini = s_filesDir->File("zelcast.ini");
+    ASSERT_TRUE(zeltest::WriteTextFile(
+        ini, "[Endpoints]\nPublishScheme=rtmps\n[Tls]\nCaFile=/etc/zel/ca.pem\n"
+             "[Destinations]\nExtra1=rtmp://b.example/live k1\nExtra2=srt://c.example:9000\n"));
+    AppSettings::Instance().Reload();
+    MakeProxy().StartPublish();
+    std::remove(ini.c_str());
+    AppSettings::Instance().Reload();
+    EXPECT_THAT(engine.CallsOf("SendCommand"),
+                testing::IsSupersetOf(
+                    {"SendCommand({\"cmd\":\"SetTlsCaFile\",\"params\":{\"path\":"
+                     "\"/etc/zel/ca.pem\"}})",
+                     "SendCommand({\"cmd\":\"SetExtraDestinations\",\"params\":{\"destinations\":"
+                     "[{\"stream\":\"k1\",\"url\":\"rtmp://b.example/live\"},"
+                     "{\"stream\":\"\",\"url\":\"srt://c.example:9000\"}]}})"}));
+    EXPECT_THAT(
+        engine.CallsOf("SetPublishUrl"),
+        ElementsAre("SetPublishUrl(\"rtmps://127.0.0.1:1935\",\"live\",\"" + Stream() + "\")"));
+}
 
 TEST_F(ProxyTest, RoomParametersShapeVideoAudioAndKeyFrames) {
     VideoParam& room = TheVideoParam();

@@ -70,4 +70,31 @@ INSTANTIATE_TEST_SUITE_P(
                   500}),
     [](const testing::TestParamInfo<EventCase>& row) { return std::string(row.param.name); });
 
+// The notices' events hand their text over and change no figure.
+TEST(EngineEventTextNotices, GiveTheirTextAndLeaveTheRecord) {
+    const struct {
+        const char* text;
+        EngineEventAction action;
+        const char* detail;
+    } cases[] = {
+        {R"({"TlsRefused":"certificate has expired"})", EngineEventAction::TlsRefused,
+         "certificate has expired"},
+        {R"({"DestinationDown":"rtmp://b:1935"})", EngineEventAction::DestinationDown,
+         "rtmp://b:1935"},
+        {R"({"DestinationUp":"srt://c:9000"})", EngineEventAction::DestinationUp, "srt://c:9000"},
+        {R"({"TlsRefused":7})", EngineEventAction::None, ""},
+        {R"({"DestinationDown":null})", EngineEventAction::None, ""},
+    };
+    for (const auto& c : cases) {
+        PublishRecord record = Before();
+        std::string detail;
+        EXPECT_EQ(ReadEngineEventText(c.text, record, &detail), c.action) << c.text;
+        EXPECT_EQ(detail, c.detail) << c.text;
+        EXPECT_EQ(record.RtmpSerIP, "10.0.0.1") << c.text;
+        EXPECT_EQ(record.MaxSendBuffSize, 500) << c.text;
+    }
+    PublishRecord record = Before();
+    EXPECT_EQ(ReadEngineEventText(R"({"TlsRefused":"x"})", record), EngineEventAction::TlsRefused);
+}
+
 } // namespace

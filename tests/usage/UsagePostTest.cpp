@@ -2,6 +2,8 @@
 #include "RoomService.h"
 #include "ScriptedHttpServer.h"
 #include "SettingsSandbox.h"
+#include "TestCertificates.h"
+#include "TlsTunnel.h"
 #include "telemetry/CUsageReporter.h"
 
 #include <chrono>
@@ -87,6 +89,38 @@ TEST(UsagePost, OverlappingPostsEachReachTheRoomServiceWithTheirOwnBody) {
         }
         EXPECT_TRUE(found) << path << "\n" << body.toStyledString();
     }
+}
+
+// Over HTTPS (stunnel in front of the room service, the CA file setting naming the test
+// authority) the record arrives; with the certificate of another host nothing does.
+TEST(UsagePost, GoesOverHttpsToATrustedCertificateOnly) {
+    zeltest::TempDir peerDir("zelusagetls");
+    ASSERT_TRUE(zeltest::WriteTextFile(peerDir.File("accounts.json"), "{}"));
+    const std::string recordsFile = peerDir.File("records.jsonl");
+    auto service = zeltest::RoomService::Start(peerDir.File("accounts.json"), recordsFile);
+    ASSERT_NE(service, nullptr);
+    zeltest::TestCertificates certificates(peerDir.Path());
+    ASSERT_TRUE(certificates.Ok());
+    const auto trusted =
+        zeltest::TlsTunnel::Start(certificates.Issue({"good", "127.0.0.1"}), service->Port());
+    const auto otherHost =
+        zeltest::TlsTunnel::Start(certificates.Issue({"other", "other.example"}), service->Port());
+    ASSERT_TRUE(trusted && otherHost);
+    for (const auto& [tunnel, account] :
+         {std::pair{otherHost.get(), "refused"}, std::pair{trusted.get(), "arrived"}}) {
+        zeltest::SettingsSandbox settings(
+            "[Endpoints]\nCollectionBaseUrl=https://127.0.0.1:" + std::to_string(tunnel->Port()) +
+            "\n[Tls]\nCaFile=" + certificates.CaFile() + "\n");
+        CUsageReporter reporter;
+        reporter.PostLoginRecord(LoginOf(account, true));
+        ASSERT_TRUE(reporter.WaitForPosts(10s));
+    }
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return !Lines(zeltest::ReadTextFile(recordsFile)).empty(); }, 5s))
+        << service->Log();
+    const std::vector<std::string> lines = Lines(zeltest::ReadTextFile(recordsFile));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ParseJson(lines[0])["body"]["Content"]["Account"].asString(), "arrived");
 }
 
 // The post goes out as the collection service expects it; at shutdown the reporter gives a

@@ -35,7 +35,12 @@ bool ParseList(const std::string& text, char separator, std::vector<int32_t>* ou
 }
 
 bool SplitUrl(PublishOptions* o) {
-    const std::string scheme = "rtmp://";
+    if (o->url.rfind("srt://", 0) == 0) {
+        o->host = o->url; // the engine reads it; it names its own stream
+        o->application.clear();
+        return true;
+    }
+    const std::string scheme = o->url.rfind("rtmps://", 0) == 0 ? "rtmps://" : "rtmp://";
     if (o->url.compare(0, scheme.size(), scheme) != 0) {
         return false;
     }
@@ -52,13 +57,38 @@ bool SplitUrl(PublishOptions* o) {
     return true;
 }
 
+// The first line of a file: a secret stays off the command line, where every user sees it.
+bool ReadFirstLine(const std::string& path, std::string* out) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    char line[4096] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    *out = line;
+    while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) {
+        out->pop_back();
+    }
+    return read && !out->empty();
+}
+
 } // namespace
 
 const char* PublishUsage() {
     return "usage: rtmpcastrel-publish --url rtmp://HOST[:PORT]/APP --stream NAME [options]\n"
            "Publishes the screen and a microphone over RTMP with the Zelcast engine.\n"
-           "  --url rtmp://HOST[:PORT]/APP  server and application (the last path element)\n"
+           "  --url rtmp://HOST[:PORT]/APP  server and application (the last path element);\n"
+           "                       rtmps:// for RTMP over TLS (port 443 unless given)\n"
+           "  --url srt://HOST:PORT[?streamid=ID&passphrase=P&latency=MS]  MPEG-TS over SRT\n"
+           "                       (--stream is not needed)\n"
+           "                       Another --url adds a destination fed by the same encode,\n"
+           "                       with its own queue and reconnection (up to 8 more)\n"
+           "  --ca-file FILE       certificate authorities (PEM) trusted besides the\n"
+           "                       system's store for rtmps://\n"
            "  --stream NAME        stream name\n"
+           "  --url-file FILE, --stream-file FILE  the same, read from the file's first line:\n"
+           "                       keys and passphrases stay off the command line\n"
            "  --rect X,Y,W,H       screen rectangle (default: the whole screen)\n"
            "  --size WxH           output size (default: the rectangle's size)\n"
            "  --fps N              frames per second, 1 to 1000 (default 30)\n"
@@ -82,7 +112,8 @@ const char* PublishUsage() {
            "  --ns                 noise suppression on the microphone\n"
            "  --list-devices       print the cameras and microphones and exit\n"
            "  --help               this text\n"
-           "Prints every status string and event text as it arrives, then a summary line.\n"
+           "Prints every status string and event text as it arrives, then a summary line\n"
+           "(\"destinations\" there: the further destinations' frames and reconnections).\n"
            "Exit status: 0 published, 1 could not publish, 2 bad command line or no engine.\n";
 }
 
@@ -110,12 +141,20 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
         const std::string& value = args[++i];
         bool ok = true;
         std::vector<int32_t> numbers;
-        if (name == "--url") {
-            o.url = value;
-            ok = SplitUrl(&o);
-        } else if (name == "--stream") {
-            o.stream = value;
-            ok = !value.empty();
+        if (name == "--url" || name == "--url-file") {
+            PublishOptions destination;
+            ok = name == "--url" ? !(destination.url = value).empty()
+                                 : ReadFirstLine(value, &destination.url);
+            ok = ok && SplitUrl(&destination);
+            if (ok && o.url.empty()) {
+                o.url = destination.url;
+                o.host = destination.host;
+                o.application = destination.application;
+            } else if (ok) {
+                o.extraUrls.push_back(destination.url);
+            }
+        } else if (name == "--stream" || name == "--stream-file") {
+            ok = name == "--stream" ? !(o.stream = value).empty() : ReadFirstLine(value, &o.stream);
         } else if (name == "--rect") {
             ok = ParseList(value, ',', &numbers) && numbers.size() == 4 && numbers[2] > 0 &&
                  numbers[3] > 0;
@@ -163,6 +202,9 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
         } else if (name == "--file") {
             o.file = value;
             ok = !value.empty();
+        } else if (name == "--ca-file") {
+            o.caFile = value;
+            ok = !value.empty();
         } else if (name == "--record") {
             o.record = value;
             ok = !value.empty();
@@ -171,11 +213,14 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             return std::nullopt;
         }
         if (!ok) {
-            *error = "bad value for " + name + ": " + value;
+            // A value read from a file may hold a secret: only the file is named.
+            const bool fromFile = name == "--url-file" || name == "--stream-file";
+            *error = "bad value for " + name + ": " + (fromFile ? "in " : "") + value;
             return std::nullopt;
         }
     }
-    if (!o.listDevices && (o.url.empty() || o.stream.empty())) {
+    const bool namesItsStream = o.url.rfind("srt://", 0) == 0;
+    if (!o.listDevices && (o.url.empty() || (o.stream.empty() && !namesItsStream))) {
         *error = "--url and --stream are required";
         return std::nullopt;
     }

@@ -12,6 +12,9 @@ struct PublishOptions {
     std::string host;        // rtmp://HOST[:PORT]
     std::string application; // last path element of url
     std::string stream;
+    // A second and later --url: further destinations of the same encode, each sent `stream`
+    // (an srt:// URL names its own).
+    std::vector<std::string> extraUrls;
     bool hasRect = false;
     int32_t left = 0, top = 0, width = 0, height = 0;
     int32_t outWidth = 0, outHeight = 0; // 0: the rectangle's size
@@ -25,6 +28,7 @@ struct PublishOptions {
     double seconds = 10;
     int32_t cycles = 1; // broadcasts in a row in one engine, each `seconds` long
     std::string record;
+    std::string caFile;   // rtmps: authorities trusted besides the system's store
     int32_t camera = -1;  // index as the engine lists cameras; -1: the screen
     uint32_t window = 0;  // X11 window id; 0: the rectangle
     uint32_t preview = 0; // X11 window the outgoing picture is drawn into; 0: none

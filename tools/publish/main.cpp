@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <json/json.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -155,7 +156,8 @@ void SetSourceReactions(CConsoleNotify& notify, IRtmpPublishManager& engine,
         });
 }
 
-void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
+// False when the engine refuses the further destinations.
+bool Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     char buffer[1024] = {};
     char* reply = buffer;
     const std::string bframes =
@@ -165,6 +167,28 @@ void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     const std::string quality =
         "{\"cmd\":\"SetVBRQuality\",\"params\":{\"Quality\":" + std::to_string(o.quality) + "}}";
     engine.SendCommand(quality.c_str(), &reply);
+    if (!o.caFile.empty()) {
+        Json::Value trust;
+        trust["cmd"] = "SetTlsCaFile";
+        trust["params"]["path"] = o.caFile;
+        engine.SendCommand(Json::writeString(Json::StreamWriterBuilder(), trust).c_str(), &reply);
+    }
+    if (!o.extraUrls.empty()) {
+        Json::Value extras;
+        extras["cmd"] = "SetExtraDestinations";
+        Json::Value& list = extras["params"]["destinations"] = Json::Value(Json::arrayValue);
+        for (const std::string& url : o.extraUrls) {
+            Json::Value entry;
+            entry["url"] = url;
+            entry["stream"] = o.stream;
+            list.append(entry);
+        }
+        if (!engine.SendCommand(Json::writeString(Json::StreamWriterBuilder(), extras).c_str(),
+                                &reply)) {
+            std::fprintf(stderr, "rtmpcastrel-publish: the further destinations were refused\n");
+            return false;
+        }
+    }
     if (o.hasRect) {
         engine.SetCaptureRect(0, o.width, o.height, o.left, o.top);
     }
@@ -180,6 +204,7 @@ void Configure(IRtmpPublishManager& engine, const PublishOptions& o) {
     }
     engine.EnableAudioMix(o.mix);
     engine.EnableNoiseSuppression(o.noiseSuppression);
+    return true;
 }
 
 void PrintSummary(IRtmpPublishManager& engine, bool published) {
@@ -229,7 +254,10 @@ int main(int argc, char** argv) {
         engine->Release();
         return 2;
     }
-    Configure(*engine, *options);
+    if (!Configure(*engine, *options)) {
+        engine->Release();
+        return 2;
+    }
     SetSourceReactions(notify, *engine, *options);
     if (!options->record.empty()) {
         engine->SetRecordFile(options->record.c_str());

@@ -268,6 +268,8 @@ private:
     int m_seconds = 0;
     SourceKind m_source = SourceKind::Desktop;
     bool m_fileFailureShown = false;
+    // Why the server's certificate was refused: the failure notice names it.
+    std::u16string m_tlsNotice;
     bool m_hasMicrophone = false;
     int m_maxVideoWidth = 0;
     int m_maxVideoHeight = 0;

@@ -2,6 +2,7 @@
 // the engine's statuses and events, and the publish record at the end of a broadcast.
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
+#include "net/TextHelpers.h"
 #include "publish/EngineEventKinds.h"
 #include "telemetry/CSystemMonitor.h"
 #include "telemetry/CUsageReporter.h"
@@ -76,9 +77,11 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
     if (status == "NetConnection.Connect.Closed") {
         OnConnectClosed();
     } else if (status == "NetConnection.Connect.Success") {
+        m_tlsNotice.clear();
         OnConnectSuccess();
     } else if (status == "NetConnection.Connect.Failed") {
-        ShowNotice(u"连接服务器失败，请检测网络或防火墙设置");
+        ShowNotice(m_tlsNotice.empty() ? u"连接服务器失败，请检测网络或防火墙设置" : m_tlsNotice);
+        m_tlsNotice.clear();
     } else if (status == "NetStream.Publish.Start") {
         ApplyAudioOptions();
         SetDumpStatus("OnPub");
@@ -172,7 +175,8 @@ void CMainWnd::OnConnectionClosedEvent() {
 }
 
 void CMainWnd::OnEventText(const char* text) {
-    switch (ReadEngineEventText(text, ThePublishRecord())) {
+    std::string reason;
+    switch (ReadEngineEventText(text, ThePublishRecord(), &reason)) {
     case EngineEventAction::MediaFilePlayComplete:
         if (m_proxy != nullptr) {
             RestartMediaFile();
@@ -181,6 +185,16 @@ void CMainWnd::OnEventText(const char* text) {
     case EngineEventAction::RecordError:
         // The engine stopped recording (a full disk); the broadcast goes on.
         ShowNotice(u"录制失败，本地录像已停止");
+        break;
+    case EngineEventAction::TlsRefused:
+        m_tlsNotice = u"连接服务器失败，服务器证书未通过验证：" + AnsiToUnicode(reason);
+        ShowNotice(m_tlsNotice);
+        break;
+    case EngineEventAction::DestinationDown:
+        ShowNotice(u"附加推流地址连接失败：" + AnsiToUnicode(reason));
+        break;
+    case EngineEventAction::DestinationUp:
+        ShowNotice(u"附加推流地址已恢复：" + AnsiToUnicode(reason));
         break;
     default:
         break;

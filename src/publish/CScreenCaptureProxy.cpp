@@ -291,8 +291,19 @@ bool CScreenCaptureProxy::StartRecord(const std::u16string& path) {
     if (m_engine == nullptr) {
         return false;
     }
+    if (m_recording) {
+        return true;
+    }
     m_engine->SetRecordFile(UnicodeToAnsi(path).c_str());
-    return m_engine->EnableRecord(true);
+    m_recording = m_engine->EnableRecord(true);
+    return m_recording;
+}
+
+void CScreenCaptureProxy::StopRecord() {
+    if (m_recording && m_engine != nullptr) {
+        m_engine->EnableRecord(false);
+    }
+    m_recording = false;
 }
 
 void CScreenCaptureProxy::SendCommand(const char* cmd, const char* key, int value) const {

@@ -52,8 +52,12 @@ public:
     void UpdateCaptureRect(int left, int top, int right, int bottom);
     void ApplyCaptureRect();
     void SetOutputSize(int width, int height);
-    // False when there is no engine or the engine cannot record to the path.
+    // False when there is no engine or the engine cannot record to the path. A recording
+    // already running goes on: one broadcast writes one file.
     bool StartRecord(const std::u16string& path);
+    // Ends the running recording, if any (the broadcast ended, or the presenter untick it).
+    void StopRecord();
+    bool IsRecording() const { return m_recording; }
 
     // IRtmpPublishManagerNotify, engine callback thread.
     bool OnEngineEvent(const char* json) override;
@@ -123,6 +127,7 @@ private:
     int m_cameraIndex = 0;
     int m_micIndex = 0;
     std::string m_mediaFile;
+    bool m_recording = false;
     std::vector<std::u16string> m_micNames;
     std::vector<std::u16string> m_cameraNames;
     SourceKind m_source = SourceKind::Desktop;

@@ -274,7 +274,7 @@ TEST_F(SourceDialogs, CameraDialogSelectsTheStoredCameraAndConfirmSwitchesToIt) 
     EXPECT_FALSE(::IsWindow(dialog->GetHWND()));
 }
 
-TEST_F(SourceDialogs, CameraDialogWithoutCamerasIsEmptyAndConfirmKeepsTheIndex) {
+TEST_F(SourceDialogs, CameraDialogWithoutCamerasCannotBeConfirmed) {
     engine.SetCameras({});
     LogIn();
     Click(u"camedevBtn");
@@ -282,11 +282,12 @@ TEST_F(SourceDialogs, CameraDialogWithoutCamerasIsEmptyAndConfirmKeepsTheIndex) 
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(Items(List(dialog, u"cameraList")), IsEmpty());
     EXPECT_TRUE(TheUserSettings().CAM.empty());
+    EXPECT_FALSE(dialog->GetPaintManager().FindControl(u"comfirm")->IsEnabled());
     ClickIn(dialog, u"comfirm");
     Pump();
     EXPECT_EQ(TheUserSettings().CamIndex, 0);
-    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
-    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), IsEmpty()); // not connected
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop) << "an empty list confirms nothing";
+    EXPECT_TRUE(::IsWindow(dialog->GetHWND()));
 }
 
 TEST_F(SourceDialogs, CameraDialogsStayIndependent) {

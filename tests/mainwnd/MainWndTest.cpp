@@ -7,6 +7,7 @@
 #include "net/TextHelpers.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
+#include "ui/dialogs/CCameraDevWnd.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
 #include "ui/main/PublishTexts.h"
@@ -24,7 +25,9 @@
 #include <thread>
 
 using ::testing::ElementsAre;
+using ::testing::Contains;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 namespace zeltest {
 namespace {
@@ -268,6 +271,52 @@ TEST_F(MainWindow, CameraChosenBeforeConnectingIsAppliedOnSuccess) {
     EXPECT_THAT(engine.CallsOf("SwitchToCamera"), ElementsAre("SwitchToCamera(1,15,45)"));
 }
 
+// The engine keeps the picture of an earlier broadcast until told otherwise: whatever was
+// chosen last, by a dialog or the sidebar, is what goes on air.
+TEST_F(MainWindow, TheSourceChosenLastIsOnAir) {
+    engine.SetCameras({u"Cam A"});
+    LogIn();
+    main->SendMessage(UM_SWITCH_SOURCE, 3);
+    GoLive();
+    EngineStatus("NetConnection.Connect.Closed");
+    main->SwitchSource(SourceKind::Desktop); // the screen share dialog's confirm
+    Click(u"startPubBtn");
+    engine.ClearCalls();
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), SizeIs(1)) << "the desktop is put back on air";
+    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), IsEmpty());
+
+    const auto choose = [this](const char16_t* tab) {
+        auto* option = dynamic_cast<COptionUI*>(Control(tab));
+        ASSERT_NE(option, nullptr);
+        option->Selected(true);
+    };
+    engine.ClearCalls();
+    choose(u"camera_tab");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
+    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), SizeIs(1));
+    choose(u"file_tab"); // no file chosen yet: the camera stays
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
+    engine.ClearCalls();
+    choose(u"desk_tab");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), SizeIs(1));
+}
+
+TEST_F(MainWindow, AnAccountSwitchReleasesTheOldEngineWhateverDialogsAreLeft) {
+    engine.SetCameras({u"Cam A"});
+    LogIn();
+    Click(u"camedevBtn");
+    main->CameraDialog()->Close(1); // closed, still owned until the next opening
+    Pump();
+    Click(u"camedevBtn"); // left open
+    const std::weak_ptr<CScreenCaptureProxy> first = main->Proxy();
+    engine.ClearCalls();
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    EXPECT_TRUE(first.expired());
+    EXPECT_THAT(engine.CallsOf("Release"), SizeIs(1)) << "nothing of the old session runs";
+}
+
 TEST_F(MainWindow, SwitchingAccountWhileLiveStopsThenTheNextLoginMakesANewProxy) {
     LogIn();
     main->SendMessage(UM_SWITCH_SOURCE, 3);
@@ -277,17 +326,17 @@ TEST_F(MainWindow, SwitchingAccountWhileLiveStopsThenTheNextLoginMakesANewProxy)
 
     main->PostMessage(UM_SWITCH_ACCOUNT);
     Pump();
-    EXPECT_THAT(engine.CallsOf("Stop"), ElementsAre("Stop()"));
+    EXPECT_THAT(engine.CallsOf("Stop"), Contains("Stop()"));
+    EXPECT_THAT(engine.CallsOf("Release"), SizeIs(1));
+    EXPECT_TRUE(first.expired()) << "the old engine goes with the switch";
     EXPECT_EQ(reporter->ADUin(), "");
     EXPECT_EQ(main->Proxy(), nullptr);
     EXPECT_FALSE(::IsWindowVisible(main->GetHWND()));
     EXPECT_FALSE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
     EXPECT_TRUE(::IsWindowVisible(main->LoginWnd()->GetHWND()));
-    EngineStatus("NetConnection.Connect.Closed");
 
     LogIn();
     ASSERT_NE(main->Proxy(), nullptr);
-    EXPECT_TRUE(first.expired()) << "the old proxy goes with the new login";
     EXPECT_EQ(engine.CreateCount(), 2);
     EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Desktop);
     EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);

@@ -429,8 +429,17 @@ TEST_F(ProxyTest, StartRecordNamesTheFileAndSwitchesRecordingOn) {
     EXPECT_TRUE(p.StartRecord(u"/home/u/video/3.flv"));
     EXPECT_THAT(engine.Calls(),
                 ElementsAre("SetRecordFile(\"/home/u/video/3.flv\")", "EnableRecord(true)"));
+    EXPECT_TRUE(p.IsRecording());
+    engine.ClearCalls();
+    EXPECT_TRUE(p.StartRecord(u"/home/u/video/4.flv"));
+    EXPECT_THAT(engine.Calls(), IsEmpty()) << "one broadcast writes one file";
+    p.StopRecord();
+    p.StopRecord();
+    EXPECT_THAT(engine.Calls(), ElementsAre("EnableRecord(false)"));
+    EXPECT_FALSE(p.IsRecording());
     engine.SetRecordAnswer(false);
     EXPECT_FALSE(p.StartRecord(u"/readonly/4.flv")) << "the engine's refusal is passed on";
+    EXPECT_FALSE(p.IsRecording());
 }
 
 struct StatusCase {

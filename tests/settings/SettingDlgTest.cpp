@@ -120,6 +120,11 @@ protected:
 
     std::vector<CMessageBoxRecorder::Box> Boxes() const { return boxes->Boxes(); }
 
+    void StartBroadcast() {
+        Click(u"startPubBtn");
+        EngineStatus("NetConnection.Connect.Success");
+    }
+
     TempDir records{"zel-settings"};
 };
 
@@ -379,13 +384,15 @@ class RecordFolder : public SettingDlg, public ::testing::WithParamInterface<con
 TEST_P(RecordFolder, WithOrWithoutTheTrailingSeparatorGivesOneFileInTheFolder) {
     LogInWithRecording(1, records.Path() + GetParam());
     Option(u"recoderOption")->Selected(true);
+    EXPECT_THAT(RecordFiles(), IsEmpty()) << "ticked while idle: nothing records yet";
+    EXPECT_TRUE(TheUserSettings().bRecording);
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(1));
     const std::string path = RecordFiles()[0];
     EXPECT_EQ(std::filesystem::path(path).parent_path().string(), records.Path() + "/rec");
     EXPECT_EQ(path.find("//"), std::string::npos) << path;
     EXPECT_THAT(path, testing::MatchesRegex(".*/rec/[0-9]+\\.flv"));
     EXPECT_THAT(engine.CallsOf("EnableRecord"), ElementsAre("EnableRecord(true)"));
-    EXPECT_TRUE(TheUserSettings().bRecording);
 
     Option(u"recoderOption")->Selected(false);
     EXPECT_THAT(engine.CallsOf("EnableRecord"),
@@ -407,14 +414,22 @@ TEST_F(SettingDlg, AMissingFolderSwitchesRecordingOffWithItsMessage) {
     EXPECT_EQ(Boxes()[0].caption, u"警告");
     EXPECT_FALSE(Option(u"recoderOption")->IsSelected());
     EXPECT_FALSE(TheUserSettings().bRecording);
+    StartBroadcast();
     EXPECT_THAT(RecordFiles(), IsEmpty());
-    EXPECT_THAT(engine.CallsOf("EnableRecord"), ElementsAre("EnableRecord(false)"));
+    EXPECT_THAT(engine.CallsOf("EnableRecord"), IsEmpty());
 }
 
-TEST_F(SettingDlg, AFileTheEngineCannotWriteSwitchesRecordingOffWithAMessage) {
+TEST_F(SettingDlg, AFileTheEngineCannotWriteIsSaidAndNothingIsReportedAsRecording) {
     LogInWithRecording(1, records.Path() + "/rec");
     engine.SetRecordAnswer(false);
     Option(u"recoderOption")->Selected(true);
+    StartBroadcast();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"录制失败，本地录像已停止") << "at the start";
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+    EXPECT_FALSE(main->Proxy()->IsRecording());
+
+    Option(u"recoderOption")->Selected(false);
+    Option(u"recoderOption")->Selected(true); // ticked again while live
     ASSERT_THAT(Boxes(), SizeIs(1));
     EXPECT_EQ(Boxes()[0].text, u"无法在指定目录中创建录制文件，请重新设置");
     EXPECT_EQ(Boxes()[0].caption, u"警告");
@@ -427,31 +442,51 @@ TEST_F(SettingDlg, TheDefaultFolderIsMadeWhenItIsMissing) {
     EXPECT_EQ(folder, FilesDir() + "/video/");
     std::filesystem::remove_all(folder);
     CreateMainWindow();
+    WritePrivateProfileString("UserConfig", "ShowLocalRecord", "1", TheVideoParam().AccountFile());
     LogIn(); // the account file names no folder: the default
     EXPECT_EQ(TheVideoParam().LocalRecordFileName, folder);
     Option(u"recoderOption")->Selected(true);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(1));
     EXPECT_EQ(std::filesystem::path(RecordFiles()[0]).parent_path().string() + "/", folder);
     EXPECT_THAT(Boxes(), IsEmpty());
 }
 
-TEST_F(SettingDlg, OpeningTheDialogWhileRecordingStartsANewFileAndNeverOverwrites) {
+// The option says "while live": a file per broadcast, begun and ended with it, shown beside
+// the clock; opening the dialog or reconnecting starts none.
+TEST_F(SettingDlg, ARecordingRunsOnlyWhileItsBroadcastDoes) {
     LogInWithRecording(1, records.Path() + "/rec");
     Option(u"recoderOption")->Selected(true);
-    ASSERT_THAT(RecordFiles(), SizeIs(1));
-    const std::string first = RecordFiles()[0];
-    std::ofstream(first) << "FLV"; // what the engine writes
-
     AnswerModal([this] { Click(u"setting"); }, u"CSettingDlg", u"comfirm");
     EXPECT_EQ(Dialog(), nullptr) << "the modal instance is gone once it closed";
+    EXPECT_THAT(RecordFiles(), IsEmpty()) << "opening the dialog starts no file";
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+
+    StartBroadcast();
+    EngineStatus("NetConnection.Connect.Success"); // a reconnection
+    ASSERT_THAT(RecordFiles(), SizeIs(1));
+    EXPECT_TRUE(Control(u"recordLabel")->IsVisible());
+    const std::string first = RecordFiles()[0];
+    std::ofstream(first) << "FLV"; // what the engine writes
+    EngineStatus("NetConnection.Connect.Closed");
+    EXPECT_THAT(engine.CallsOf("EnableRecord"),
+                ElementsAre("EnableRecord(true)", "EnableRecord(false)"));
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+    EXPECT_TRUE(TheUserSettings().bRecording) << "the choice stays for the next broadcast";
+
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(2));
     EXPECT_NE(RecordFiles()[1], first) << "a second recording within the same second";
-    EXPECT_THAT(engine.CallsOf("EnableRecord"),
-                ElementsAre("EnableRecord(true)", "EnableRecord(true)"));
-    EXPECT_TRUE(TheUserSettings().bRecording) << "the recording outlives the dialog";
     std::ifstream kept(first);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "FLV");
+}
+
+TEST_F(SettingDlg, AnAccountWithoutLocalRecordingNeverRecords) {
+    TheUserSettings().bRecording = true; // stored by an account that shows the option
+    LogInWithRecording(0, records.Path() + "/rec");
+    StartBroadcast();
+    EXPECT_THAT(RecordFiles(), IsEmpty());
 }
 
 TEST(RecordingPath, NextFreeNumberWhenTheNameIsTaken) {

@@ -174,10 +174,12 @@ bool CCaptureDlg::InCaption(POINT client) const {
 }
 
 void CCaptureDlg::ResizeByRatio(int x, int y) {
-    if (x < 0 || y < 0 || m_proxy == nullptr || m_proxy->Height() == 0) {
+    const std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
+    // A zero output size (the manual edit allows one) has no ratio to keep.
+    if (x < 0 || y < 0 || proxy == nullptr || proxy->Width() <= 0 || proxy->Height() <= 0) {
         return;
     }
-    const double ratio = static_cast<double>(m_proxy->Width()) / m_proxy->Height();
+    const double ratio = static_cast<double>(proxy->Width()) / proxy->Height();
     // X11's virtual screen starts at (0, 0).
     const int screenRight = m_dragDesktop.width;
     const int screenBottom = m_dragDesktop.height;

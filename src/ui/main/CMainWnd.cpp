@@ -120,6 +120,7 @@ void CMainWnd::FindControls() {
     m_mediaBtn = find(u"mediaBtn");
     m_startPubBtn = m_PaintManager.FindControlAs<CButtonUI>(u"startPubBtn");
     m_pubTimeLabel = m_PaintManager.FindControlAs<CLabelUI>(u"pubtimeLabel");
+    m_recordLabel = find(u"recordLabel");
     m_volumeSlider = m_PaintManager.FindControlAs<CSliderUI>(u"slidervolume");
     m_volumeLabel = find(u"labelvolume");
     m_nsOpen = m_PaintManager.FindControlAs<COptionUI>(u"nsopen");
@@ -307,6 +308,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         }
         if (name == u"set_tab") {
             return;
+        }
+        auto* option = dynamic_cast<COptionUI*>(msg.pSender);
+        if (option != nullptr && option->IsSelected()) {
+            ChooseSourceTab(name);
         }
     }
     WindowImplBase::Notify(msg);

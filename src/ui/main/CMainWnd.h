@@ -164,6 +164,10 @@ private:
     void HandlePublishStatus(const std::string& status);
     void OnConnectSuccess();
     void OnConnectClosed();
+    // A recording chosen in the settings runs while the broadcast does.
+    void StartLocalRecording();
+    // The red mark beside the clock while a file is being written.
+    void ShowRecordingMark();
     void ShowStatus(const std::u16string& text, DWORD argb = kStatusGreen);
     void OnPublishClock();
     void OnEngineEvent(WPARAM kind, LPARAM data);
@@ -179,6 +183,8 @@ private:
     void OpenCapSoftDlg();
     void OpenMediaFile();
     void OpenCameraDialog();
+    // A source tab chosen in the sidebar is a source choice: the last one chosen goes on air.
+    void ChooseSourceTab(const std::u16string& name);
     void SwitchToMediaFile();
     // The engine's media file reached its end: it starts over while the file is the source.
     void RestartMediaFile();
@@ -247,6 +253,7 @@ private:
     CControlUI* m_mediaBtn = nullptr;
     CButtonUI* m_startPubBtn = nullptr;
     CLabelUI* m_pubTimeLabel = nullptr;
+    CControlUI* m_recordLabel = nullptr;
     CSliderUI* m_volumeSlider = nullptr;
     CControlUI* m_volumeLabel = nullptr;
     COptionUI* m_nsOpen = nullptr;

@@ -61,6 +61,17 @@ void CMainWnd::SwitchSource(SourceKind kind) {
     m_source = kind;
 }
 
+void CMainWnd::ChooseSourceTab(const std::u16string& name) {
+    if (name == u"desk_tab" && m_source != SourceKind::Desktop) {
+        SwitchSource(SourceKind::Desktop);
+    } else if (name == u"camera_tab" && m_source != SourceKind::Camera && m_proxy != nullptr &&
+               !m_proxy->CameraNames().empty()) {
+        SwitchSource(SourceKind::Camera);
+    } else if (name == u"file_tab" && m_source != SourceKind::File) {
+        SwitchSource(SourceKind::File); // stays where it is while no file was chosen
+    }
+}
+
 void CMainWnd::ShowCaptureFrame() {
     m_captureDlg->ShowWindow(true, false);
     m_captureDlg->NotifyCaptureRect();

@@ -1,5 +1,6 @@
 // The main window's publish status: the start button, the status and notice lines, the clock,
 // the engine's statuses and events, and the publish record at the end of a broadcast.
+#include "account/VideoParam.h"
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 #include "publish/EngineEventKinds.h"
@@ -10,6 +11,7 @@
 #include "telemetry/RecordText.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/main/PublishTexts.h"
+#include "ui/settings/RecordingPath.h"
 #include "ui/toolkit/controls/CButtonUI.h"
 #include "ui/toolkit/controls/CLabelUI.h"
 #include "ui/toolkit/controls/CWndUI.h"
@@ -103,7 +105,30 @@ void CMainWnd::OnConnectClosed() {
     ::KillTimer(GetHWND(), kClockTimer);
     ShowStatus(u"连接关闭");
     m_broadcasting = false;
+    if (m_proxy != nullptr) {
+        m_proxy->StopRecord(); // a recording ends with its broadcast
+    }
+    ShowRecordingMark();
     SetDumpStatus("NoPub");
+}
+
+void CMainWnd::StartLocalRecording() {
+    const UserSettings& settings = TheUserSettings();
+    // The option is hidden for an account without local recording: nothing records unseen.
+    if (m_proxy == nullptr || !settings.bRecording || TheVideoParam().ShowLocalRecord == 0) {
+        return;
+    }
+    if (!PrepareRecordFolder(settings.RECORDPATH) ||
+        !StartRecordingInto(*m_proxy, settings.RECORDPATH)) {
+        ShowNotice(u"录制失败，本地录像已停止");
+    }
+    ShowRecordingMark();
+}
+
+void CMainWnd::ShowRecordingMark() {
+    if (m_recordLabel != nullptr) {
+        m_recordLabel->SetVisible(m_proxy != nullptr && m_proxy->IsRecording());
+    }
 }
 
 void CMainWnd::OnConnectSuccess() {
@@ -112,11 +137,18 @@ void CMainWnd::OnConnectSuccess() {
     SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png", u"结束直播");
     ::SetTimer(GetHWND(), kClockTimer, 1000);
     ThePublishRecord().StartPubTime = static_cast<int32_t>(std::time(nullptr));
-    if (m_source != SourceKind::Desktop) {
-        SwitchSource(m_source); // a file or camera chosen before connecting
+    // The engine may still hold the source of an earlier broadcast: the one chosen last goes
+    // on air, the desktop too.
+    if (m_source == SourceKind::Desktop) {
+        if (m_proxy != nullptr) {
+            m_proxy->UseDesktop();
+        }
+    } else {
+        SwitchSource(m_source);
     }
     ShowIdleMedia(false);
     ShowStatus(u"连接成功");
+    StartLocalRecording();
 }
 
 void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot,
@@ -147,6 +179,7 @@ void CMainWnd::OnPublishClock() {
     if (m_pubTimeLabel != nullptr) {
         m_pubTimeLabel->SetText(PublishClockText(m_seconds));
     }
+    ShowRecordingMark(); // the settings dialog may have started or ended it
 }
 
 void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
@@ -181,6 +214,10 @@ void CMainWnd::OnEventText(const char* text) {
     case EngineEventAction::RecordError:
         // The engine stopped recording (a full disk); the broadcast goes on.
         ShowNotice(u"录制失败，本地录像已停止");
+        if (m_proxy != nullptr) {
+            m_proxy->StopRecord();
+        }
+        ShowRecordingMark();
         break;
     default:
         break;

@@ -4,7 +4,6 @@
 #include "config/NumberText.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
-#include "platform/FileIo.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/settings/CTipLabelUI.h"
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -367,22 +365,16 @@ void CSettingDlg::ShowCaptureFrame() {
 void CSettingDlg::StartRecording() {
     UserSettings& settings = TheUserSettings();
     const std::string& folder = settings.RECORDPATH;
-    // The built-in folder is made when it is missing, as at start-up; a chosen one must exist.
-    if (!IsExistingDirectory(folder) && folder == VideoParam::DefaultRecordFolder()) {
-        std::string made = folder;
-        UserSettings::MakeDirs(made);
-    }
-    if (!IsExistingDirectory(folder)) {
+    if (!PrepareRecordFolder(folder)) {
         ShowWarning(u"指定目录不存在请重新设置");
         if (m_recoderOption != nullptr) {
             m_recoderOption->Selected(false); // runs StopRecording
         }
         return;
     }
-    const auto seconds = static_cast<std::int32_t>(std::time(nullptr));
-    const std::string path = NewRecordFilePath(folder, seconds);
-    if (m_proxy != nullptr && m_proxy->Engine() != nullptr &&
-        !m_proxy->StartRecord(AnsiToUnicode(path))) {
+    // The choice is "while live": the file starts with the broadcast, or now when one runs.
+    if (m_proxy != nullptr && m_proxy->IsConnected() && m_proxy->Engine() != nullptr &&
+        !StartRecordingInto(*m_proxy, folder)) {
         ShowWarning(u"无法在指定目录中创建录制文件，请重新设置");
         if (m_recoderOption != nullptr) {
             m_recoderOption->Selected(false);
@@ -393,8 +385,8 @@ void CSettingDlg::StartRecording() {
 }
 
 void CSettingDlg::StopRecording() {
-    if (m_proxy != nullptr && m_proxy->Engine() != nullptr) {
-        m_proxy->Engine()->EnableRecord(false);
+    if (m_proxy != nullptr) {
+        m_proxy->StopRecord();
     }
     TheUserSettings().bRecording = false;
 }

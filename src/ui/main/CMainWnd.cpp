@@ -58,7 +58,6 @@ CMainWnd::CMainWnd() : m_desktop(&DisplayDesktopMetrics()) {
 
 CMainWnd::~CMainWnd() {
     m_self = nullptr; // statuses that still come in are dropped
-    TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
         StopBroadcast();
         // The engine's closing reports find no window any more (m_self is null): record the
@@ -66,7 +65,8 @@ CMainWnd::~CMainWnd() {
         OnConnectionClosedEvent();
         SetDumpStatus("NoPub");
     }
-    m_loginWnd.reset();
+    m_loginWnd.reset(); // joins a login worker that may still be writing the account
+    TheUserSettings().SaveSettings(UserConfigPath());
     m_settingDlg.reset(); // it holds the proxy and points at the capture frame
     m_captureDlg.reset();
     m_guidanceDlg.reset();

@@ -116,9 +116,14 @@ void CMainWnd::OpenCapResSelectDlg() {
 
 void CMainWnd::OpenCapSoftDlg() {
     auto* dialog = new CCapSoftDlg(m_proxy, this); // deletes itself when its window is gone
-    dialog->Create(GetHWND(), u"SOFTDLG", UI_WNDSTYLE_DIALOG, 0);
+    const HWND hWnd = dialog->Create(GetHWND(), u"SOFTDLG", UI_WNDSTYLE_DIALOG, 0);
     dialog->CenterWindow();
     dialog->ShowModal();
+    // A quit request ends the loop with the dialog still there; it goes now, while the window
+    // it calls back is whole.
+    if (::IsWindow(hWnd)) {
+        ::DestroyWindow(hWnd);
+    }
 }
 
 void CMainWnd::OpenCameraDialog() {

@@ -185,7 +185,10 @@ private:
     void OpenCameraDialog();
     // A source tab chosen in the sidebar is a source choice: the last one chosen goes on air.
     void ChooseSourceTab(const std::u16string& name);
-    void SwitchToMediaFile();
+    bool SwitchToMediaFile();
+    // A file that cannot play leaves the previous source on air (the desktop when the file was
+    // chosen before connecting) and shows the failure until the next switch.
+    void FallBackFromFile();
     // The engine's media file reached its end: it starts over while the file is the source.
     void RestartMediaFile();
     // Shows the frame and reports its rectangle, also when its size and place are unchanged.

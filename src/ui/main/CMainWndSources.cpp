@@ -55,7 +55,10 @@ void CMainWnd::SwitchSource(SourceKind kind) {
         if (m_mediaFiles.empty()) {
             return; // no file chosen yet: the source stays
         }
-        SwitchToMediaFile();
+        if (!SwitchToMediaFile()) {
+            FallBackFromFile();
+            return;
+        }
         break;
     }
     m_source = kind;
@@ -157,19 +160,31 @@ void CMainWnd::OpenMediaFile() {
     SwitchSource(SourceKind::File);
 }
 
-// After SwitchSource's common steps, with a file chosen.
-void CMainWnd::SwitchToMediaFile() {
+// After SwitchSource's common steps, with a file chosen: false when the broadcast cannot
+// play it.
+bool CMainWnd::SwitchToMediaFile() {
     if (m_proxy == nullptr) {
-        return;
+        return true;
     }
     m_proxy->UseFile(AnsiToUnicode(m_mediaFiles.front()));
     IRtmpPublishManager* engine = m_proxy->Engine();
-    if (engine != nullptr && !engine->IsFilePlaying() && m_broadcasting && !m_fileFailureShown) {
-        m_fileFailureShown = true;
-        if (m_pubMsgLabel != nullptr) {
-            m_pubMsgLabel->SetText(u"文件播放失败,请重试！");
-            m_pubMsgLabel->SetTextColor(kNoticeRed);
-        }
+    if (engine == nullptr || !m_broadcasting) {
+        return true; // played once connected
+    }
+    if (!engine->IsFilePlaying()) {
+        return false;
+    }
+    ShowStatus(u"视频发布成功"); // a failure said before is over
+    return true;
+}
+
+// The engine goes on with what it showed; the window and the proxy follow it and say why.
+void CMainWnd::FallBackFromFile() {
+    SwitchSource(m_source == SourceKind::File ? SourceKind::Desktop : m_source);
+    m_fileFailureShown = true;
+    if (m_pubMsgLabel != nullptr) {
+        m_pubMsgLabel->SetText(u"文件播放失败,请重试！");
+        m_pubMsgLabel->SetTextColor(kNoticeRed);
     }
 }
 

@@ -303,6 +303,42 @@ TEST_F(MainWindow, TheSourceChosenLastIsOnAir) {
     EXPECT_THAT(engine.CallsOf("SetDesktopRate"), SizeIs(1));
 }
 
+// A red notice leaves when what it reports is over, and only then.
+TEST_F(MainWindow, ANoticeLeavesWhenWhatItReportsIsOver) {
+    const std::u16string failed = u"连接服务器失败，请检测网络或防火墙设置";
+    LogIn();
+    GoLive();
+    EngineStatus("NetConnection.Connect.Failed");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), failed);
+    EngineStatus("NetStream.Publish.Start");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), failed) << "not yet connected again";
+    EngineStatus("NetConnection.Connect.Success"); // reconnected
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+
+    EngineStatus("Audio.Capture.Error");
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"音频设备启动错误") << "another notice stays";
+    EngineStatus("NetConnection.Connect.Failed");
+    Click(u"startPubBtn"); // the presenter stops
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
+// The engine goes on with what it showed when the camera fails: the window shows the same and
+// says why; the notice goes with the session.
+TEST_F(MainWindow, AFailedCameraIsSaidAndTheWindowShowsWhatIsOnAir) {
+    engine.SetCameras({u"Cam A"});
+    LogIn();
+    main->SendMessage(UM_SWITCH_SOURCE, 3);
+    GoLive();
+    EngineStatus("Video.Capture.Error");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Desktop);
+    EXPECT_TRUE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"视频设备启动错误");
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
 TEST_F(MainWindow, AnAccountSwitchReleasesTheOldEngineWhateverDialogsAreLeft) {
     engine.SetCameras({u"Cam A"});
     LogIn();

@@ -361,6 +361,7 @@ void CMainWnd::SwitchAccount() {
         StopBroadcast();
     }
     TheUsageReporter().SetADUin("");
+    ClearNotice(); // they belong to the session that ends
     DiscardSettingsDialog();
     // The client reads this account's room; the next login starts one for its own.
     StopTallyLights();

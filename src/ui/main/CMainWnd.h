@@ -61,6 +61,8 @@ public:
     static constexpr UINT_PTR kClockTimer = 2;
     static constexpr DWORD kStatusGreen = 0xFF00FF00;
     static constexpr DWORD kNoticeRed = 0xFFF13B3B;
+    static constexpr const char16_t* kConnectFailedNotice = u"连接服务器失败，请检测网络或防火墙设置";
+    static constexpr const char16_t* kCameraFailedNotice = u"视频设备启动错误";
 
     CMainWnd();
     ~CMainWnd() override;
@@ -83,6 +85,8 @@ public:
     void ToggleBroadcast();
     void StopBroadcast();
     void ShowNotice(const std::u16string& text);
+    // Clears the red notice line when it shows `text`, or whatever it shows when `text` is "".
+    void ClearNotice(const std::u16string& text = {});
     // Engine callback thread.
     void OnPublishStatus(const char* status) override;
 
@@ -164,6 +168,7 @@ private:
     void HandlePublishStatus(const std::string& status);
     void OnConnectSuccess();
     void OnConnectClosed();
+    void OnCameraFailed();
     // A recording chosen in the settings runs while the broadcast does.
     void StartLocalRecording();
     // The red mark beside the clock while a file is being written.

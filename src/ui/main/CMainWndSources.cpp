@@ -34,6 +34,9 @@ void CMainWnd::OnCaptureRectChanged(const RECT* rect) {
 void CMainWnd::SwitchSource(SourceKind kind) {
     m_captureDlg->ShowWindow(false, false);
     m_fileFailureShown = false;
+    if (kind != SourceKind::Camera) {
+        ClearNotice(kCameraFailedNotice);
+    }
     switch (kind) {
     case SourceKind::Desktop:
         if (m_proxy != nullptr) {

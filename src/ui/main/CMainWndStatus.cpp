@@ -42,6 +42,7 @@ void CMainWnd::StopBroadcast() {
     if (m_proxy != nullptr) {
         StopEngine();
     }
+    ClearNotice(); // what they reported ends with the broadcast
     ShowIdleMedia(true);
     m_seconds = 0;
 }
@@ -78,9 +79,10 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
     if (status == "NetConnection.Connect.Closed") {
         OnConnectClosed();
     } else if (status == "NetConnection.Connect.Success") {
+        ClearNotice(kConnectFailedNotice); // connected again: the failure is over
         OnConnectSuccess();
     } else if (status == "NetConnection.Connect.Failed") {
-        ShowNotice(u"连接服务器失败，请检测网络或防火墙设置");
+        ShowNotice(kConnectFailedNotice);
     } else if (status == "NetStream.Publish.Start") {
         ApplyAudioOptions();
         SetDumpStatus("OnPub");
@@ -90,7 +92,7 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
     } else if (status == "Audio.Capture.Error") {
         ShowNotice(u"音频设备启动错误");
     } else if (status == "Video.Capture.Error") {
-        ShowNotice(u"视频设备启动错误");
+        OnCameraFailed();
     } else if (status == "NetStream.Publish.PublisherExists") {
         ShowNotice(u"发布实例被占用");
     }
@@ -172,6 +174,21 @@ void CMainWnd::ShowNotice(const std::u16string& text) {
         m_pubMsgLabelDown->SetText(text);
         m_pubMsgLabelDown->SetTextColor(kNoticeRed);
     }
+}
+
+void CMainWnd::ClearNotice(const std::u16string& text) {
+    if (m_pubMsgLabelDown != nullptr && (text.empty() || m_pubMsgLabelDown->GetText() == text)) {
+        m_pubMsgLabelDown->SetText(u"");
+    }
+}
+
+// The engine could not open the camera and goes on with what it showed: the window shows that
+// source too, and says why.
+void CMainWnd::OnCameraFailed() {
+    if (m_source == SourceKind::Camera) {
+        SwitchSource(SourceKind::Desktop);
+    }
+    ShowNotice(kCameraFailedNotice);
 }
 
 void CMainWnd::OnPublishClock() {

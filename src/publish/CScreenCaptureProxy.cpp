@@ -278,9 +278,10 @@ void CScreenCaptureProxy::SendCaptureRect(const RECT& rect) const {
     }
 }
 
-void CScreenCaptureProxy::SetOutputSize(int width, int height) {
+void CScreenCaptureProxy::SetOutputSize(int width, int height, bool typed) {
     m_requestedWidth = width;
     m_requestedHeight = height;
+    m_typedOutputSize = typed;
     if (!m_connected) {
         m_width = width;
         m_height = height;

@@ -213,15 +213,18 @@ struct ManualCase {
     std::u16string width; // typed into the width edit and left, if not empty
     std::u16string height;
     SIZE output;
-    std::u16string widthShown;
+    std::u16string reason; // shown beside the edits
 };
 
 class ManualSize : public SettingDlg, public ::testing::WithParamInterface<ManualCase> {};
 
-TEST_P(ManualSize, EditsGiveTheOutputSizeWithoutTouchingTheStoredResolution) {
+// Digits only, 16 to the account's largest size: anything else is refused with its reason and
+// changes nothing (letters once gave a 1920x1080 stream, negative sizes reached the frame).
+TEST_P(ManualSize, EditsGiveTheOutputSizeOnlyWhenValid) {
     const ManualCase& c = GetParam();
+    TheVideoParam().MaxVDWidth = 1280;
+    TheVideoParam().MaxVDHeight = 720;
     LogIn();
-    ClickInDialog(u"mansetting");
     Option(u"mansetting")->Selected(true);
     EXPECT_TRUE(DialogControl(u"resolutionContainer")->IsVisible());
     EXPECT_FALSE(List(u"resolutionList")->IsVisible());
@@ -233,33 +236,56 @@ TEST_P(ManualSize, EditsGiveTheOutputSizeWithoutTouchingTheStoredResolution) {
     }
     EXPECT_EQ(OutputSize().cx, c.output.cx);
     EXPECT_EQ(OutputSize().cy, c.output.cy);
-    EXPECT_EQ(DialogControl<CEditUI>(u"widthEdit")->GetText(), c.widthShown);
+    EXPECT_EQ(DialogControl(u"manualReason")->GetText(), c.reason);
     EXPECT_EQ(TheUserSettings().OUTRESOLUTION, "640*360");
-    EXPECT_THAT(Boxes(), IsEmpty()) << "manual sizes are not held against the account's limit";
+    EXPECT_THAT(Boxes(), IsEmpty());
 }
+
+const std::u16string kWidthRange = u"宽度须为 16 到 1280 的整数";
+const std::u16string kHeightRange = u"高度须为 16 到 720 的整数";
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ManualSize,
     ::testing::Values(
-        ManualCase{"TwoCharactersChangeNothing", u"99", u"", {640, 360}, u"99"},
-        ManualCase{"WidthOver1920Becomes1920", u"2500", u"", {1920, 360}, u"1920"},
-        ManualCase{"LettersGiveWidth0", u"abc", u"", {0, 360}, u"abc"},
-        ManualCase{"HeightAloneUsesWidth480", u"", u"1000", {480, 1000}, u"480"},
-        ManualCase{"HeightOver1080Becomes1080", u"", u"4000", {480, 1080}, u"480"},
-        ManualCase{"WidthOverTheAccountsLimitIsTaken", u"1600", u"900", {1600, 900}, u"1600"}),
+        ManualCase{"TwoDigitsAreASize", u"99", u"", {99, 360}, u""},
+        ManualCase{"SixteenIsTheSmallest", u"16", u"16", {16, 16}, u""},
+        ManualCase{"FifteenIsRefused", u"15", u"", {640, 360}, kWidthRange},
+        ManualCase{"LettersAreRefused", u"abc5", u"7", {640, 360}, kWidthRange},
+        ManualCase{"ANegativeHeightIsRefused", u"", u"-300", {640, 360}, kHeightRange},
+        ManualCase{"EmptyIsRefused", u"", u"", {640, 360}, u""},
+        ManualCase{"OverTheAccountsLargestIsRefused", u"1600", u"", {640, 360}, kWidthRange},
+        ManualCase{"TheAccountsLargestIsTaken", u"1280", u"720", {1280, 720}, u""}),
     [](const ::testing::TestParamInfo<ManualCase>& row) { return std::string(row.param.name); });
 
-TEST_F(SettingDlg, HeightUsesTheLastWidthLeftWithThreeCharactersOrMore) {
+TEST_F(SettingDlg, AValidSizeClearsTheReasonAndTheDialogReopensWithIt) {
     LogIn();
     TypeAndLeave(u"widthEdit", u"12");
-    TypeAndLeave(u"heightEdit", u"300");
-    EXPECT_EQ(OutputSize().cx, 480);
+    EXPECT_EQ(OutputSize().cx, 640) << "nothing applied until valid";
     TypeAndLeave(u"widthEdit", u"800");
-    TypeAndLeave(u"widthEdit", u"70"); // ignored: the width stays 800
     TypeAndLeave(u"heightEdit", u"600");
+    EXPECT_EQ(DialogControl(u"manualReason")->GetText(), u"");
     EXPECT_EQ(OutputSize().cx, 800);
     EXPECT_EQ(OutputSize().cy, 600);
     EXPECT_EQ(Dialog()->ManualWidth(), 800);
+
+    // Reopened, the dialog shows the typed size in effect, and its confirm keeps it.
+    CControlUI* shown = nullptr;
+    AnswerModal(
+        [this, &shown] {
+            CUiThread::Instance().Post([this, &shown] {
+                shown = Dialog() != nullptr ? DialogControl(u"widthEdit") : nullptr;
+                if (shown != nullptr) {
+                    EXPECT_TRUE(Option(u"mansetting")->IsSelected());
+                    EXPECT_EQ(DialogControl(u"widthEdit")->GetText(), u"800");
+                    EXPECT_EQ(DialogControl(u"heightEdit")->GetText(), u"600");
+                }
+            });
+            Click(u"setting");
+        },
+        u"CSettingDlg", u"comfirm");
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(OutputSize().cx, 800);
+    EXPECT_EQ(OutputSize().cy, 600);
 }
 
 // ----- the capture frame's size modes -----

@@ -1,5 +1,7 @@
 #include "CRtmpPublishManager.h"
 
+#include "FfmpegLog.h"
+
 #include "capture/CVideoDeviceList.h"
 #include "encode/ParameterScales.h"
 #include "output/RtmpUrl.h"
@@ -10,10 +12,6 @@
 #include <json/json.h>
 #include <malloc.h>
 #include <sys/stat.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace rtmpcastrel {
 
@@ -89,10 +87,7 @@ void WriteReply(char** reply, const std::string& text) {
 } // namespace
 
 CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify) : m_notifier(notify) {
-    // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
-    if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
-        av_log_set_level(AV_LOG_ERROR);
-    }
+    RouteFfmpegLog(EngineVerbose());
 }
 
 PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {

@@ -1,5 +1,7 @@
 #include "output/CRtmpSender.h"
 
+#include "platform/ProgramThread.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -50,7 +52,7 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_video = video;
     m_audio = audio;
     m_startTime = Clock::now();
-    m_thread = std::thread([this] { Run(); });
+    m_thread = StartProgramThread([this] { Run(); });
 }
 
 bool CRtmpSender::Stop() {

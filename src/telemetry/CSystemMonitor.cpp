@@ -2,6 +2,7 @@
 
 #include "platform/OsVersion.h"
 #include "platform/ProcessMetrics.h"
+#include "platform/ProgramThread.h"
 #include "telemetry/DescribeOs.h"
 #include "telemetry/RecordText.h"
 
@@ -17,7 +18,7 @@ CSystemMonitor* g_programMonitor = nullptr; // set and cleared on the UI thread
 
 } // namespace
 
-CSystemMonitor::CSystemMonitor() : m_thread([this] { Run(); }) {}
+CSystemMonitor::CSystemMonitor() : m_thread(StartProgramThread([this] { Run(); })) {}
 
 CSystemMonitor::~CSystemMonitor() {
     {

@@ -7,6 +7,7 @@
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -180,6 +181,15 @@ void CCaptureDlg::ResizeByRatio(int x, int y) {
         return;
     }
     const double ratio = static_cast<double>(proxy->Width()) / proxy->Height();
+    // The ratio is the captured area's, without the frame's border and caption.
+    const auto heightFor = [ratio](int outerWidth) {
+        return kFrameExtraHeight +
+               static_cast<int>(std::max(0, outerWidth - kFrameExtraWidth) / ratio);
+    };
+    const auto widthFor = [ratio](int outerHeight) {
+        return kFrameExtraWidth +
+               static_cast<int>(std::max(0, outerHeight - kFrameExtraHeight) * ratio);
+    };
     // X11's virtual screen starts at (0, 0).
     const int screenRight = m_dragDesktop.width;
     const int screenBottom = m_dragDesktop.height;
@@ -188,21 +198,19 @@ void CCaptureDlg::ResizeByRatio(int x, int y) {
     int width = 0;
     int height = 0;
     if (frame.right - frame.left > frame.bottom - frame.top) {
-        frame.right = frame.left + x;
         width = x;
-        height = static_cast<int>(width / ratio);
+        height = heightFor(width);
     } else {
-        frame.bottom = frame.top + y;
         height = y;
-        width = static_cast<int>(height * ratio);
+        width = widthFor(height);
     }
-    if (frame.right > screenRight) {
+    if (frame.left + width > screenRight) {
         width = screenRight - frame.left;
-        height = static_cast<int>(width / ratio);
+        height = heightFor(width);
     }
-    if (frame.bottom > screenBottom) {
+    if (frame.top + height > screenBottom) {
         height = screenBottom - frame.top;
-        width = static_cast<int>(height * ratio);
+        width = widthFor(height);
     }
     ::MoveWindow(GetHWND(), frame.left, frame.top, width, height, true);
 }

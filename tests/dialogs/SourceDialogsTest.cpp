@@ -98,6 +98,28 @@ TEST_F(SourceDialogs, ScreenShareIndexBeyondTheListStandsForTheLastEntry) {
     EXPECT_FALSE(main->IsWholeScreen()) << "opening chose 全屏";
 }
 
+// What the screen share dialog says is what is captured, after a re-login too.
+TEST_F(SourceDialogs, AReLoginAppliesTheStoredCaptureSize) {
+    TheUserSettings().m_iSelectResolutionIndex = 4; // "960x540"
+    LogIn();
+    EXPECT_EQ(FrameRect().right - FrameRect().left, 646) << "a run's first login";
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    LogIn();
+    EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
+    EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);
+
+    CCapResSelectDlg dialog(main.get());
+    Open(&dialog, u"CCapResSelectDlg");
+    List(&dialog, u"resolutionList")->SelectItem(7); // 全屏
+    ClickIn(&dialog, u"comfirm");
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    LogIn();
+    EXPECT_TRUE(main->IsWholeScreen());
+    EXPECT_FALSE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    const RECT rect = main->Proxy()->CaptureRect();
+    EXPECT_GT(rect.right - rect.left, 640) << "the monitor, not the 640x360 corner";
+}
+
 TEST_F(SourceDialogs, ScreenShareChoiceSizesTheFrameAtOnceAndConfirmEndsTheWindowCapture) {
     LogIn();
     GoLive();

@@ -176,7 +176,7 @@ void CMainWnd::OnLoginSuccess() {
     m_captureDlg->ShowAndNotify();
     ::SetWindowPos(m_captureDlg->GetHWND(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetCaptureResolution(u"640x360");
+    ApplyStoredCaptureSize();
     CreateSettingsDialog();
 
     VideoParam& room = TheVideoParam();

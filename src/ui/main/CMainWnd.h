@@ -196,6 +196,9 @@ private:
     void FallBackFromFile();
     // The engine's media file reached its end: it starts over while the file is the source.
     void RestartMediaFile();
+    // After a login: 640x360 the first time, then the capture size chosen last in the screen
+    // share dialog, so that a re-login captures what the dialog says.
+    void ApplyStoredCaptureSize();
     // Shows the frame and reports its rectangle, also when its size and place are unchanged.
     void ShowCaptureFrame();
 
@@ -283,6 +286,7 @@ private:
     int m_seconds = 0;
     SourceKind m_source = SourceKind::Desktop;
     bool m_fileFailureShown = false;
+    bool m_loggedInBefore = false;
     bool m_hasMicrophone = false;
     int m_maxVideoWidth = 0;
     int m_maxVideoHeight = 0;

@@ -113,6 +113,21 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
     m_wholeScreen = false;
 }
 
+void CMainWnd::ApplyStoredCaptureSize() {
+    const UserSettings& settings = TheUserSettings();
+    const std::vector<std::string>& sizes = settings.CaptureSizeList;
+    // The first login of a run starts at 640x360; a later one keeps what was chosen.
+    if (!m_loggedInBefore || sizes.empty()) {
+        m_loggedInBefore = true;
+        SetCaptureResolution(u"640x360");
+        return;
+    }
+    // An index beyond a smaller desktop's list stands for its last entry, as in the dialog.
+    const int last = static_cast<int>(sizes.size()) - 1;
+    const int index = std::clamp(settings.m_iSelectResolutionIndex, 0, last);
+    SetCaptureResolution(AnsiToUnicode(sizes[static_cast<std::size_t>(index)]));
+}
+
 void CMainWnd::OpenCapResSelectDlg() {
     CCapResSelectDlg dialog(this); // lives for one modal run
     dialog.Create(GetHWND(), u"CCapResSelectDlg", UI_WNDSTYLE_DIALOG, 0);

@@ -1,4 +1,9 @@
 #include "MainWndFixture.h"
+#include "PeerUtil.h"
+#include "RoomService.h"
+#include "TempDir.h"
+#include "config/AppSettings.h"
+#include "ui/toolkit/window/CUiThread.h"
 #include "account/CLoginWnd.h"
 #include "account/VideoParam.h"
 #include "config/IniFile.h"
@@ -21,6 +26,8 @@
 
 #include <cstring>
 #include <gmock/gmock.h>
+#include <json/json.h>
+#include <sstream>
 #include <ostream>
 #include <thread>
 
@@ -392,6 +399,9 @@ TEST_F(MainWindow, ExitQuestionWhileLiveAndItsAnswers) {
     EXPECT_EQ(AnswerModal([this] { Click(u"closebtn"); }, u"EDLG", u"cancel"),
               u"正在直播中，确定退出程序结束直播？");
     EXPECT_TRUE(main->IsBroadcasting());
+    // A cancel that also asked to quit would end this loop with its own code first.
+    CUiThread::Instance().Post([] { ::PostQuitMessage(99); });
+    EXPECT_EQ(CPaintManagerUI::MessageLoop(), 99) << "the cancels asked for no quit";
 
     // Confirming ends the program's loop with 18, the broadcast still running.
     AnswerModal([this] { Click(u"closebtn"); }, u"EDLG", u"comfirm");
@@ -502,6 +512,24 @@ TEST_F(MainWindow, TabsFollowTheirOptions) {
 }
 
 TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
+    // The record goes to a real collection service, and is checked as it arrived there.
+    TempDir peerDir("zel-mainwnd-records");
+    ASSERT_TRUE(WriteTextFile(peerDir.File("accounts.json"), "{}"));
+    const std::string recordsFile = peerDir.File("records.jsonl");
+    auto service = RoomService::Start(peerDir.File("accounts.json"), recordsFile);
+    ASSERT_NE(service, nullptr);
+    const std::string ini = FilesDir() + "/zelcast.ini";
+    const std::string endpoints = ReadTextFile(ini);
+    ASSERT_TRUE(WriteTextFile(ini, "[Endpoints]\nCollectionBaseUrl=" + service->BaseUrl() +
+                                       "\nMqttBrokerUrl=tcp://127.0.0.1:9\n"));
+    AppSettings::Instance().Reload();
+    struct RestoreEndpoints {
+        std::string ini, text;
+        ~RestoreEndpoints() {
+            WriteTextFile(ini, text);
+            AppSettings::Instance().Reload();
+        }
+    } restore{ini, endpoints};
     LogIn();
     GoLive();
     IRtmpPublishManagerNotify* notify = engine.Notify();
@@ -529,6 +557,27 @@ TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
     EXPECT_EQ(record.ReconnTimes, 0);
     EXPECT_EQ(record.MaxSendBuffSize, 0);
     EXPECT_EQ(record.RtmpSerIP, "127.0.0.1") << "kept for the next broadcast";
+
+    ASSERT_TRUE(reporter->WaitForPosts(std::chrono::seconds(10)));
+    Json::Value posted;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::istringstream lines(ReadTextFile(recordsFile));
+            for (std::string line; std::getline(lines, line);) {
+                Json::Value entry;
+                std::istringstream(line) >> entry;
+                if (entry["path"].asString() == "/v1/collect/zel_publish_collect") {
+                    posted = entry["body"]["Content"];
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(5)))
+        << service->Log();
+    EXPECT_EQ(posted["ReconnTimes"].asInt(), 3) << "the figures as they were, before the reset";
+    EXPECT_EQ(posted["MaxSendBuffSize"].asInt(), 50);
+    EXPECT_EQ(posted["OutResolution"].asString(), "1280*720");
 }
 
 TEST_F(MainWindow, ARecordingErrorIsARedNoticeAndTheBroadcastStaysLive) {

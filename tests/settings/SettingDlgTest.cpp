@@ -607,10 +607,14 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
     Pump();
     const struct {
         const char16_t* button;
-        std::u16string start;
+        std::u16string text;
     } tips[] = {{u"manTip", u"宽高最大为1920*1080"},
-                {u"lockTip", u"是指共享窗口分辨率以输出分辨率\n设置为准不可更改"},
-                {u"ratioTip", u"是指共享窗口分辨率以输出分辨率\n设置的比例为准"}};
+                {u"lockTip", u"是指共享窗口分辨率以输出分辨率\n设置为准不可更改，可保证视频\n"
+                             u"1:1原画输出，保证视频清晰度。\n例如输出分辨率设置640*480，\n"
+                             u"则共享窗口大小默认为640*480\n不可调整"},
+                {u"ratioTip", u"是指共享窗口分辨率以输出分辨率\n设置的比例为准进行缩小或放大，\n"
+                              u"保证视频无黑边,例如输出分辨率\n设置640 * 480，则共享窗口大小\n"
+                              u"默认为640 * 480，\n可以4:3的比例进行缩小或放大"}};
     for (const auto& tip : tips) {
         ClickInDialog(tip.button);
         Pump();
@@ -627,11 +631,7 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
         EXPECT_EQ(placed.bottom - placed.top, 150);
         auto* window = dynamic_cast<WindowImplBase*>(CUiThread::Instance().Find(open[0]));
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->GetPaintManager()
-                      .FindControl(u"tipText")
-                      ->GetText()
-                      .substr(0, tip.start.size()),
-                  tip.start);
+        EXPECT_EQ(window->GetPaintManager().FindControl(u"tipText")->GetText(), tip.text);
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOPMOST);
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
     }

@@ -104,10 +104,7 @@ TEST_F(MediaSource, FailureTextShowsOncePerSwitchAndOutlastsTheGreenStatuses) {
 }
 
 TEST_F(MediaSource, AFileThatCannotPlayLeavesThePreviousSourceOnAirUntilAGoodOne) {
-    engine.SetCameras({u"Cam A"});
-    LogIn();
-    main->SendMessage(UM_SWITCH_SOURCE, 3);
-    GoLive();
+    GoLiveOnTheCamera();
     engine.SetFilePlayingAnswer(false);
     ChooseFile(u"/videos/broken.rmvb");
     EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);

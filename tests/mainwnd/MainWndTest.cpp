@@ -281,10 +281,7 @@ TEST_F(MainWindow, CameraChosenBeforeConnectingIsAppliedOnSuccess) {
 // The engine keeps the picture of an earlier broadcast until told otherwise: whatever was
 // chosen last, by a dialog or the sidebar, is what goes on air.
 TEST_F(MainWindow, TheSourceChosenLastIsOnAir) {
-    engine.SetCameras({u"Cam A"});
-    LogIn();
-    main->SendMessage(UM_SWITCH_SOURCE, 3);
-    GoLive();
+    GoLiveOnTheCamera();
     EngineStatus("NetConnection.Connect.Closed");
     main->SwitchSource(SourceKind::Desktop); // the screen share dialog's confirm
     Click(u"startPubBtn");
@@ -333,10 +330,7 @@ TEST_F(MainWindow, ANoticeLeavesWhenWhatItReportsIsOver) {
 // The engine goes on with what it showed when the camera fails: the window shows the same and
 // says why; the notice goes with the session.
 TEST_F(MainWindow, AFailedCameraIsSaidAndTheWindowShowsWhatIsOnAir) {
-    engine.SetCameras({u"Cam A"});
-    LogIn();
-    main->SendMessage(UM_SWITCH_SOURCE, 3);
-    GoLive();
+    GoLiveOnTheCamera();
     EngineStatus("Video.Capture.Error");
     EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
     EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Desktop);

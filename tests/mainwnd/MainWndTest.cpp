@@ -340,6 +340,19 @@ TEST_F(MainWindow, AFailedCameraIsSaidAndTheWindowShowsWhatIsOnAir) {
     EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
 }
 
+// A shared window that closes keeps its last picture in the engine; the window says so until
+// the presenter chooses again.
+TEST_F(MainWindow, ALostSharedWindowIsSaidUntilTheNextChoice) {
+    LogIn();
+    GoLive();
+    EngineStatus("Video.Capture.Error");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"视频设备启动错误");
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), IsEmpty()) << "nothing switched unasked";
+    main->SwitchSource(SourceKind::Desktop); // the share dialog's confirm
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
 TEST_F(MainWindow, AnAccountSwitchReleasesTheOldEngineWhateverDialogsAreLeft) {
     engine.SetCameras({u"Cam A"});
     LogIn();

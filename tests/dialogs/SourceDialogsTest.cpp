@@ -13,6 +13,9 @@
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/window/WinApi.h"
 
+#include <QComboBox>
+#include <QImage>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -149,6 +152,14 @@ TEST_F(SourceDialogs, ScreenShareInLockModeDisablesTheListButConfirmAppliesTheSt
     CCapResSelectDlg dialog(main.get());
     Open(&dialog, u"CCapResSelectDlg");
     EXPECT_FALSE(List(&dialog, u"resolutionList")->IsEnabled());
+    // It looks disabled too: drawn otherwise than the same list enabled.
+    const QList<QComboBox*> boxes = dialog.GetWidget()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0]->isEnabled());
+    const QImage disabled = boxes[0]->grab().toImage();
+    boxes[0]->setEnabled(true);
+    EXPECT_NE(boxes[0]->grab().toImage(), disabled) << "a disabled list that looks enabled";
+    boxes[0]->setEnabled(false);
     ClickIn(&dialog, u"comfirm");
     EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
     EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);

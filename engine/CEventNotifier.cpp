@@ -1,5 +1,7 @@
 #include "CEventNotifier.h"
 
+#include "platform/ProgramThread.h"
+
 namespace rtmpcastrel {
 
 namespace {
@@ -25,7 +27,7 @@ std::string JsonQuoted(const std::string& text) {
 } // namespace
 
 CEventNotifier::CEventNotifier(IRtmpPublishManagerNotify* notify)
-    : m_notify(notify), m_thread([this] { Run(); }) {}
+    : m_notify(notify), m_thread(StartProgramThread([this] { Run(); })) {}
 
 CEventNotifier::~CEventNotifier() {
     {

@@ -3,6 +3,7 @@
 #include "encode/CNoiseSuppressor.h"
 #include "encode/ParameterScales.h"
 #include "output/CPreviewWindow.h"
+#include "platform/ProgramThread.h"
 
 #include <vector>
 
@@ -72,8 +73,9 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
     if (settings.audioMix) {
         EnableAudioMix(true);
     }
-    m_videoThread = std::thread([this, preview = settings.previewWindow] { VideoLoop(preview); });
-    m_audioThread = std::thread([this, settings] { AudioLoop(settings); });
+    m_videoThread =
+        StartProgramThread([this, preview = settings.previewWindow] { VideoLoop(preview); });
+    m_audioThread = StartProgramThread([this, settings] { AudioLoop(settings); });
     return true;
 }
 

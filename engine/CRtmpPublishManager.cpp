@@ -1,5 +1,7 @@
 #include "CRtmpPublishManager.h"
 
+#include "FfmpegLog.h"
+
 #include "capture/CVideoDeviceList.h"
 #include "encode/ParameterScales.h"
 #include "output/PublishTarget.h"
@@ -12,10 +14,6 @@
 #include <malloc.h>
 #include <optional>
 #include <sys/stat.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace rtmpcastrel {
 
@@ -91,10 +89,7 @@ void WriteReply(char** reply, const std::string& text) {
 } // namespace
 
 CRtmpPublishManager::CRtmpPublishManager(IRtmpPublishManagerNotify* notify) : m_notifier(notify) {
-    // The engine is the process's only FFmpeg user: keep its chatter to errors, unless asked.
-    if (!std::getenv("ZEL_ENGINE_VERBOSE")) {
-        av_log_set_level(AV_LOG_ERROR);
-    }
+    RouteFfmpegLog(EngineVerbose());
 }
 
 PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {

@@ -65,7 +65,11 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 # What the peers say about themselves (one ended, one restarted) shows here too.
-"$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" 2> >(tee -a "$run_dir/peers.log" >&2) &
+# In a session of their own, so that Ctrl+C at the terminal reaches the program only: the
+# peers (the room service above all) must outlive it to take its last records; the clean-up
+# stops them once it has gone. Their tee ignores Ctrl+C for the same reason.
+setsid "$build"/bin/zel-peers "${peer_args[@]}" >"$run_dir/peers.log" \
+    2> >(trap '' INT; exec tee -a "$run_dir/peers.log" >&2) &
 peers=$!
 program=
 cleanup() {

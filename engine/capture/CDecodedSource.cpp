@@ -2,6 +2,7 @@
 
 #include "capture/CDeviceLibrary.h"
 #include "encode/CVideoScaler.h"
+#include "platform/ProgramThread.h"
 
 #include <cstdio>
 #include <libyuv.h>
@@ -117,7 +118,7 @@ bool CDecodedSource::Open(const Options& options) {
     m_startUs = av_gettime_relative();
     m_firstMs = INT64_MIN;
     m_running = true;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = StartProgramThread([this] { Run(); });
     return true;
 }
 

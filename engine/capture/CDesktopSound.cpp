@@ -1,5 +1,7 @@
 #include "capture/CDesktopSound.h"
 
+#include "platform/ProgramThread.h"
+
 #include <vector>
 
 namespace rtmpcastrel {
@@ -36,7 +38,7 @@ bool CDesktopSound::Enable(bool on) {
         return false;
     }
     m_stop = false;
-    m_thread = std::thread([this] {
+    m_thread = StartProgramThread([this] {
         std::vector<int16_t> block(size_t(kBlockFrames) * size_t(m_channels));
         while (!m_stop && m_monitor.Read(block.data(), kBlockFrames)) {
             m_ring.Write(block.data(), kBlockFrames);

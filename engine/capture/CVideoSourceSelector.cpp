@@ -61,11 +61,13 @@ void CVideoSourceSelector::SetCaptureRect(const ScreenRect& rect, bool fullScree
     std::lock_guard lock(m_mutex);
     m_rect = rect;
     m_fullScreen = fullScreen;
+    m_windowLost = false;
 }
 
 void CVideoSourceSelector::SetWindow(uint32_t window) {
     std::lock_guard lock(m_mutex);
     m_window = window;
+    m_windowLost = false;
 }
 
 void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
@@ -73,6 +75,7 @@ void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> sou
     {
         std::lock_guard lock(m_mutex);
         m_kind = kind;
+        m_windowLost = false;
         previous = std::exchange(m_decoded, std::move(source));
     }
     // Closing a source waits for its thread: not while the video thread may want the lock.
@@ -114,12 +117,17 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
     }
     ScreenRect area = rect;
     if (window != 0 && !m_grabber.WindowRect(window, &area)) {
-        // The window went away: back to the rectangle, and the broadcast goes on.
-        std::lock_guard lock(m_mutex);
-        if (m_window == window) {
-            m_window = 0;
+        // The window went away: the desktop is not what the presenter shared. The last
+        // picture stays and the loss is told, until the presenter chooses again.
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_window == window) {
+                m_window = 0;
+                m_windowLost = true;
+            }
         }
-        area = m_fullScreen ? ScreenRect{} : m_rect;
+        m_onError();
+        return m_last;
     }
     const ScreenRect clipped = m_grabber.Clip(area);
     if (m_last != m_screen) {
@@ -148,10 +156,12 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
     Kind kind;
     ScreenRect rect;
     uint32_t window = 0;
+    bool windowLost = false;
     std::shared_ptr<CDecodedSource> decoded;
     {
         std::lock_guard lock(m_mutex);
         kind = m_kind;
+        windowLost = m_windowLost;
         rect = m_fullScreen ? ScreenRect{} : m_rect;
         window = m_window;
         decoded = m_decoded;
@@ -159,7 +169,9 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
     m_changes.assign(1, m_whole);
     switch (kind) {
     case Kind::Screen:
-        m_last = ScreenPicture(rect, window);
+        if (!windowLost) {
+            m_last = ScreenPicture(rect, window);
+        }
         break;
     case Kind::TestPattern:
         if (m_pattern) {

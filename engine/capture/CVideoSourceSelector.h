@@ -3,8 +3,8 @@
 // Which picture goes out: the screen (the capture rectangle, the whole screen, or one
 // window followed as it moves), the test-pattern camera, a Video4Linux2 camera or a media
 // file. Switched from any thread; the video thread asks for the next picture at each tick.
-// A window that goes away falls back to the rectangle; a source that fails keeps the last
-// picture going.
+// A shared window that goes away, like any source that fails, keeps the last picture going
+// and is reported, until the next choice: nothing else goes on air unasked.
 
 #include "capture/CDecodedSource.h"
 #include "capture/CScreenGrabber.h"
@@ -69,6 +69,7 @@ private:
     ScreenRect m_rect;
     bool m_fullScreen = false;
     uint32_t m_window = 0;
+    bool m_windowLost = false; // the shared window went away; cleared by the next choice
     std::shared_ptr<CDecodedSource> m_decoded;
 };
 

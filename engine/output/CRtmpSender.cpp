@@ -1,6 +1,7 @@
 #include "output/CRtmpSender.h"
 
 #include "output/CTlsCheck.h"
+#include "platform/ProgramThread.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -56,7 +57,7 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_trust = std::make_unique<CTrustBundle>(secure ? settings.caFile : std::string());
     m_output.SetDestination(settings.target, m_trust->Path());
     m_startTime = Clock::now();
-    m_thread = std::thread([this] { Run(); });
+    m_thread = StartProgramThread([this] { Run(); });
 }
 
 bool CRtmpSender::Stop() {

@@ -51,10 +51,15 @@ std::string AccountFileName(const std::string& account) {
 }
 
 std::string AccountFilePath(const std::string& account) {
-    return GetUserDir() + AccountFileName(account);
+    // An empty name would name the folder itself.
+    return account.empty() ? std::string() : GetUserDir() + AccountFileName(account);
 }
 
 void SaveRoomCache(const std::string& account) {
+    if (account.empty()) {
+        TheVideoParam().UseAccountFile(""); // nothing is kept for a login without a name
+        return;
+    }
     // The account files hold stream keys: the folder is the user's own, also when it was made
     // with a looser mode before.
     MakeOwnerOnlyDirectory(GetUserDir());

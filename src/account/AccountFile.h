@@ -13,9 +13,10 @@ std::string GetUserDir();
 // whose encoded form passes 255 bytes becomes its first 200 or so encoded bytes, "~" and the
 // 32 hexadecimal digits of its MD5 digest.
 std::string AccountFileName(const std::string& account);
-// GetUserDir() + AccountFileName(account).
+// GetUserDir() + AccountFileName(account); "" for an empty name, which has no file.
 std::string AccountFilePath(const std::string& account);
 // Creates usr/ when missing (failure ignored), then TheVideoParam().SaveToIni on the file.
+// An empty name writes nothing and leaves the records without an account file.
 void SaveRoomCache(const std::string& account);
 // Deletes the account's file when it exists and is a file.
 void DeleteRoomCache(const std::string& account);

@@ -10,12 +10,6 @@
 
 #include <ctime>
 
-namespace {
-
-constexpr const char16_t* kNoAccountText = u"请输入用户名！";
-
-} // namespace
-
 LoginSession::LoginSession(ILoginSessionOwner& owner)
     : m_owner(owner),
       m_handler([this](const std::u16string& text) { return m_worker.ShowMessage(text); }),
@@ -24,7 +18,7 @@ LoginSession::LoginSession(ILoginSessionOwner& owner)
 }
 
 bool LoginSession::Login(const std::string& account, const std::string& password) {
-    if (InFlight() || !HasAccount(account)) {
+    if (InFlight()) {
         return false; // the records are not made for two replies at once
     }
     m_account = account;
@@ -33,21 +27,12 @@ bool LoginSession::Login(const std::string& account, const std::string& password
 }
 
 bool LoginSession::LoginWithDigest(const std::string& account, const std::string& passwordValue) {
-    if (InFlight() || !HasAccount(account)) {
+    if (InFlight()) {
         return false;
     }
     m_account = account;
     m_password.clear();
     return SendLoginRequest(account, passwordValue);
-}
-
-bool LoginSession::HasAccount(const std::string& account) {
-    if (!account.empty()) {
-        return true;
-    }
-    // Without a name there is no account file to keep the room in: ask for one instead.
-    m_worker.ShowMessage(kNoAccountText);
-    return false;
 }
 
 bool LoginSession::SendLoginRequest(const std::string& account, const std::string& passwordValue) {

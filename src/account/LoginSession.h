@@ -23,11 +23,10 @@ public:
     // The login service's base URL (AppSettings::LoadLoginUrl).
     void SetBaseUrl(const std::string& baseUrl) { m_baseUrl = baseUrl; }
     // Interactive entry: sends the MD5 digest of the password; remembers both for USERPWD.
-    // False when ignored because a request is in flight or could not start, or refused with
-    // the message "请输入用户名！" (caption "提示") because the account name is empty.
+    // False when ignored because a request is in flight or could not start. An empty account
+    // name is sent too (the launch link's cases without one); it has no account file.
     bool Login(const std::string& account, const std::string& password);
-    // Command-line entry: sends the value as it is; the remembered password becomes "". An
-    // empty account name is refused as by Login.
+    // Command-line entry: sends the value as it is; the remembered password becomes "".
     bool LoginWithDigest(const std::string& account, const std::string& passwordValue);
     bool InFlight() const { return m_worker.InFlight(); }
     // Waits until the request in flight, if any, has been handled.
@@ -41,7 +40,6 @@ public:
     void OnRequestTime(int milliseconds) override;
 
 private:
-    bool HasAccount(const std::string& account);
     bool SendLoginRequest(const std::string& account, const std::string& passwordValue);
     void OnLoginSucceeded();
 

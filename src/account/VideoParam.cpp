@@ -105,7 +105,7 @@ bool VideoParam::LoadFromIni(const std::string& path) {
 }
 
 bool VideoParam::SaveToIni(const std::string& path) {
-    m_accountFile = path;
+    m_accountFile.Set(path);
     IniKeyValues keys;
     for (const TextKey& key : kTextKeys) {
         keys.emplace_back(key.name, this->*key.field);
@@ -179,11 +179,12 @@ bool VideoParam::LoadRecordSettings(const std::string& path) {
 }
 
 bool VideoParam::SaveRecordSettings() {
-    if (!m_accountFile.empty()) {
+    const std::string file = AccountFile();
+    if (!file.empty()) {
         WritePrivateProfileKeys(kUserSection,
                                 {{"ShowLocalRecord", std::to_string(ShowLocalRecord)},
                                  {"LocalRecordFileName", LocalRecordFileName}},
-                                m_accountFile, kAccountFileAccess);
+                                file, kAccountFileAccess);
     }
     return true;
 }
@@ -209,8 +210,9 @@ bool VideoParam::SetUntip(int value) {
 }
 
 void VideoParam::WriteUserConfigInt(const char* key, int value) const {
-    if (!m_accountFile.empty()) {
-        WritePrivateProfileString(kUserSection, key, std::to_string(value), m_accountFile,
+    const std::string file = AccountFile();
+    if (!file.empty()) {
+        WritePrivateProfileString(kUserSection, key, std::to_string(value), file,
                                   kAccountFileAccess);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountFile.h"
+#include "account/LockedText.h"
 
 #include <string>
 
@@ -66,10 +67,11 @@ public:
 
     // The account file that SaveToIni last wrote, or that a login whose reply could not be
     // stored named (UseAccountFile); "" until the first one.
-    const std::string& AccountFile() const { return m_accountFile; }
+    // Any thread: a login worker names it while the window reads it.
+    std::string AccountFile() const { return m_accountFile.Get(); }
     // The login's account file from now on, without writing it: the [UserConfig] readers and
     // writers then work on the account that logged in, not on the one before.
-    void UseAccountFile(const std::string& path) { m_accountFile = path; }
+    void UseAccountFile(const std::string& path) { m_accountFile.Set(path); }
 
     // [UserConfig] of the account file. Readers take the path they are given and change
     // nothing when it is not an existing file; writers write to AccountFile() and only
@@ -88,7 +90,7 @@ public:
 private:
     void WriteUserConfigInt(const char* key, int value) const;
 
-    std::string m_accountFile;
+    LockedText m_accountFile;
 };
 
 // The process-wide record, created with the initial values on first use (at the start of

@@ -1,6 +1,7 @@
 #include "platform/CPortalGlobalHotKey.h"
 
 #include "platform/DesktopPortal.h"
+#include "platform/ProgramThread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,7 @@ bool CPortalGlobalHotKey::Register(unsigned modifiers, unsigned key, std::functi
         return false;
     }
     m_wake = eventfd(0, EFD_CLOEXEC);
-    m_reader = std::thread([this] { ReadSignals(); });
+    m_reader = StartProgramThread([this] { ReadSignals(); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -70,16 +71,63 @@ public:
         m_root = screen->root;
         m_netWmName = Atom(m_connection, "_NET_WM_NAME");
         m_utf8 = Atom(m_connection, "UTF8_STRING");
+        m_netWmPid = Atom(m_connection, "_NET_WM_PID");
+        m_windowType = Atom(m_connection, "_NET_WM_WINDOW_TYPE");
+        m_desktopTypes[0] = Atom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
+        m_desktopTypes[1] = Atom(m_connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        m_wmState = Atom(m_connection, "WM_STATE");
         return true;
     }
 
+    // True once TopLevelWindows found a window manager's client list.
+    bool Managed() const { return m_managed; }
+
+    // A window of this very process (the program's own and its toolkit's helpers).
+    bool IsOwn(xcb_window_t window) const {
+        const std::string pid = Property(m_connection, window, m_netWmPid, nullptr);
+        uint32_t value = 0;
+        if (pid.size() != sizeof value) {
+            return false;
+        }
+        std::memcpy(&value, pid.data(), sizeof value);
+        return value == static_cast<uint32_t>(getpid());
+    }
+
+    // The desktop's own furniture: panels, docks, the desktop window.
+    bool IsDesktopPart(xcb_window_t window) const {
+        const std::string types = Property(m_connection, window, m_windowType, nullptr);
+        for (std::size_t at = 0; at + sizeof(xcb_atom_t) <= types.size();
+             at += sizeof(xcb_atom_t)) {
+            xcb_atom_t type = XCB_ATOM_NONE;
+            std::memcpy(&type, types.data() + at, sizeof type);
+            if (type != XCB_ATOM_NONE &&
+                (type == m_desktopTypes[0] || type == m_desktopTypes[1])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Minimised by the window manager: WM_STATE says IconicState.
+    bool IsIconic(xcb_window_t window) const {
+        constexpr uint32_t kIconicState = 3;
+        const std::string state = Property(m_connection, window, m_wmState, nullptr);
+        uint32_t value = 0;
+        if (state.size() < sizeof value) {
+            return false;
+        }
+        std::memcpy(&value, state.data(), sizeof value);
+        return value == kIconicState;
+    }
+
     // The window manager's clients, or the root's children without one.
-    std::vector<xcb_window_t> TopLevelWindows() const {
+    std::vector<xcb_window_t> TopLevelWindows() {
         const std::string list =
             Property(m_connection, m_root, Atom(m_connection, "_NET_CLIENT_LIST"), nullptr);
         std::vector<xcb_window_t> windows(list.size() / sizeof(xcb_window_t));
         if (!windows.empty()) {
             std::memcpy(windows.data(), list.data(), windows.size() * sizeof(xcb_window_t));
+            m_managed = true;
             return windows;
         }
         const Reply<xcb_query_tree_reply_t> tree(
@@ -113,6 +161,11 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
+    xcb_atom_t m_windowType = XCB_ATOM_NONE;
+    xcb_atom_t m_desktopTypes[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    bool m_managed = false;
 };
 
 } // namespace
@@ -124,7 +177,11 @@ std::vector<DesktopWindow> CXcbDesktopWindowList::VisibleTopLevelWindows() const
         return visible;
     }
     for (const xcb_window_t window : session.TopLevelWindows()) {
-        if (session.IsMapped(window)) {
+        if (session.IsOwn(window) || session.IsDesktopPart(window)) {
+            continue; // nothing a presenter shares
+        }
+        // A window manager unmaps the windows it minimises; they are still there to share.
+        if (session.IsMapped(window) || (session.Managed() && session.IsIconic(window))) {
             visible.push_back(DesktopWindow{window, session.Title(window)});
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/CXcbGlobalHotKey.h"
 
+#include "platform/ProgramThread.h"
 #include "platform/XcbScreen.h"
 
 #include <X11/keysym.h>
@@ -89,7 +90,7 @@ bool CXcbGlobalHotKey::Register(unsigned modifiers, unsigned key, std::function<
         return false;
     }
     m_pressed = std::move(pressed);
-    m_reader = std::thread(&CXcbGlobalHotKey::ReadEvents, this);
+    m_reader = StartProgramThread(&CXcbGlobalHotKey::ReadEvents, this);
     return true;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/FatalSignalHandler.h"
 
+#include "platform/CThreadSignalStack.h"
+
 #include <atomic>
 #include <ctime>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-constexpr std::size_t kAlternateStackBytes = 256 * 1024; // the dump writer's frames fit easily
 constexpr int kOtherCrashWaitSeconds = 30;
 
 FatalSignalCallback g_callback = nullptr;
@@ -48,21 +48,6 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     }
 }
 
-bool InstallAlternateStack() {
-    const long page = sysconf(_SC_PAGESIZE);
-    const std::size_t guard = page > 0 ? static_cast<std::size_t>(page) : 4096;
-    void* memory = mmap(nullptr, kAlternateStackBytes + guard, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        return false;
-    }
-    mprotect(memory, guard, PROT_NONE); // an overflow of the handler faults instead of corrupting
-    stack_t stack{};
-    stack.ss_sp = static_cast<char*>(memory) + guard;
-    stack.ss_size = kAlternateStackBytes;
-    return sigaltstack(&stack, nullptr) == 0;
-}
-
 } // namespace
 
 bool InstallFatalSignalHandler(FatalSignalCallback callback) {
@@ -70,7 +55,7 @@ bool InstallFatalSignalHandler(FatalSignalCallback callback) {
         return false;
     }
     g_callback = callback;
-    InstallAlternateStack();
+    static const CThreadSignalStack stack; // the calling thread's, for the process's life
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

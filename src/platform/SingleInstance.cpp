@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/ProgramThread.h"
 #include "platform/XdgPaths.h"
 
 #include <cerrno>
@@ -233,7 +234,7 @@ void SingleInstance::Listen(std::function<void(std::string)> onMessage) {
         return;
     }
     m_onMessage = std::move(onMessage);
-    m_listener = std::thread([this] { Serve(); });
+    m_listener = StartProgramThread([this] { Serve(); });
 }
 
 void SingleInstance::StopListening() {

@@ -310,9 +310,10 @@ void CScreenCaptureProxy::SendCaptureRect(const RECT& rect) const {
     }
 }
 
-void CScreenCaptureProxy::SetOutputSize(int width, int height) {
+void CScreenCaptureProxy::SetOutputSize(int width, int height, bool typed) {
     m_requestedWidth = width;
     m_requestedHeight = height;
+    m_typedOutputSize = typed;
     if (!m_connected) {
         m_width = width;
         m_height = height;
@@ -323,8 +324,19 @@ bool CScreenCaptureProxy::StartRecord(const std::u16string& path) {
     if (m_engine == nullptr) {
         return false;
     }
+    if (m_recording) {
+        return true;
+    }
     m_engine->SetRecordFile(UnicodeToAnsi(path).c_str());
-    return m_engine->EnableRecord(true);
+    m_recording = m_engine->EnableRecord(true);
+    return m_recording;
+}
+
+void CScreenCaptureProxy::StopRecord() {
+    if (m_recording && m_engine != nullptr) {
+        m_engine->EnableRecord(false);
+    }
+    m_recording = false;
 }
 
 void CScreenCaptureProxy::SendCommand(const char* cmd, const char* key, int value) const {

@@ -51,9 +51,17 @@ public:
     // The capture frame's rectangle in screen pixels; the engine gets it 3 pixels inset.
     void UpdateCaptureRect(int left, int top, int right, int bottom);
     void ApplyCaptureRect();
-    void SetOutputSize(int width, int height);
-    // False when there is no engine or the engine cannot record to the path.
+    // `typed`: the presenter's own size (the settings' manual edits), not a listed one; the
+    // settings dialog shows it again when it reopens.
+    void SetOutputSize(int width, int height, bool typed = false);
+    bool IsTypedOutputSize() const { return m_typedOutputSize; }
+    SIZE RequestedOutputSize() const { return SIZE{m_requestedWidth, m_requestedHeight}; }
+    // False when there is no engine or the engine cannot record to the path. A recording
+    // already running goes on: one broadcast writes one file.
     bool StartRecord(const std::u16string& path);
+    // Ends the running recording, if any (the broadcast ended, or the presenter untick it).
+    void StopRecord();
+    bool IsRecording() const { return m_recording; }
 
     // IRtmpPublishManagerNotify, engine callback thread.
     bool OnEngineEvent(const char* json) override;
@@ -112,6 +120,7 @@ private:
     int m_height = 0;
     int m_requestedWidth = 0;
     int m_requestedHeight = 0;
+    bool m_typedOutputSize = false;
     int m_bFrameCount = 0;
     int m_audioSampleRate = 0;
     int m_audioBitRate = 0;
@@ -123,6 +132,7 @@ private:
     int m_cameraIndex = 0;
     int m_micIndex = 0;
     std::string m_mediaFile;
+    bool m_recording = false;
     std::vector<std::u16string> m_micNames;
     std::vector<std::u16string> m_cameraNames;
     SourceKind m_source = SourceKind::Desktop;

@@ -2,6 +2,7 @@
 
 #include "platform/OsVersion.h"
 #include "platform/ProcessMetrics.h"
+#include "platform/ProgramThread.h"
 #include "telemetry/DescribeOs.h"
 #include "telemetry/RecordText.h"
 
@@ -17,7 +18,7 @@ CSystemMonitor* g_programMonitor = nullptr; // set and cleared on the UI thread
 
 } // namespace
 
-CSystemMonitor::CSystemMonitor() : m_thread([this] { Run(); }) {}
+CSystemMonitor::CSystemMonitor() : m_thread(StartProgramThread([this] { Run(); })) {}
 
 CSystemMonitor::~CSystemMonitor() {
     {
@@ -52,15 +53,18 @@ SystemFigures CSystemMonitor::TakeAverages() {
     return m_figures;
 }
 
+int32_t CSystemMonitor::TotalMemoryUnits(uint64_t bytes) {
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes / kBytesPerMemoryUnit));
+}
+
 void CSystemMonitor::Run() {
-    const auto totalMemory =
-        static_cast<uint32_t>(TotalPhysicalMemoryBytes() / kBytesPerMemoryUnit);
+    const int32_t totalMemory = TotalMemoryUnits(TotalPhysicalMemoryBytes());
     ProcessTimes start;
     const bool measurable = ReadProcessTimes(start);
     std::string osText = RecordText(DescribeOs(ReadOsVersion()));
 
     std::unique_lock<std::mutex> lock(m_lock);
-    m_figures.TotalMemory = static_cast<int32_t>(totalMemory);
+    m_figures.TotalMemory = totalMemory;
     if (!measurable) {
         // Nothing to measure: the figures stay 0 and the OS text empty.
         return;

@@ -28,6 +28,9 @@ public:
     // sample, the figures of the previous call come back unchanged.
     SystemFigures TakeAverages();
 
+    // Physical memory in units of 1 000 000 bytes, truncated to 32 bits.
+    static int32_t TotalMemoryUnits(uint64_t bytes);
+
 private:
     void Run();
     void TakeSample(); // under m_lock

@@ -3,6 +3,7 @@
 #include "config/AppSettings.h"
 #include "net/CHttpConnect.h"
 #include "net/TextHelpers.h"
+#include "platform/ProgramThread.h"
 #include "telemetry/StyledJson.h"
 
 #include <cassert>
@@ -149,7 +150,7 @@ void CUsageReporter::Post(const std::string& path, std::string envelope) {
     }
     // The thread ends when the queue is empty; the next post starts another.
     try {
-        std::thread(SendPosts, queue).detach();
+        StartProgramThread(SendPosts, queue).detach();
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "usage records not sent: %s\n", error.what());
         std::lock_guard<std::mutex> hold(queue->lock);

@@ -193,15 +193,16 @@ TEST_P(CaptureFrameRatio, DragKeepsTheProxyAspect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureFrameRatio,
-    ::testing::Values(RatioCase{"WiderFollowsX", {1920, 1080}, {800, 120}, 800, 450},
-                      RatioCase{"RightEdgeCuts", {700, 1080}, {800, 120}, 600, 337},
-                      RatioCase{"BottomEdgeCuts", {1920, 400}, {800, 120}, 533, 300}),
+    // The captured area (the frame less 6 x 37) keeps 16:9: 794 x 446 in an 800 x 483 frame.
+    ::testing::Values(RatioCase{"WiderFollowsX", {1920, 1080}, {800, 120}, 800, 483},
+                      RatioCase{"RightEdgeCuts", {700, 1080}, {800, 120}, 600, 371},
+                      RatioCase{"BottomEdgeCuts", {1920, 400}, {800, 120}, 473, 300}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CaptureFrame, RatioDragIgnoresCursorsLeftOrAboveAndCaptionPresses) {
     GiveProxy();
     const RECT before = Window();
-    RatioDrag({745, 300}, {{-5, 100}, {100, -5}});
+    RatioDrag({745, 300}, {{-5, 100}, {100, -5}, {400, 10}}); // the last into the caption
     EXPECT_EQ(Window(), before);
 
     // A press on the caption bar is a move, not our resize: mouse moves then do nothing here.
@@ -210,6 +211,20 @@ TEST_F(CaptureFrame, RatioDragIgnoresCursorsLeftOrAboveAndCaptionPresses) {
     frame->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 200));
     Pump();
     EXPECT_EQ(Window().right - Window().left, 646);
+}
+
+TEST_F(CaptureFrame, RatioDragWithoutAnOutputSizeChangesNothing) {
+    GiveProxy();
+    proxy->SetOutputSize(0, 360); // the manual edit once allowed a width of 0
+    const RECT before = Window();
+    RatioDrag({745, 300}, {{800, 120}});
+    EXPECT_EQ(Window(), before);
+}
+
+TEST_F(CaptureFrame, ItsWindowGoneEndsTheMessageLoop) {
+    CUiThread::Instance().Post([this] { ::DestroyWindow(frame->GetHWND()); });
+    CPaintManagerUI::MessageLoop(); // returns only through the frame's quit request
+    EXPECT_FALSE(::IsWindow(frame->GetHWND()));
 }
 
 TEST_F(CaptureFrame, RatioDragAsksTheDesktopOncePerDrag) {

@@ -1,7 +1,7 @@
 // Holds a descriptor 42 open without close-on-exec (as a peer socket would be), installs the
 // crash handler, starts a second thread that waits, then dies as argv[1] says:
 // "segv" dereferences a null pointer, "abort" calls abort(), "overflow" recurses until the
-// main thread's stack is gone, "thread-segv" makes the waiting thread dereference a null
+// main thread's stack is gone ("thread-overflow": a program thread's), "thread-segv" makes the waiting thread dereference a null
 // pointer while the main thread waits, "chain-segv" installs a SIGSEGV handler of its own
 // before the crash handler and then dereferences a null pointer: that earlier handler ends the
 // process with exit code 7; "login-segv" logs "zelafter" in (the crash context) after the
@@ -9,6 +9,7 @@
 
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
+#include "platform/ProgramThread.h"
 
 #include <condition_variable>
 #include <csignal>
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
         }
         g_changed.notify_all();
         worker.join(); // never returns: the worker's crash ends the process
+    } else if (std::strcmp(argv[1], "thread-overflow") == 0) {
+        // A thread started as the program starts its threads.
+        StartProgramThread([] { OverflowStack(0); }).join(); // never returns either
     }
     return 3;
 }

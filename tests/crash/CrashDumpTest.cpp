@@ -112,6 +112,7 @@ TEST_F(CrashDumpTest, FatalSignalLeavesDumpAndStartsReporter) {
         {"abort", SIGABRT, "SIGABRT", 128 + SIGABRT},
         {"overflow", SIGSEGV, "SIGSEGV", 128 + SIGSEGV}, // the handler runs on its alternate stack
         {"thread-segv", SIGSEGV, "SIGSEGV", 128 + SIGSEGV},
+        {"thread-overflow", SIGSEGV, "SIGSEGV", 128 + SIGSEGV}, // on the thread's own stack
         {"chain-segv", SIGSEGV, "SIGSEGV", 7}, // the handler installed before ends the process
     };
     for (const CrashCase& c : cases) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace zeltest {
@@ -47,7 +49,15 @@ public:
         return window;
     }
 
-private:
+    // A 32-bit property of `type` (a CARDINAL, ATOM, WINDOW or WM_STATE list).
+    void SetWords(xcb_window_t window, const char* property, xcb_atom_t type,
+                  const std::vector<uint32_t>& words) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, Atom(property), type, 32,
+                            static_cast<uint32_t>(words.size()), words.data());
+        Sync();
+    }
+    xcb_window_t Root() const { return m_screen->root; }
+
     xcb_atom_t Atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             m_connection,
@@ -105,6 +115,32 @@ TEST_F(DesktopWindowList, MappedWindowsWithTheirTitles) {
     EXPECT_EQ(listed[latin1], "café");
     EXPECT_EQ(listed[untitled], "");
     EXPECT_EQ(listed.count(hidden), 0u);
+}
+
+// The program's own windows (its frame, menus, helpers) and the desktop's panels are nothing
+// to share; under a window manager a minimised window still is.
+TEST_F(DesktopWindowList, LeavesOutOwnWindowsAndPanelsAndKeepsMinimisedOnes) {
+    TestWindows windows(xvfb->Display());
+    ASSERT_TRUE(windows.Ok());
+    const xcb_window_t own = windows.Make("CaptureDlg", "", true);
+    windows.SetWords(own, "_NET_WM_PID", XCB_ATOM_CARDINAL, {static_cast<uint32_t>(getpid())});
+    const xcb_window_t other = windows.Make("editor", "", true);
+    windows.SetWords(other, "_NET_WM_PID", XCB_ATOM_CARDINAL,
+                     {static_cast<uint32_t>(getpid()) + 1});
+    const xcb_window_t panel = windows.Make("panel", "", true);
+    windows.SetWords(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM,
+                     {windows.Atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    const xcb_window_t minimised = windows.Make("minimised", "", false);
+    const xcb_window_t withdrawn = windows.Make("withdrawn", "", false);
+    EXPECT_EQ(Listed(), (std::map<xcb_window_t, std::string>{{other, "editor"}}));
+
+    // A window manager lists its clients and marks the minimised one iconic (3).
+    windows.SetWords(minimised, "WM_STATE", windows.Atom("WM_STATE"), {3, 0});
+    windows.SetWords(withdrawn, "WM_STATE", windows.Atom("WM_STATE"), {0, 0});
+    windows.SetWords(windows.Root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW,
+                     {own, other, panel, minimised, withdrawn});
+    EXPECT_EQ(Listed(),
+              (std::map<xcb_window_t, std::string>{{other, "editor"}, {minimised, "minimised"}}));
 }
 
 TEST(DesktopWindowListWithoutDisplay, IsEmpty) {

@@ -103,6 +103,34 @@ TEST_F(MediaSource, FailureTextShowsOncePerSwitchAndOutlastsTheGreenStatuses) {
     EXPECT_EQ(Text(u"pubmsgLabel"), u"视频发布成功");
 }
 
+TEST_F(MediaSource, AFileThatCannotPlayLeavesThePreviousSourceOnAirUntilAGoodOne) {
+    GoLiveOnTheCamera();
+    engine.SetFilePlayingAnswer(false);
+    ChooseFile(u"/videos/broken.rmvb");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
+    EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Camera);
+    EXPECT_EQ(Text(u"pubmsgLabel"), kFailure);
+
+    engine.SetFilePlayingAnswer(true);
+    ChooseFile(u"/videos/good.mp4");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::File);
+    EXPECT_EQ(Text(u"pubmsgLabel"), u"视频发布成功") << "the failure is over";
+}
+
+TEST_F(MediaSource, AFileChosenBeforeConnectingThatCannotPlayKeepsTheDesktopAndSaysSo) {
+    LogIn();
+    ChooseFile(u"/videos/broken.rmvb");
+    engine.SetFilePlayingAnswer(false);
+    Click(u"startPubBtn");
+    engine.ClearCalls();
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), ::testing::SizeIs(1));
+    EXPECT_TRUE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    EXPECT_EQ(Text(u"pubmsgLabel"), kFailure) << "\"连接成功\" does not cover it";
+    EXPECT_EQ(TextColor(u"pubmsgLabel"), kRed);
+}
+
 TEST_F(MediaSource, PlaybackEndStartsTheFileOverOnTheSameConnection) {
     LogIn();
     engine.SetFilePlayingAnswer(true);

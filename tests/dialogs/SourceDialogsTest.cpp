@@ -13,6 +13,9 @@
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/window/WinApi.h"
 
+#include <QComboBox>
+#include <QImage>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -98,6 +101,28 @@ TEST_F(SourceDialogs, ScreenShareIndexBeyondTheListStandsForTheLastEntry) {
     EXPECT_FALSE(main->IsWholeScreen()) << "opening chose 全屏";
 }
 
+// What the screen share dialog says is what is captured, after a re-login too.
+TEST_F(SourceDialogs, AReLoginAppliesTheStoredCaptureSize) {
+    TheUserSettings().m_iSelectResolutionIndex = 4; // "960x540"
+    LogIn();
+    EXPECT_EQ(FrameRect().right - FrameRect().left, 646) << "a run's first login";
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    LogIn();
+    EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
+    EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);
+
+    CCapResSelectDlg dialog(main.get());
+    Open(&dialog, u"CCapResSelectDlg");
+    List(&dialog, u"resolutionList")->SelectItem(7); // 全屏
+    ClickIn(&dialog, u"comfirm");
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    LogIn();
+    EXPECT_TRUE(main->IsWholeScreen());
+    EXPECT_FALSE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    const RECT rect = main->Proxy()->CaptureRect();
+    EXPECT_GT(rect.right - rect.left, 640) << "the monitor, not the 640x360 corner";
+}
+
 TEST_F(SourceDialogs, ScreenShareChoiceSizesTheFrameAtOnceAndConfirmEndsTheWindowCapture) {
     LogIn();
     GoLive();
@@ -127,6 +152,14 @@ TEST_F(SourceDialogs, ScreenShareInLockModeDisablesTheListButConfirmAppliesTheSt
     CCapResSelectDlg dialog(main.get());
     Open(&dialog, u"CCapResSelectDlg");
     EXPECT_FALSE(List(&dialog, u"resolutionList")->IsEnabled());
+    // It looks disabled too: drawn otherwise than the same list enabled.
+    const QList<QComboBox*> boxes = dialog.GetWidget()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0]->isEnabled());
+    const QImage disabled = boxes[0]->grab().toImage();
+    boxes[0]->setEnabled(true);
+    EXPECT_NE(boxes[0]->grab().toImage(), disabled) << "a disabled list that looks enabled";
+    boxes[0]->setEnabled(false);
     ClickIn(&dialog, u"comfirm");
     EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
     EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);
@@ -274,7 +307,7 @@ TEST_F(SourceDialogs, CameraDialogSelectsTheStoredCameraAndConfirmSwitchesToIt) 
     EXPECT_FALSE(::IsWindow(dialog->GetHWND()));
 }
 
-TEST_F(SourceDialogs, CameraDialogWithoutCamerasIsEmptyAndConfirmKeepsTheIndex) {
+TEST_F(SourceDialogs, CameraDialogWithoutCamerasCannotBeConfirmed) {
     engine.SetCameras({});
     LogIn();
     Click(u"camedevBtn");
@@ -282,11 +315,12 @@ TEST_F(SourceDialogs, CameraDialogWithoutCamerasIsEmptyAndConfirmKeepsTheIndex) 
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(Items(List(dialog, u"cameraList")), IsEmpty());
     EXPECT_TRUE(TheUserSettings().CAM.empty());
+    EXPECT_FALSE(dialog->GetPaintManager().FindControl(u"comfirm")->IsEnabled());
     ClickIn(dialog, u"comfirm");
     Pump();
     EXPECT_EQ(TheUserSettings().CamIndex, 0);
-    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
-    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), IsEmpty()); // not connected
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop) << "an empty list confirms nothing";
+    EXPECT_TRUE(::IsWindow(dialog->GetHWND()));
 }
 
 TEST_F(SourceDialogs, CameraDialogsStayIndependent) {

@@ -151,7 +151,7 @@ TEST_F(EngineTest, FileEndIsReportedOnceAndAnUnreadableFileKeepsTheBroadcast) {
     EXPECT_TRUE(engine->IsFilePlaying());
 }
 
-TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {
+TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingKeepsItsLastPictureAndIsReported) {
     auto window = zeltest::ChildProcess::Start(
         {"ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "500", "-top", "300",
          "-window_title", "zelwindow", "-f", "lavfi", "-i", "color=c=red:size=320x240:rate=10"},
@@ -180,10 +180,10 @@ TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingFallsBackToTheRectangle) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return recorded() > closedAt + 2.5; }, 20s));
     EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
 
-    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+    EXPECT_NE(tool->Log().find("Video.Capture.Error"), std::string::npos) << tool->Log();
     const Colour after = AverageColour(recording, closedAt + 1.5);
     EXPECT_GE(after.r, 0);
-    EXPECT_FALSE(IsRed(after)); // the whole screen's test pattern again
+    EXPECT_TRUE(IsRed(after)) << "the desktop went on air unasked";
 }
 
 TEST_F(EngineTest, TestCameraSwitchesInLiveWithoutAGapOrAReconnection) {

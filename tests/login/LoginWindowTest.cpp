@@ -1,9 +1,11 @@
 #include "LoginTestEnvironment.h"
 #include "PeerUtil.h"
 #include "ScriptedHttpServer.h"
+#include "account/AccountFile.h"
 #include "account/CLoginWnd.h"
 #include "account/LoginRequestWorker.h"
 #include "app/CommandLine.h"
+#include "account/VideoParam.h"
 #include "config/UserSettings.h"
 #include "ui/toolkit/controls/CEditUI.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -183,23 +186,27 @@ TEST_F(LoginWindowTest, FailedLoginKeepsTheWindowAndItsTexts) {
     EXPECT_EQ(Edit(u"editPwd")->GetText(), u"wrong");
 }
 
-// Without an account name there is nothing to log in to, and no account file to keep the
-// room in: the click asks for a name and sends nothing.
-TEST_F(LoginWindowTest, AnEmptyAccountNameIsRefusedWithAMessage) {
+// The launch link's cases without a name log in with both texts empty: the request goes out,
+// and no account file is written for the empty name (it would name the folder).
+TEST_F(LoginWindowTest, AnEmptyAccountNameIsSentAndKeepsNoAccountFile) {
+    env.StopLoginService();
+    ASSERT_TRUE(env.Start(R"({"": {"password": "", "reply": {"Flag": 100, "Uin": "u-none",
+                                                                "stream": "none"}}})"));
     OpenWindow();
     Edit(u"editUser")->SetText(u"");
-    Edit(u"editPwd")->SetText(u"pw");
+    Edit(u"editPwd")->SetText(u"");
     Click(u"login");
-    EXPECT_FALSE(window->LoginInFlight());
-    ASSERT_EQ(env.MessageBoxes().size(), 1u);
-    EXPECT_EQ(env.MessageBoxes()[0].text, u"请输入用户名！");
-    EXPECT_EQ(env.MessageBoxes()[0].caption, u"提示");
-    EXPECT_TRUE(env.ReceivedLoginRecords(0).empty());
-    EXPECT_TRUE(::IsWindowVisible(window->GetHWND()));
-    EXPECT_FALSE(env.session.LoginWithDigest("", "digest"));
+    ASSERT_TRUE(PumpUntil([this] { return owner.successes > 0; }));
+    EXPECT_TRUE(env.MessageBoxes().empty());
+    EXPECT_EQ(TheUserSettings().USERID, "");
+    EXPECT_EQ(TheVideoParam().AccountFile(), "");
+    EXPECT_EQ(TheVideoParam().stream, "none");
+    const std::string folder = GetUserDir();
+    if (std::filesystem::is_directory(folder)) {
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no file for the empty name";
+    }
 }
 
-// A second click while the first request waits for its reply starts nothing.
 TEST_F(LoginWindowTest, SecondClickWhileARequestIsInFlightIsIgnored) {
     auto slow = zeltest::ScriptedHttpServer::Start();
     ASSERT_NE(slow, nullptr);

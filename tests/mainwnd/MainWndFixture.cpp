@@ -181,6 +181,13 @@ void MainWndTest::GoLive() {
     engine.ClearCalls();
 }
 
+void MainWndTest::GoLiveOnTheCamera() {
+    engine.SetCameras({u"Cam A"});
+    LogIn();
+    main->SendMessage(UM_SWITCH_SOURCE, static_cast<WPARAM>(SourceKind::Camera));
+    GoLive();
+}
+
 std::u16string MainWndTest::AnswerModal(const std::function<void()>& open,
                                         const std::u16string& title, const std::u16string& button) {
     struct State {

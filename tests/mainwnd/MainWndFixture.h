@@ -41,6 +41,8 @@ protected:
     // The engine reports a status on its own thread; the window shows it once pumped.
     void EngineStatus(const char* status);
     void GoLive();
+    // Logs in with one camera, "Cam A", chooses it and goes live.
+    void GoLiveOnTheCamera();
 
     // While a modal dialog runs inside `open`, `answer` clicks its control `button`.
     // Returns the question the dialog showed ("" when none opened).

@@ -1,4 +1,9 @@
 #include "MainWndFixture.h"
+#include "PeerUtil.h"
+#include "RoomService.h"
+#include "TempDir.h"
+#include "config/AppSettings.h"
+#include "ui/toolkit/window/CUiThread.h"
 #include "account/CLoginWnd.h"
 #include "account/VideoParam.h"
 #include "config/IniFile.h"
@@ -7,6 +12,7 @@
 #include "net/TextHelpers.h"
 #include "telemetry/CUsageReporter.h"
 #include "telemetry/PublishRecord.h"
+#include "ui/dialogs/CCameraDevWnd.h"
 #include "ui/dialogs/CExitDlg.h"
 #include "ui/dialogs/CGuidanceDlg.h"
 #include "ui/main/PublishTexts.h"
@@ -20,11 +26,15 @@
 
 #include <cstring>
 #include <gmock/gmock.h>
+#include <json/json.h>
+#include <sstream>
 #include <ostream>
 #include <thread>
 
 using ::testing::ElementsAre;
+using ::testing::Contains;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 namespace zeltest {
 namespace {
@@ -268,6 +278,95 @@ TEST_F(MainWindow, CameraChosenBeforeConnectingIsAppliedOnSuccess) {
     EXPECT_THAT(engine.CallsOf("SwitchToCamera"), ElementsAre("SwitchToCamera(1,15,45)"));
 }
 
+// The engine keeps the picture of an earlier broadcast until told otherwise: whatever was
+// chosen last, by a dialog or the sidebar, is what goes on air.
+TEST_F(MainWindow, TheSourceChosenLastIsOnAir) {
+    GoLiveOnTheCamera();
+    EngineStatus("NetConnection.Connect.Closed");
+    main->SwitchSource(SourceKind::Desktop); // the screen share dialog's confirm
+    Click(u"startPubBtn");
+    engine.ClearCalls();
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), SizeIs(1)) << "the desktop is put back on air";
+    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), IsEmpty());
+
+    const auto choose = [this](const char16_t* tab) {
+        auto* option = dynamic_cast<COptionUI*>(Control(tab));
+        ASSERT_NE(option, nullptr);
+        option->Selected(true);
+    };
+    engine.ClearCalls();
+    choose(u"camera_tab");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
+    EXPECT_THAT(engine.CallsOf("SwitchToCamera"), SizeIs(1));
+    choose(u"file_tab"); // no file chosen yet: the camera stays
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
+    engine.ClearCalls();
+    choose(u"desk_tab");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), SizeIs(1));
+}
+
+// A red notice leaves when what it reports is over, and only then.
+TEST_F(MainWindow, ANoticeLeavesWhenWhatItReportsIsOver) {
+    const std::u16string failed = u"连接服务器失败，请检测网络或防火墙设置";
+    LogIn();
+    GoLive();
+    EngineStatus("NetConnection.Connect.Failed");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), failed);
+    EngineStatus("NetStream.Publish.Start");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), failed) << "not yet connected again";
+    EngineStatus("NetConnection.Connect.Success"); // reconnected
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+
+    EngineStatus("Audio.Capture.Error");
+    EngineStatus("NetConnection.Connect.Success");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"音频设备启动错误") << "another notice stays";
+    EngineStatus("NetConnection.Connect.Failed");
+    Click(u"startPubBtn"); // the presenter stops
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
+// The engine goes on with what it showed when the camera fails: the window shows the same and
+// says why; the notice goes with the session.
+TEST_F(MainWindow, AFailedCameraIsSaidAndTheWindowShowsWhatIsOnAir) {
+    GoLiveOnTheCamera();
+    EngineStatus("Video.Capture.Error");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Desktop);
+    EXPECT_TRUE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"视频设备启动错误");
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
+// A shared window that closes keeps its last picture in the engine; the window says so until
+// the presenter chooses again.
+TEST_F(MainWindow, ALostSharedWindowIsSaidUntilTheNextChoice) {
+    LogIn();
+    GoLive();
+    EngineStatus("Video.Capture.Error");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"视频设备启动错误");
+    EXPECT_THAT(engine.CallsOf("SetDesktopRate"), IsEmpty()) << "nothing switched unasked";
+    main->SwitchSource(SourceKind::Desktop); // the share dialog's confirm
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
+TEST_F(MainWindow, AnAccountSwitchReleasesTheOldEngineWhateverDialogsAreLeft) {
+    engine.SetCameras({u"Cam A"});
+    LogIn();
+    Click(u"camedevBtn");
+    main->CameraDialog()->Close(1); // closed, still owned until the next opening
+    Pump();
+    Click(u"camedevBtn"); // left open
+    const std::weak_ptr<CScreenCaptureProxy> first = main->Proxy();
+    engine.ClearCalls();
+    main->SendMessage(UM_SWITCH_ACCOUNT);
+    EXPECT_TRUE(first.expired());
+    EXPECT_THAT(engine.CallsOf("Release"), SizeIs(1)) << "nothing of the old session runs";
+}
+
 TEST_F(MainWindow, SwitchingAccountWhileLiveStopsThenTheNextLoginMakesANewProxy) {
     LogIn();
     main->SendMessage(UM_SWITCH_SOURCE, 3);
@@ -277,17 +376,17 @@ TEST_F(MainWindow, SwitchingAccountWhileLiveStopsThenTheNextLoginMakesANewProxy)
 
     main->PostMessage(UM_SWITCH_ACCOUNT);
     Pump();
-    EXPECT_THAT(engine.CallsOf("Stop"), ElementsAre("Stop()"));
+    EXPECT_THAT(engine.CallsOf("Stop"), Contains("Stop()"));
+    EXPECT_THAT(engine.CallsOf("Release"), SizeIs(1));
+    EXPECT_TRUE(first.expired()) << "the old engine goes with the switch";
     EXPECT_EQ(reporter->ADUin(), "");
     EXPECT_EQ(main->Proxy(), nullptr);
     EXPECT_FALSE(::IsWindowVisible(main->GetHWND()));
     EXPECT_FALSE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
     EXPECT_TRUE(::IsWindowVisible(main->LoginWnd()->GetHWND()));
-    EngineStatus("NetConnection.Connect.Closed");
 
     LogIn();
     ASSERT_NE(main->Proxy(), nullptr);
-    EXPECT_TRUE(first.expired()) << "the old proxy goes with the new login";
     EXPECT_EQ(engine.CreateCount(), 2);
     EXPECT_EQ(main->Proxy()->CurrentSource(), SourceKind::Desktop);
     EXPECT_EQ(main->CurrentSource(), SourceKind::Camera);
@@ -307,6 +406,9 @@ TEST_F(MainWindow, ExitQuestionWhileLiveAndItsAnswers) {
     EXPECT_EQ(AnswerModal([this] { Click(u"closebtn"); }, u"EDLG", u"cancel"),
               u"正在直播中，确定退出程序结束直播？");
     EXPECT_TRUE(main->IsBroadcasting());
+    // A cancel that also asked to quit would end this loop with its own code first.
+    CUiThread::Instance().Post([] { ::PostQuitMessage(99); });
+    EXPECT_EQ(CPaintManagerUI::MessageLoop(), 99) << "the cancels asked for no quit";
 
     // Confirming ends the program's loop with 18, the broadcast still running.
     AnswerModal([this] { Click(u"closebtn"); }, u"EDLG", u"comfirm");
@@ -417,6 +519,24 @@ TEST_F(MainWindow, TabsFollowTheirOptions) {
 }
 
 TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
+    // The record goes to a real collection service, and is checked as it arrived there.
+    TempDir peerDir("zel-mainwnd-records");
+    ASSERT_TRUE(WriteTextFile(peerDir.File("accounts.json"), "{}"));
+    const std::string recordsFile = peerDir.File("records.jsonl");
+    auto service = RoomService::Start(peerDir.File("accounts.json"), recordsFile);
+    ASSERT_NE(service, nullptr);
+    const std::string ini = FilesDir() + "/zelcast.ini";
+    const std::string endpoints = ReadTextFile(ini);
+    ASSERT_TRUE(WriteTextFile(ini, "[Endpoints]\nCollectionBaseUrl=" + service->BaseUrl() +
+                                       "\nMqttBrokerUrl=tcp://127.0.0.1:9\n"));
+    AppSettings::Instance().Reload();
+    struct RestoreEndpoints {
+        std::string ini, text;
+        ~RestoreEndpoints() {
+            WriteTextFile(ini, text);
+            AppSettings::Instance().Reload();
+        }
+    } restore{ini, endpoints};
     LogIn();
     GoLive();
     IRtmpPublishManagerNotify* notify = engine.Notify();
@@ -444,6 +564,27 @@ TEST_F(MainWindow, EngineFiguresFillThePublishRecordUntilTheConnectionCloses) {
     EXPECT_EQ(record.ReconnTimes, 0);
     EXPECT_EQ(record.MaxSendBuffSize, 0);
     EXPECT_EQ(record.RtmpSerIP, "127.0.0.1") << "kept for the next broadcast";
+
+    ASSERT_TRUE(reporter->WaitForPosts(std::chrono::seconds(10)));
+    Json::Value posted;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::istringstream lines(ReadTextFile(recordsFile));
+            for (std::string line; std::getline(lines, line);) {
+                Json::Value entry;
+                std::istringstream(line) >> entry;
+                if (entry["path"].asString() == "/v1/collect/zel_publish_collect") {
+                    posted = entry["body"]["Content"];
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(5)))
+        << service->Log();
+    EXPECT_EQ(posted["ReconnTimes"].asInt(), 3) << "the figures as they were, before the reset";
+    EXPECT_EQ(posted["MaxSendBuffSize"].asInt(), 50);
+    EXPECT_EQ(posted["OutResolution"].asString(), "1280*720");
 }
 
 TEST_F(MainWindow, ARecordingErrorIsARedNoticeAndTheBroadcastStaysLive) {

@@ -16,6 +16,7 @@
 
 #include <QCursor>
 #include <QWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -71,16 +72,19 @@ protected:
 
     // Runs `act` while closing any dialog titled `dialogTitle` that it opens modally; true
     // when one opened.
-    bool OpensDialog(const std::function<void()>& act, const std::u16string& dialogTitle) {
+    // `end` ends the dialog once it shows; by default a close request.
+    bool OpensDialog(
+        const std::function<void()>& act, const std::u16string& dialogTitle,
+        std::function<void(HWND)> end = [](HWND dialog) { ::PostMessage(dialog, WM_CLOSE); }) {
         auto opened = std::make_shared<bool>(false);
         const HWND owner = Window();
         auto closer = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> retry = closer;
-        *closer = [opened, owner, dialogTitle, retry] {
+        *closer = [opened, owner, dialogTitle, retry, end] {
             for (HWND child : CUiThread::Instance().ChildrenOf(owner)) {
                 if (::GetWindowText(child) == dialogTitle && ::IsWindowVisible(child)) {
                     *opened = true;
-                    ::PostMessage(child, WM_CLOSE);
+                    end(child);
                     return;
                 }
             }
@@ -183,6 +187,29 @@ TEST_F(MainWindowTray, UnknownMenuItemDoesNothing) {
     // The sanitizer build checks that the record is freed.
     EXPECT_FALSE(OpensDialog([] {}, u"EDLG"));
     EXPECT_TRUE(::IsWindowVisible(Window()));
+}
+
+// Ctrl+C or SIGTERM while the window share dialog is open ends its loop: the dialog goes at
+// once and keeps nothing of the session, so the engine goes with the main window.
+TEST_F(MainWindowTray, AQuitWhileTheWindowShareDialogIsOpenLeavesNothingBehind) {
+    LogIn();
+    GoLive();
+    const std::weak_ptr<CScreenCaptureProxy> proxy = main->Proxy();
+    auto* command = new MenuCmd;
+    std::copy_n(u"software", 9, command->szName);
+    EXPECT_TRUE(OpensDialog(
+        [this, command] {
+            ::PostMessage(Window(), UM_MENU_CLICK, reinterpret_cast<WPARAM>(command), 0,
+                          [command] { CPaintManagerUI::DeletePtr(command); });
+            Pump();
+        },
+        u"SOFTDLG", [](HWND) { ::PostQuitMessage(0); }));
+    for (HWND child : CUiThread::Instance().ChildrenOf(Window())) {
+        EXPECT_NE(::GetWindowText(child), u"SOFTDLG") << "the dialog outlived its loop";
+    }
+    main.reset();
+    EXPECT_TRUE(proxy.expired());
+    EXPECT_THAT(engine.CallsOf("Release"), ::testing::SizeIs(1));
 }
 
 TEST_F(MainWindowTray, IconIsAddedAtLoginKeptByARepeatedAddAndRemovedWithTheWindow) {

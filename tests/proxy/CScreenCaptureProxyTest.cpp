@@ -456,8 +456,17 @@ TEST_F(ProxyTest, StartRecordNamesTheFileAndSwitchesRecordingOn) {
     EXPECT_TRUE(p.StartRecord(u"/home/u/video/3.flv"));
     EXPECT_THAT(engine.Calls(),
                 ElementsAre("SetRecordFile(\"/home/u/video/3.flv\")", "EnableRecord(true)"));
+    EXPECT_TRUE(p.IsRecording());
+    engine.ClearCalls();
+    EXPECT_TRUE(p.StartRecord(u"/home/u/video/4.flv"));
+    EXPECT_THAT(engine.Calls(), IsEmpty()) << "one broadcast writes one file";
+    p.StopRecord();
+    p.StopRecord();
+    EXPECT_THAT(engine.Calls(), ElementsAre("EnableRecord(false)"));
+    EXPECT_FALSE(p.IsRecording());
     engine.SetRecordAnswer(false);
     EXPECT_FALSE(p.StartRecord(u"/readonly/4.flv")) << "the engine's refusal is passed on";
+    EXPECT_FALSE(p.IsRecording());
 }
 
 struct StatusCase {
@@ -558,3 +567,28 @@ TEST_F(ProxyTest, DestructionStopsAndReleasesTheEngine) {
 }
 
 } // namespace
+
+namespace zeltest {
+namespace {
+
+// A login worker names the account file while the window reads it (a start, Shift+F11): the
+// thread sanitizer build catches an unguarded name.
+TEST(AccountFileName, IsReadWhileALoginWorkerNamesIt) {
+    VideoParam room;
+    const std::string a = "/home/u/.zel/accounts/a.ini";
+    const std::string b = "/home/u/.zel/accounts/bb.ini";
+    std::thread worker([&room, &a, &b] {
+        for (int i = 0; i < 2000; ++i) {
+            room.UseAccountFile(i % 2 == 0 ? a : b);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = room.AccountFile();
+        EXPECT_TRUE(name.empty() || name == a || name == b) << name;
+    }
+    worker.join();
+    EXPECT_EQ(room.AccountFile(), b);
+}
+
+} // namespace
+} // namespace zeltest

@@ -266,6 +266,8 @@ bool FakeEngine::EnableRecord(bool enable) {
 }
 void FakeEngine::Release() {
     Record(Format("Release"));
+    std::lock_guard lock(m_lock);
+    m_notify = nullptr; // like the engine: no callback after Release
 }
 
 } // namespace zeltest

@@ -106,8 +106,26 @@ TEST(SystemMonitor, NoSampleKeepsThePreviousFigures) {
     EXPECT_EQ(again.MaxCPU, last.MaxCPU);
     EXPECT_EQ(again.AverageCPU, last.AverageCPU);
     EXPECT_EQ(again.AverageMemory, last.AverageMemory);
-    EXPECT_GT(again.TotalMemory, 0);
+    const uint64_t physical = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                              static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(again.TotalMemory, static_cast<int32_t>(physical / 1'000'000))
+        << "units of 1 000 000 bytes, not MiB or kB";
     EXPECT_NE(again.OsText.find(';'), std::string::npos) << again.OsText;
+}
+
+TEST(SystemMonitor, TotalMemoryIsInMillionsOfBytesTruncated) {
+    const struct {
+        uint64_t bytes;
+        int32_t units;
+    } cases[] = {
+        {16ULL << 30, 17179}, // a 16 GB machine
+        {999'999, 0},
+        {1'000'000, 1},
+        {((1ULL << 32) + 5) * 1'000'000, 5}, // past 32 bits: truncated
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CSystemMonitor::TotalMemoryUnits(c.bytes), c.units) << c.bytes;
+    }
 }
 
 TEST(SystemMonitor, StopsPromptlyWhileSampling) {

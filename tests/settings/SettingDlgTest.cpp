@@ -120,6 +120,11 @@ protected:
 
     std::vector<CMessageBoxRecorder::Box> Boxes() const { return boxes->Boxes(); }
 
+    void StartBroadcast() {
+        Click(u"startPubBtn");
+        EngineStatus("NetConnection.Connect.Success");
+    }
+
     TempDir records{"zel-settings"};
 };
 
@@ -208,15 +213,18 @@ struct ManualCase {
     std::u16string width; // typed into the width edit and left, if not empty
     std::u16string height;
     SIZE output;
-    std::u16string widthShown;
+    std::u16string reason; // shown beside the edits
 };
 
 class ManualSize : public SettingDlg, public ::testing::WithParamInterface<ManualCase> {};
 
-TEST_P(ManualSize, EditsGiveTheOutputSizeWithoutTouchingTheStoredResolution) {
+// Digits only, 16 to the account's largest size: anything else is refused with its reason and
+// changes nothing (letters once gave a 1920x1080 stream, negative sizes reached the frame).
+TEST_P(ManualSize, EditsGiveTheOutputSizeOnlyWhenValid) {
     const ManualCase& c = GetParam();
+    TheVideoParam().MaxVDWidth = 1280;
+    TheVideoParam().MaxVDHeight = 720;
     LogIn();
-    ClickInDialog(u"mansetting");
     Option(u"mansetting")->Selected(true);
     EXPECT_TRUE(DialogControl(u"resolutionContainer")->IsVisible());
     EXPECT_FALSE(List(u"resolutionList")->IsVisible());
@@ -228,33 +236,56 @@ TEST_P(ManualSize, EditsGiveTheOutputSizeWithoutTouchingTheStoredResolution) {
     }
     EXPECT_EQ(OutputSize().cx, c.output.cx);
     EXPECT_EQ(OutputSize().cy, c.output.cy);
-    EXPECT_EQ(DialogControl<CEditUI>(u"widthEdit")->GetText(), c.widthShown);
+    EXPECT_EQ(DialogControl(u"manualReason")->GetText(), c.reason);
     EXPECT_EQ(TheUserSettings().OUTRESOLUTION, "640*360");
-    EXPECT_THAT(Boxes(), IsEmpty()) << "manual sizes are not held against the account's limit";
+    EXPECT_THAT(Boxes(), IsEmpty());
 }
+
+const std::u16string kWidthRange = u"宽度须为 16 到 1280 的整数";
+const std::u16string kHeightRange = u"高度须为 16 到 720 的整数";
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ManualSize,
     ::testing::Values(
-        ManualCase{"TwoCharactersChangeNothing", u"99", u"", {640, 360}, u"99"},
-        ManualCase{"WidthOver1920Becomes1920", u"2500", u"", {1920, 360}, u"1920"},
-        ManualCase{"LettersGiveWidth0", u"abc", u"", {0, 360}, u"abc"},
-        ManualCase{"HeightAloneUsesWidth480", u"", u"1000", {480, 1000}, u"480"},
-        ManualCase{"HeightOver1080Becomes1080", u"", u"4000", {480, 1080}, u"480"},
-        ManualCase{"WidthOverTheAccountsLimitIsTaken", u"1600", u"900", {1600, 900}, u"1600"}),
+        ManualCase{"TwoDigitsAreASize", u"99", u"", {99, 360}, u""},
+        ManualCase{"SixteenIsTheSmallest", u"16", u"16", {16, 16}, u""},
+        ManualCase{"FifteenIsRefused", u"15", u"", {640, 360}, kWidthRange},
+        ManualCase{"LettersAreRefused", u"abc5", u"7", {640, 360}, kWidthRange},
+        ManualCase{"ANegativeHeightIsRefused", u"", u"-300", {640, 360}, kHeightRange},
+        ManualCase{"EmptyIsRefused", u"", u"", {640, 360}, u""},
+        ManualCase{"OverTheAccountsLargestIsRefused", u"1600", u"", {640, 360}, kWidthRange},
+        ManualCase{"TheAccountsLargestIsTaken", u"1280", u"720", {1280, 720}, u""}),
     [](const ::testing::TestParamInfo<ManualCase>& row) { return std::string(row.param.name); });
 
-TEST_F(SettingDlg, HeightUsesTheLastWidthLeftWithThreeCharactersOrMore) {
+TEST_F(SettingDlg, AValidSizeClearsTheReasonAndTheDialogReopensWithIt) {
     LogIn();
     TypeAndLeave(u"widthEdit", u"12");
-    TypeAndLeave(u"heightEdit", u"300");
-    EXPECT_EQ(OutputSize().cx, 480);
+    EXPECT_EQ(OutputSize().cx, 640) << "nothing applied until valid";
     TypeAndLeave(u"widthEdit", u"800");
-    TypeAndLeave(u"widthEdit", u"70"); // ignored: the width stays 800
     TypeAndLeave(u"heightEdit", u"600");
+    EXPECT_EQ(DialogControl(u"manualReason")->GetText(), u"");
     EXPECT_EQ(OutputSize().cx, 800);
     EXPECT_EQ(OutputSize().cy, 600);
     EXPECT_EQ(Dialog()->ManualWidth(), 800);
+
+    // Reopened, the dialog shows the typed size in effect, and its confirm keeps it.
+    CControlUI* shown = nullptr;
+    AnswerModal(
+        [this, &shown] {
+            CUiThread::Instance().Post([this, &shown] {
+                shown = Dialog() != nullptr ? DialogControl(u"widthEdit") : nullptr;
+                if (shown != nullptr) {
+                    EXPECT_TRUE(Option(u"mansetting")->IsSelected());
+                    EXPECT_EQ(DialogControl(u"widthEdit")->GetText(), u"800");
+                    EXPECT_EQ(DialogControl(u"heightEdit")->GetText(), u"600");
+                }
+            });
+            Click(u"setting");
+        },
+        u"CSettingDlg", u"comfirm");
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(OutputSize().cx, 800);
+    EXPECT_EQ(OutputSize().cy, 600);
 }
 
 // ----- the capture frame's size modes -----
@@ -379,13 +410,15 @@ class RecordFolder : public SettingDlg, public ::testing::WithParamInterface<con
 TEST_P(RecordFolder, WithOrWithoutTheTrailingSeparatorGivesOneFileInTheFolder) {
     LogInWithRecording(1, records.Path() + GetParam());
     Option(u"recoderOption")->Selected(true);
+    EXPECT_THAT(RecordFiles(), IsEmpty()) << "ticked while idle: nothing records yet";
+    EXPECT_TRUE(TheUserSettings().bRecording);
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(1));
     const std::string path = RecordFiles()[0];
     EXPECT_EQ(std::filesystem::path(path).parent_path().string(), records.Path() + "/rec");
     EXPECT_EQ(path.find("//"), std::string::npos) << path;
     EXPECT_THAT(path, testing::MatchesRegex(".*/rec/[0-9]+\\.flv"));
     EXPECT_THAT(engine.CallsOf("EnableRecord"), ElementsAre("EnableRecord(true)"));
-    EXPECT_TRUE(TheUserSettings().bRecording);
 
     Option(u"recoderOption")->Selected(false);
     EXPECT_THAT(engine.CallsOf("EnableRecord"),
@@ -407,14 +440,22 @@ TEST_F(SettingDlg, AMissingFolderSwitchesRecordingOffWithItsMessage) {
     EXPECT_EQ(Boxes()[0].caption, u"警告");
     EXPECT_FALSE(Option(u"recoderOption")->IsSelected());
     EXPECT_FALSE(TheUserSettings().bRecording);
+    StartBroadcast();
     EXPECT_THAT(RecordFiles(), IsEmpty());
-    EXPECT_THAT(engine.CallsOf("EnableRecord"), ElementsAre("EnableRecord(false)"));
+    EXPECT_THAT(engine.CallsOf("EnableRecord"), IsEmpty());
 }
 
-TEST_F(SettingDlg, AFileTheEngineCannotWriteSwitchesRecordingOffWithAMessage) {
+TEST_F(SettingDlg, AFileTheEngineCannotWriteIsSaidAndNothingIsReportedAsRecording) {
     LogInWithRecording(1, records.Path() + "/rec");
     engine.SetRecordAnswer(false);
     Option(u"recoderOption")->Selected(true);
+    StartBroadcast();
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"录制失败，本地录像已停止") << "at the start";
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+    EXPECT_FALSE(main->Proxy()->IsRecording());
+
+    Option(u"recoderOption")->Selected(false);
+    Option(u"recoderOption")->Selected(true); // ticked again while live
     ASSERT_THAT(Boxes(), SizeIs(1));
     EXPECT_EQ(Boxes()[0].text, u"无法在指定目录中创建录制文件，请重新设置");
     EXPECT_EQ(Boxes()[0].caption, u"警告");
@@ -427,31 +468,51 @@ TEST_F(SettingDlg, TheDefaultFolderIsMadeWhenItIsMissing) {
     EXPECT_EQ(folder, FilesDir() + "/video/");
     std::filesystem::remove_all(folder);
     CreateMainWindow();
+    WritePrivateProfileString("UserConfig", "ShowLocalRecord", "1", TheVideoParam().AccountFile());
     LogIn(); // the account file names no folder: the default
     EXPECT_EQ(TheVideoParam().LocalRecordFileName, folder);
     Option(u"recoderOption")->Selected(true);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(1));
     EXPECT_EQ(std::filesystem::path(RecordFiles()[0]).parent_path().string() + "/", folder);
     EXPECT_THAT(Boxes(), IsEmpty());
 }
 
-TEST_F(SettingDlg, OpeningTheDialogWhileRecordingStartsANewFileAndNeverOverwrites) {
+// The option says "while live": a file per broadcast, begun and ended with it, shown beside
+// the clock; opening the dialog or reconnecting starts none.
+TEST_F(SettingDlg, ARecordingRunsOnlyWhileItsBroadcastDoes) {
     LogInWithRecording(1, records.Path() + "/rec");
     Option(u"recoderOption")->Selected(true);
-    ASSERT_THAT(RecordFiles(), SizeIs(1));
-    const std::string first = RecordFiles()[0];
-    std::ofstream(first) << "FLV"; // what the engine writes
-
     AnswerModal([this] { Click(u"setting"); }, u"CSettingDlg", u"comfirm");
     EXPECT_EQ(Dialog(), nullptr) << "the modal instance is gone once it closed";
+    EXPECT_THAT(RecordFiles(), IsEmpty()) << "opening the dialog starts no file";
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+
+    StartBroadcast();
+    EngineStatus("NetConnection.Connect.Success"); // a reconnection
+    ASSERT_THAT(RecordFiles(), SizeIs(1));
+    EXPECT_TRUE(Control(u"recordLabel")->IsVisible());
+    const std::string first = RecordFiles()[0];
+    std::ofstream(first) << "FLV"; // what the engine writes
+    EngineStatus("NetConnection.Connect.Closed");
+    EXPECT_THAT(engine.CallsOf("EnableRecord"),
+                ElementsAre("EnableRecord(true)", "EnableRecord(false)"));
+    EXPECT_FALSE(Control(u"recordLabel")->IsVisible());
+    EXPECT_TRUE(TheUserSettings().bRecording) << "the choice stays for the next broadcast";
+
+    StartBroadcast();
     ASSERT_THAT(RecordFiles(), SizeIs(2));
     EXPECT_NE(RecordFiles()[1], first) << "a second recording within the same second";
-    EXPECT_THAT(engine.CallsOf("EnableRecord"),
-                ElementsAre("EnableRecord(true)", "EnableRecord(true)"));
-    EXPECT_TRUE(TheUserSettings().bRecording) << "the recording outlives the dialog";
     std::ifstream kept(first);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "FLV");
+}
+
+TEST_F(SettingDlg, AnAccountWithoutLocalRecordingNeverRecords) {
+    TheUserSettings().bRecording = true; // stored by an account that shows the option
+    LogInWithRecording(0, records.Path() + "/rec");
+    StartBroadcast();
+    EXPECT_THAT(RecordFiles(), IsEmpty());
 }
 
 TEST(RecordingPath, NextFreeNumberWhenTheNameIsTaken) {
@@ -546,10 +607,14 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
     Pump();
     const struct {
         const char16_t* button;
-        std::u16string start;
+        std::u16string text;
     } tips[] = {{u"manTip", u"宽高最大为1920*1080"},
-                {u"lockTip", u"是指共享窗口分辨率以输出分辨率\n设置为准不可更改"},
-                {u"ratioTip", u"是指共享窗口分辨率以输出分辨率\n设置的比例为准"}};
+                {u"lockTip", u"是指共享窗口分辨率以输出分辨率\n设置为准不可更改，可保证视频\n"
+                             u"1:1原画输出，保证视频清晰度。\n例如输出分辨率设置640*480，\n"
+                             u"则共享窗口大小默认为640*480\n不可调整"},
+                {u"ratioTip", u"是指共享窗口分辨率以输出分辨率\n设置的比例为准进行缩小或放大，\n"
+                              u"保证视频无黑边,例如输出分辨率\n设置640 * 480，则共享窗口大小\n"
+                              u"默认为640 * 480，\n可以4:3的比例进行缩小或放大"}};
     for (const auto& tip : tips) {
         ClickInDialog(tip.button);
         Pump();
@@ -566,11 +631,7 @@ TEST_F(SettingDlg, TipOpensAtItsAnchorWithTheSkinsSizeOneAtATime) {
         EXPECT_EQ(placed.bottom - placed.top, 150);
         auto* window = dynamic_cast<WindowImplBase*>(CUiThread::Instance().Find(open[0]));
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->GetPaintManager()
-                      .FindControl(u"tipText")
-                      ->GetText()
-                      .substr(0, tip.start.size()),
-                  tip.start);
+        EXPECT_EQ(window->GetPaintManager().FindControl(u"tipText")->GetText(), tip.text);
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOPMOST);
         EXPECT_TRUE(static_cast<DWORD>(::GetWindowLong(open[0], GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
     }

@@ -210,7 +210,8 @@ TEST_F(TextHelpersTest, UnicodeToUtf8) {
         EXPECT_EQ(result, utf8);
         EXPECT_EQ(result.c_str()[result.size()], '\0');
     }
-    EXPECT_EQ(UnicodeToUtf8(u"").size() + 1, 1u) << "the count with its NUL is 1";
+    UnicodeToUtf8(u"全屏");
+    EXPECT_EQ(UnicodeToUtf8(u""), "") << "nothing is left of an earlier conversion";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "capture/wayland/RestoreToken.h"
 #include "encode/CVideoScaler.h"
+#include "platform/ProgramThread.h"
 
 #include <cstdio>
 #include <sys/eventfd.h>
@@ -27,7 +28,7 @@ CPortalCapture::~CPortalCapture() {
 }
 
 void CPortalCapture::Open() {
-    m_worker = std::thread([this] { Grant(); });
+    m_worker = StartProgramThread([this] { Grant(); });
 }
 
 void CPortalCapture::Grant() {

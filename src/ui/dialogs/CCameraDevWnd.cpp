@@ -35,10 +35,11 @@ void CCameraDevWnd::InitWindow() {
     m_confirmBtn = m_PaintManager.FindControl(u"comfirm");
     m_cameraList = m_PaintManager.FindControlAs<CComboUI>(u"cameraList");
     const int index = TheUserSettings().CamIndex;
+    const std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
     if (m_cameraList != nullptr) {
         m_cameraList->RemoveAll();
-        if (m_proxy != nullptr) {
-            for (const std::u16string& name : m_proxy->CameraNames()) {
+        if (proxy != nullptr) {
+            for (const std::u16string& name : proxy->CameraNames()) {
                 auto* item = new CListLabelElementUI;
                 item->SetText(name);
                 m_cameraList->Add(item);
@@ -46,9 +47,16 @@ void CCameraDevWnd::InitWindow() {
         }
         m_cameraList->SelectItem(index);
     }
-    if (m_proxy != nullptr) {
-        m_proxy->SetCameraIndex(index);
+    if (m_confirmBtn != nullptr) {
+        m_confirmBtn->SetEnabled(HasCameras()); // no camera, nothing to switch to
     }
+    if (proxy != nullptr) {
+        proxy->SetCameraIndex(index);
+    }
+}
+
+bool CCameraDevWnd::HasCameras() const {
+    return m_cameraList != nullptr && m_cameraList->GetCount() > 0;
 }
 
 void CCameraDevWnd::OnItemSelect(TNotifyUI& msg) {
@@ -63,7 +71,7 @@ void CCameraDevWnd::OnItemSelect(TNotifyUI& msg) {
 void CCameraDevWnd::OnClick(TNotifyUI& msg) {
     if (msg.pSender != nullptr && msg.pSender == m_closeBtn) {
         PostMessage(WM_CLOSE);
-    } else if (msg.pSender != nullptr && msg.pSender == m_confirmBtn) {
+    } else if (msg.pSender != nullptr && msg.pSender == m_confirmBtn && HasCameras()) {
         ::PostMessage(::GetParent(GetHWND()), UM_SWITCH_SOURCE,
                       static_cast<WPARAM>(SourceKind::Camera), 0);
         PostMessage(WM_CLOSE);

@@ -27,8 +27,10 @@ protected:
 
 private:
     static const CNotifyMap* NotifyMap();
+    bool HasCameras() const;
 
-    std::shared_ptr<CScreenCaptureProxy> m_proxy;
+    // Not kept alive: after an account switch the old engine must go, whatever is still open.
+    std::weak_ptr<CScreenCaptureProxy> m_proxy;
     CControlUI* m_closeBtn = nullptr;
     CControlUI* m_confirmBtn = nullptr;
     CComboUI* m_cameraList = nullptr;

@@ -87,8 +87,9 @@ void CCapSoftDlg::OnItemSelect(TNotifyUI& msg) {
     if (found == m_windows.end()) {
         return; // "请选择": the engine keeps its window
     }
-    if (m_proxy != nullptr && m_proxy->Engine() != nullptr) {
-        m_proxy->Engine()->SetCaptureWindow(found->second);
+    const std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
+    if (proxy != nullptr && proxy->Engine() != nullptr) {
+        proxy->Engine()->SetCaptureWindow(found->second);
     }
 }
 

@@ -40,7 +40,8 @@ private:
 
     // Ordered by title as UTF-16 code units; the window's display id.
     std::map<std::u16string, std::uintptr_t> m_windows;
-    std::shared_ptr<CScreenCaptureProxy> m_proxy;
+    // Not kept alive: after an account switch the old engine must go, whatever is still open.
+    std::weak_ptr<CScreenCaptureProxy> m_proxy;
     ICaptureSourceOwner* m_main; // not owned
     const IDesktopWindowList* m_desktopWindows;
     CComboUI* m_softwareList = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -174,10 +175,21 @@ bool CCaptureDlg::InCaption(POINT client) const {
 }
 
 void CCaptureDlg::ResizeByRatio(int x, int y) {
-    if (x < 0 || y < 0 || m_proxy == nullptr || m_proxy->Height() == 0) {
+    const std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
+    // A zero output size (the manual edit allows one) has no ratio to keep.
+    if (x < 0 || y < 0 || proxy == nullptr || proxy->Width() <= 0 || proxy->Height() <= 0) {
         return;
     }
-    const double ratio = static_cast<double>(m_proxy->Width()) / m_proxy->Height();
+    const double ratio = static_cast<double>(proxy->Width()) / proxy->Height();
+    // The ratio is the captured area's, without the frame's border and caption.
+    const auto heightFor = [ratio](int outerWidth) {
+        return kFrameExtraHeight +
+               static_cast<int>(std::max(0, outerWidth - kFrameExtraWidth) / ratio);
+    };
+    const auto widthFor = [ratio](int outerHeight) {
+        return kFrameExtraWidth +
+               static_cast<int>(std::max(0, outerHeight - kFrameExtraHeight) * ratio);
+    };
     // X11's virtual screen starts at (0, 0).
     const int screenRight = m_dragDesktop.width;
     const int screenBottom = m_dragDesktop.height;
@@ -186,21 +198,19 @@ void CCaptureDlg::ResizeByRatio(int x, int y) {
     int width = 0;
     int height = 0;
     if (frame.right - frame.left > frame.bottom - frame.top) {
-        frame.right = frame.left + x;
         width = x;
-        height = static_cast<int>(width / ratio);
+        height = heightFor(width);
     } else {
-        frame.bottom = frame.top + y;
         height = y;
-        width = static_cast<int>(height * ratio);
+        width = widthFor(height);
     }
-    if (frame.right > screenRight) {
+    if (frame.left + width > screenRight) {
         width = screenRight - frame.left;
-        height = static_cast<int>(width / ratio);
+        height = heightFor(width);
     }
-    if (frame.bottom > screenBottom) {
+    if (frame.top + height > screenBottom) {
         height = screenBottom - frame.top;
-        width = static_cast<int>(height * ratio);
+        width = widthFor(height);
     }
     ::MoveWindow(GetHWND(), frame.left, frame.top, width, height, true);
 }

@@ -63,7 +63,7 @@ private:
     LRESULT HandleRatioMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
     CCaptureNotify* m_notify; // not owned
-    std::shared_ptr<CScreenCaptureProxy> m_proxy;
+    std::weak_ptr<CScreenCaptureProxy> m_proxy; // the owner's; gone with its account
     const IDesktopMetrics* m_desktop;
     bool m_dragging = false;
     DesktopSize m_dragDesktop; // read when a ratio drag starts: one question per drag

@@ -58,7 +58,6 @@ CMainWnd::CMainWnd() : m_desktop(&DisplayDesktopMetrics()) {
 
 CMainWnd::~CMainWnd() {
     m_self = nullptr; // statuses that still come in are dropped
-    TheUserSettings().SaveSettings(UserConfigPath());
     if (m_broadcasting && m_proxy != nullptr) {
         StopBroadcast();
         // The engine's closing reports find no window any more (m_self is null): record the
@@ -66,7 +65,8 @@ CMainWnd::~CMainWnd() {
         OnConnectionClosedEvent();
         SetDumpStatus("NoPub");
     }
-    m_loginWnd.reset();
+    m_loginWnd.reset(); // joins a login worker that may still be writing the account
+    TheUserSettings().SaveSettings(UserConfigPath());
     m_settingDlg.reset(); // it holds the proxy and points at the capture frame
     m_captureDlg.reset();
     m_guidanceDlg.reset();
@@ -120,6 +120,7 @@ void CMainWnd::FindControls() {
     m_mediaBtn = find(u"mediaBtn");
     m_startPubBtn = m_PaintManager.FindControlAs<CButtonUI>(u"startPubBtn");
     m_pubTimeLabel = m_PaintManager.FindControlAs<CLabelUI>(u"pubtimeLabel");
+    m_recordLabel = find(u"recordLabel");
     m_volumeSlider = m_PaintManager.FindControlAs<CSliderUI>(u"slidervolume");
     m_volumeLabel = find(u"labelvolume");
     m_nsOpen = m_PaintManager.FindControlAs<COptionUI>(u"nsopen");
@@ -175,7 +176,7 @@ void CMainWnd::OnLoginSuccess() {
     m_captureDlg->ShowAndNotify();
     ::SetWindowPos(m_captureDlg->GetHWND(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetCaptureResolution(u"640x360");
+    ApplyStoredCaptureSize();
     CreateSettingsDialog();
 
     VideoParam& room = TheVideoParam();
@@ -308,6 +309,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         if (name == u"set_tab") {
             return;
         }
+        auto* option = dynamic_cast<COptionUI*>(msg.pSender);
+        if (option != nullptr && option->IsSelected()) {
+            ChooseSourceTab(name);
+        }
     }
     WindowImplBase::Notify(msg);
 }
@@ -356,6 +361,7 @@ void CMainWnd::SwitchAccount() {
         StopBroadcast();
     }
     TheUsageReporter().SetADUin("");
+    ClearNotice(); // they belong to the session that ends
     DiscardSettingsDialog();
     // The client reads this account's room; the next login starts one for its own.
     StopTallyLights();

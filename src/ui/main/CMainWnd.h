@@ -61,6 +61,8 @@ public:
     static constexpr UINT_PTR kClockTimer = 2;
     static constexpr DWORD kStatusGreen = 0xFF00FF00;
     static constexpr DWORD kNoticeRed = 0xFFF13B3B;
+    static constexpr const char16_t* kConnectFailedNotice = u"连接服务器失败，请检测网络或防火墙设置";
+    static constexpr const char16_t* kCameraFailedNotice = u"视频设备启动错误";
 
     CMainWnd();
     ~CMainWnd() override;
@@ -83,6 +85,8 @@ public:
     void ToggleBroadcast();
     void StopBroadcast();
     void ShowNotice(const std::u16string& text);
+    // Clears the red notice line when it shows `text`, or whatever it shows when `text` is "".
+    void ClearNotice(const std::u16string& text = {});
     // Engine callback thread.
     void OnPublishStatus(const char* status) override;
 
@@ -164,6 +168,11 @@ private:
     void HandlePublishStatus(const std::string& status);
     void OnConnectSuccess();
     void OnConnectClosed();
+    void OnCameraFailed();
+    // A recording chosen in the settings runs while the broadcast does.
+    void StartLocalRecording();
+    // The red mark beside the clock while a file is being written.
+    void ShowRecordingMark();
     void ShowStatus(const std::u16string& text, DWORD argb = kStatusGreen);
     void OnPublishClock();
     void OnEngineEvent(WPARAM kind, LPARAM data);
@@ -179,9 +188,17 @@ private:
     void OpenCapSoftDlg();
     void OpenMediaFile();
     void OpenCameraDialog();
-    void SwitchToMediaFile();
+    // A source tab chosen in the sidebar is a source choice: the last one chosen goes on air.
+    void ChooseSourceTab(const std::u16string& name);
+    bool SwitchToMediaFile();
+    // A file that cannot play leaves the previous source on air (the desktop when the file was
+    // chosen before connecting) and shows the failure until the next switch.
+    void FallBackFromFile();
     // The engine's media file reached its end: it starts over while the file is the source.
     void RestartMediaFile();
+    // After a login: 640x360 the first time, then the capture size chosen last in the screen
+    // share dialog, so that a re-login captures what the dialog says.
+    void ApplyStoredCaptureSize();
     // Shows the frame and reports its rectangle, also when its size and place are unchanged.
     void ShowCaptureFrame();
 
@@ -247,6 +264,7 @@ private:
     CControlUI* m_mediaBtn = nullptr;
     CButtonUI* m_startPubBtn = nullptr;
     CLabelUI* m_pubTimeLabel = nullptr;
+    CControlUI* m_recordLabel = nullptr;
     CSliderUI* m_volumeSlider = nullptr;
     CControlUI* m_volumeLabel = nullptr;
     COptionUI* m_nsOpen = nullptr;
@@ -270,6 +288,9 @@ private:
     bool m_fileFailureShown = false;
     // Why the server's certificate was refused: the failure notice names it.
     std::u16string m_tlsNotice;
+    // The connection failure now shown: it leaves when connected again.
+    std::u16string m_failedNotice;
+    bool m_loggedInBefore = false;
     bool m_hasMicrophone = false;
     int m_maxVideoWidth = 0;
     int m_maxVideoHeight = 0;

@@ -34,6 +34,9 @@ void CMainWnd::OnCaptureRectChanged(const RECT* rect) {
 void CMainWnd::SwitchSource(SourceKind kind) {
     m_captureDlg->ShowWindow(false, false);
     m_fileFailureShown = false;
+    if (kind != SourceKind::Camera) {
+        ClearNotice(kCameraFailedNotice);
+    }
     switch (kind) {
     case SourceKind::Desktop:
         if (m_proxy != nullptr) {
@@ -55,10 +58,24 @@ void CMainWnd::SwitchSource(SourceKind kind) {
         if (m_mediaFiles.empty()) {
             return; // no file chosen yet: the source stays
         }
-        SwitchToMediaFile();
+        if (!SwitchToMediaFile()) {
+            FallBackFromFile();
+            return;
+        }
         break;
     }
     m_source = kind;
+}
+
+void CMainWnd::ChooseSourceTab(const std::u16string& name) {
+    if (name == u"desk_tab" && m_source != SourceKind::Desktop) {
+        SwitchSource(SourceKind::Desktop);
+    } else if (name == u"camera_tab" && m_source != SourceKind::Camera && m_proxy != nullptr &&
+               !m_proxy->CameraNames().empty()) {
+        SwitchSource(SourceKind::Camera);
+    } else if (name == u"file_tab" && m_source != SourceKind::File) {
+        SwitchSource(SourceKind::File); // stays where it is while no file was chosen
+    }
 }
 
 void CMainWnd::ShowCaptureFrame() {
@@ -96,6 +113,21 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
     m_wholeScreen = false;
 }
 
+void CMainWnd::ApplyStoredCaptureSize() {
+    const UserSettings& settings = TheUserSettings();
+    const std::vector<std::string>& sizes = settings.CaptureSizeList;
+    // The first login of a run starts at 640x360; a later one keeps what was chosen.
+    if (!m_loggedInBefore || sizes.empty()) {
+        m_loggedInBefore = true;
+        SetCaptureResolution(u"640x360");
+        return;
+    }
+    // An index beyond a smaller desktop's list stands for its last entry, as in the dialog.
+    const int last = static_cast<int>(sizes.size()) - 1;
+    const int index = std::clamp(settings.m_iSelectResolutionIndex, 0, last);
+    SetCaptureResolution(AnsiToUnicode(sizes[static_cast<std::size_t>(index)]));
+}
+
 void CMainWnd::OpenCapResSelectDlg() {
     CCapResSelectDlg dialog(this); // lives for one modal run
     dialog.Create(GetHWND(), u"CCapResSelectDlg", UI_WNDSTYLE_DIALOG, 0);
@@ -105,9 +137,14 @@ void CMainWnd::OpenCapResSelectDlg() {
 
 void CMainWnd::OpenCapSoftDlg() {
     auto* dialog = new CCapSoftDlg(m_proxy, this); // deletes itself when its window is gone
-    dialog->Create(GetHWND(), u"SOFTDLG", UI_WNDSTYLE_DIALOG, 0);
+    const HWND hWnd = dialog->Create(GetHWND(), u"SOFTDLG", UI_WNDSTYLE_DIALOG, 0);
     dialog->CenterWindow();
     dialog->ShowModal();
+    // A quit request ends the loop with the dialog still there; it goes now, while the window
+    // it calls back is whole.
+    if (::IsWindow(hWnd)) {
+        ::DestroyWindow(hWnd);
+    }
 }
 
 void CMainWnd::OpenCameraDialog() {
@@ -141,19 +178,31 @@ void CMainWnd::OpenMediaFile() {
     SwitchSource(SourceKind::File);
 }
 
-// After SwitchSource's common steps, with a file chosen.
-void CMainWnd::SwitchToMediaFile() {
+// After SwitchSource's common steps, with a file chosen: false when the broadcast cannot
+// play it.
+bool CMainWnd::SwitchToMediaFile() {
     if (m_proxy == nullptr) {
-        return;
+        return true;
     }
     m_proxy->UseFile(AnsiToUnicode(m_mediaFiles.front()));
     IRtmpPublishManager* engine = m_proxy->Engine();
-    if (engine != nullptr && !engine->IsFilePlaying() && m_broadcasting && !m_fileFailureShown) {
-        m_fileFailureShown = true;
-        if (m_pubMsgLabel != nullptr) {
-            m_pubMsgLabel->SetText(u"文件播放失败,请重试！");
-            m_pubMsgLabel->SetTextColor(kNoticeRed);
-        }
+    if (engine == nullptr || !m_broadcasting) {
+        return true; // played once connected
+    }
+    if (!engine->IsFilePlaying()) {
+        return false;
+    }
+    ShowStatus(u"视频发布成功"); // a failure said before is over
+    return true;
+}
+
+// The engine goes on with what it showed; the window and the proxy follow it and say why.
+void CMainWnd::FallBackFromFile() {
+    SwitchSource(m_source == SourceKind::File ? SourceKind::Desktop : m_source);
+    m_fileFailureShown = true;
+    if (m_pubMsgLabel != nullptr) {
+        m_pubMsgLabel->SetText(u"文件播放失败,请重试！");
+        m_pubMsgLabel->SetTextColor(kNoticeRed);
     }
 }
 

@@ -1,5 +1,6 @@
 // The main window's publish status: the start button, the status and notice lines, the clock,
 // the engine's statuses and events, and the publish record at the end of a broadcast.
+#include "account/VideoParam.h"
 #include "config/UserSettings.h"
 #include "crash/CrashHandler.h"
 #include "net/TextHelpers.h"
@@ -11,6 +12,7 @@
 #include "telemetry/RecordText.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/main/PublishTexts.h"
+#include "ui/settings/RecordingPath.h"
 #include "ui/toolkit/controls/CButtonUI.h"
 #include "ui/toolkit/controls/CLabelUI.h"
 #include "ui/toolkit/controls/CWndUI.h"
@@ -41,6 +43,7 @@ void CMainWnd::StopBroadcast() {
     if (m_proxy != nullptr) {
         StopEngine();
     }
+    ClearNotice(); // what they reported ends with the broadcast
     ShowIdleMedia(true);
     m_seconds = 0;
 }
@@ -77,11 +80,16 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
     if (status == "NetConnection.Connect.Closed") {
         OnConnectClosed();
     } else if (status == "NetConnection.Connect.Success") {
+        if (!m_failedNotice.empty()) { // connected again: the failure is over
+            ClearNotice(m_failedNotice);
+            m_failedNotice.clear();
+        }
         m_tlsNotice.clear();
         OnConnectSuccess();
     } else if (status == "NetConnection.Connect.Failed") {
-        ShowNotice(m_tlsNotice.empty() ? u"连接服务器失败，请检测网络或防火墙设置" : m_tlsNotice);
+        m_failedNotice = m_tlsNotice.empty() ? std::u16string(kConnectFailedNotice) : m_tlsNotice;
         m_tlsNotice.clear();
+        ShowNotice(m_failedNotice);
     } else if (status == "NetStream.Publish.Start") {
         ApplyAudioOptions();
         SetDumpStatus("OnPub");
@@ -91,7 +99,7 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
     } else if (status == "Audio.Capture.Error") {
         ShowNotice(u"音频设备启动错误");
     } else if (status == "Video.Capture.Error") {
-        ShowNotice(u"视频设备启动错误");
+        OnCameraFailed();
     } else if (status == "NetStream.Publish.PublisherExists") {
         ShowNotice(u"发布实例被占用");
     }
@@ -106,7 +114,30 @@ void CMainWnd::OnConnectClosed() {
     ::KillTimer(GetHWND(), kClockTimer);
     ShowStatus(u"连接关闭");
     m_broadcasting = false;
+    if (m_proxy != nullptr) {
+        m_proxy->StopRecord(); // a recording ends with its broadcast
+    }
+    ShowRecordingMark();
     SetDumpStatus("NoPub");
+}
+
+void CMainWnd::StartLocalRecording() {
+    const UserSettings& settings = TheUserSettings();
+    // The option is hidden for an account without local recording: nothing records unseen.
+    if (m_proxy == nullptr || !settings.bRecording || TheVideoParam().ShowLocalRecord == 0) {
+        return;
+    }
+    if (!PrepareRecordFolder(settings.RECORDPATH) ||
+        !StartRecordingInto(*m_proxy, settings.RECORDPATH)) {
+        ShowNotice(u"录制失败，本地录像已停止");
+    }
+    ShowRecordingMark();
+}
+
+void CMainWnd::ShowRecordingMark() {
+    if (m_recordLabel != nullptr) {
+        m_recordLabel->SetVisible(m_proxy != nullptr && m_proxy->IsRecording());
+    }
 }
 
 void CMainWnd::OnConnectSuccess() {
@@ -115,11 +146,18 @@ void CMainWnd::OnConnectSuccess() {
     SetStartButton(u"images/结束直播01.png", u"images/结束直播02.png", u"结束直播");
     ::SetTimer(GetHWND(), kClockTimer, 1000);
     ThePublishRecord().StartPubTime = static_cast<int32_t>(std::time(nullptr));
-    if (m_source != SourceKind::Desktop) {
-        SwitchSource(m_source); // a file or camera chosen before connecting
+    // The engine may still hold the source of an earlier broadcast: the one chosen last goes
+    // on air, the desktop too.
+    if (m_source == SourceKind::Desktop) {
+        if (m_proxy != nullptr) {
+            m_proxy->UseDesktop();
+        }
+    } else {
+        SwitchSource(m_source);
     }
     ShowIdleMedia(false);
     ShowStatus(u"连接成功");
+    StartLocalRecording();
 }
 
 void CMainWnd::SetStartButton(const std::u16string& background, const std::u16string& hot,
@@ -145,11 +183,27 @@ void CMainWnd::ShowNotice(const std::u16string& text) {
     }
 }
 
+void CMainWnd::ClearNotice(const std::u16string& text) {
+    if (m_pubMsgLabelDown != nullptr && (text.empty() || m_pubMsgLabelDown->GetText() == text)) {
+        m_pubMsgLabelDown->SetText(u"");
+    }
+}
+
+// The engine could not open the camera and goes on with what it showed: the window shows that
+// source too, and says why.
+void CMainWnd::OnCameraFailed() {
+    if (m_source == SourceKind::Camera) {
+        SwitchSource(SourceKind::Desktop);
+    }
+    ShowNotice(kCameraFailedNotice);
+}
+
 void CMainWnd::OnPublishClock() {
     ++m_seconds;
     if (m_pubTimeLabel != nullptr) {
         m_pubTimeLabel->SetText(PublishClockText(m_seconds));
     }
+    ShowRecordingMark(); // the settings dialog may have started or ended it
 }
 
 void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
@@ -185,6 +239,10 @@ void CMainWnd::OnEventText(const char* text) {
     case EngineEventAction::RecordError:
         // The engine stopped recording (a full disk); the broadcast goes on.
         ShowNotice(u"录制失败，本地录像已停止");
+        if (m_proxy != nullptr) {
+            m_proxy->StopRecord();
+        }
+        ShowRecordingMark();
         break;
     case EngineEventAction::TlsRefused:
         m_tlsNotice = u"连接服务器失败，服务器证书未通过验证：" + AnsiToUnicode(reason);

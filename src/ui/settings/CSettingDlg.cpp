@@ -4,7 +4,6 @@
 #include "config/NumberText.h"
 #include "config/UserSettings.h"
 #include "net/TextHelpers.h"
-#include "platform/FileIo.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/CCaptureDlg.h"
 #include "ui/settings/CTipLabelUI.h"
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -97,9 +95,14 @@ void CSettingDlg::InitWindow() {
         hWnd, GWL_STYLE,
         static_cast<LONG>(static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE)) & ~WS_THICKFRAME));
     FindControls();
+    const bool typed = m_proxy != nullptr && m_proxy->IsTypedOutputSize();
+    const SIZE inEffect = m_proxy != nullptr ? m_proxy->RequestedOutputSize() : SIZE{};
     // Each selection below runs its handler, so the stored choices reach the proxy and the
     // capture frame.
     FillResolutionList();
+    if (typed) {
+        ShowTypedOutputSize(inEffect);
+    }
     FillMicrophoneList();
     const UserSettings& settings = TheUserSettings();
     if (settings.m_lockMode == 1 && m_lockResolution != nullptr) {
@@ -127,6 +130,7 @@ void CSettingDlg::FindControls() {
     m_manTip = pm.FindControl(u"manTip");
     m_lockTip = pm.FindControl(u"lockTip");
     m_ratioTip = pm.FindControl(u"ratioTip");
+    m_manualReason = pm.FindControl(u"manualReason");
     m_sysSetting = pm.FindControlAs<COptionUI>(u"sysetting");
     m_manSetting = pm.FindControlAs<COptionUI>(u"mansetting");
     m_resolutionList = pm.FindControlAs<CComboUI>(u"resolutionList");
@@ -169,6 +173,20 @@ void CSettingDlg::FillResolutionList() {
         }
     }
     m_resolutionList->SelectItem(toSelect >= 0 ? toSelect : 0);
+}
+
+// A size typed before is what is in effect: the dialog shows it, and its confirm keeps it.
+void CSettingDlg::ShowTypedOutputSize(SIZE size) {
+    m_manualWidth = size.cx;
+    m_manualHeight = size.cy;
+    if (m_widthEdit != nullptr && m_heightEdit != nullptr) {
+        m_widthEdit->SetText(AnsiToUnicode(std::to_string(size.cx)));
+        m_heightEdit->SetText(AnsiToUnicode(std::to_string(size.cy)));
+    }
+    if (m_manSetting != nullptr) {
+        m_manSetting->Selected(true);
+    }
+    ApplyManualSize();
 }
 
 void CSettingDlg::FillMicrophoneList() {
@@ -367,22 +385,16 @@ void CSettingDlg::ShowCaptureFrame() {
 void CSettingDlg::StartRecording() {
     UserSettings& settings = TheUserSettings();
     const std::string& folder = settings.RECORDPATH;
-    // The built-in folder is made when it is missing, as at start-up; a chosen one must exist.
-    if (!IsExistingDirectory(folder) && folder == VideoParam::DefaultRecordFolder()) {
-        std::string made = folder;
-        UserSettings::MakeDirs(made);
-    }
-    if (!IsExistingDirectory(folder)) {
+    if (!PrepareRecordFolder(folder)) {
         ShowWarning(u"指定目录不存在请重新设置");
         if (m_recoderOption != nullptr) {
             m_recoderOption->Selected(false); // runs StopRecording
         }
         return;
     }
-    const auto seconds = static_cast<std::int32_t>(std::time(nullptr));
-    const std::string path = NewRecordFilePath(folder, seconds);
-    if (m_proxy != nullptr && m_proxy->Engine() != nullptr &&
-        !m_proxy->StartRecord(AnsiToUnicode(path))) {
+    // The choice is "while live": the file starts with the broadcast, or now when one runs.
+    if (m_proxy != nullptr && m_proxy->IsConnected() && m_proxy->Engine() != nullptr &&
+        !StartRecordingInto(*m_proxy, folder)) {
         ShowWarning(u"无法在指定目录中创建录制文件，请重新设置");
         if (m_recoderOption != nullptr) {
             m_recoderOption->Selected(false);
@@ -393,8 +405,8 @@ void CSettingDlg::StartRecording() {
 }
 
 void CSettingDlg::StopRecording() {
-    if (m_proxy != nullptr && m_proxy->Engine() != nullptr) {
-        m_proxy->Engine()->EnableRecord(false);
+    if (m_proxy != nullptr) {
+        m_proxy->StopRecord();
     }
     TheUserSettings().bRecording = false;
 }
@@ -436,33 +448,53 @@ void CSettingDlg::OnTextChanged(TNotifyUI& /*msg*/) {}
 
 void CSettingDlg::OnKillFocus(TNotifyUI& msg) {
     CControlUI* sender = msg.pSender;
-    bool taken = false;
-    if (sender != nullptr && sender == m_widthEdit) {
-        taken = TakeManualValue(m_widthEdit, kMaxManualWidth, m_manualWidth);
-    } else if (sender != nullptr && sender == m_heightEdit) {
-        taken = TakeManualValue(m_heightEdit, kMaxManualHeight, m_manualHeight);
+    if (sender == nullptr || (sender != m_widthEdit && sender != m_heightEdit)) {
+        return;
     }
-    if (taken) {
-        ApplyManualSize();
+    const VideoParam& room = TheVideoParam();
+    const ManualValue width =
+        ReadManualValue(m_widthEdit, ManualLimit(kMaxManualWidth, room.MaxVDWidth));
+    const ManualValue height =
+        ReadManualValue(m_heightEdit, ManualLimit(kMaxManualHeight, room.MaxVDHeight));
+    // Nothing is applied while either edit holds no valid size: the reason shows beside them.
+    const std::u16string reason = !width.valid ? u"宽度" + width.reason
+                                  : !height.valid ? u"高度" + height.reason
+                                                  : std::u16string();
+    if (m_manualReason != nullptr) {
+        m_manualReason->SetText(reason);
     }
+    if (!reason.empty() || (width.value == m_manualWidth && height.value == m_manualHeight)) {
+        return;
+    }
+    m_manualWidth = width.value;
+    m_manualHeight = height.value;
+    ApplyManualSize();
 }
 
-bool CSettingDlg::TakeManualValue(CEditUI* edit, int limit, int& value) {
-    const std::u16string text = edit->GetText();
-    if (text.size() <= 2) {
-        return false; // still being typed: one or two characters are no size
+int CSettingDlg::ManualLimit(int fixedLimit, int roomLimit) {
+    return roomLimit > 0 ? std::min(fixedLimit, roomLimit) : fixedLimit;
+}
+
+CSettingDlg::ManualValue CSettingDlg::ReadManualValue(const CEditUI* edit, int limit) {
+    const std::u16string text = edit != nullptr ? edit->GetText() : std::u16string();
+    const std::u16string range = u"须为 " + AnsiToUnicode(std::to_string(kMinManualSize)) +
+                                 u" 到 " + AnsiToUnicode(std::to_string(limit)) + u" 的整数";
+    const bool digits = !text.empty() && text.size() <= 4 &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    if (!digits) {
+        return {false, 0, range};
     }
-    value = AtoiLike(UnicodeToAnsi(text));
-    if (value > limit) {
-        value = limit;
-        edit->SetText(AnsiToUnicode(std::to_string(limit)));
+    const int value = AtoiLike(UnicodeToAnsi(text));
+    if (value < kMinManualSize || value > limit) {
+        return {false, value, range};
     }
-    return true;
+    return {true, value, {}};
 }
 
 void CSettingDlg::ApplyManualSize() {
     if (m_proxy != nullptr) {
-        m_proxy->SetOutputSize(m_manualWidth, m_manualHeight);
+        m_proxy->SetOutputSize(m_manualWidth, m_manualHeight, true);
     }
     if (m_bLock) {
         ResizeCaptureFrame(m_manualWidth, m_manualHeight);

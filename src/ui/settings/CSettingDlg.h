@@ -30,6 +30,8 @@ public:
     // The manual width and height never go over these.
     static constexpr int kMaxManualWidth = 1920;
     static constexpr int kMaxManualHeight = 1080;
+    // Smaller output sizes are no picture.
+    static constexpr int kMinManualSize = 16;
 
     // Reads the account's recording settings ([UserConfig] of its account file).
     CSettingDlg(std::shared_ptr<CScreenCaptureProxy> proxy, CCaptureDlg* captureDlg);
@@ -62,6 +64,7 @@ private:
     void FindControls();
     void FillResolutionList();
     void FillMicrophoneList();
+    void ShowTypedOutputSize(SIZE size);
     void ShowTip(CControlUI* button, const std::u16string& text);
     void PickRecordFolder();
 
@@ -75,8 +78,15 @@ private:
 
     void StartRecording();
     void StopRecording();
-    // The manual edits: true when the edit's text gave a new value.
-    bool TakeManualValue(CEditUI* edit, int limit, int& value);
+    // The manual edits: digits only, from kMinManualSize to the smaller of the fixed limit
+    // and the account's largest output size (when known).
+    struct ManualValue {
+        bool valid;
+        int value;
+        std::u16string reason; // why not, after "宽度" or "高度"
+    };
+    static int ManualLimit(int fixedLimit, int roomLimit);
+    static ManualValue ReadManualValue(const CEditUI* edit, int limit);
     void ApplyManualSize();
 
     std::shared_ptr<CScreenCaptureProxy> m_proxy;
@@ -90,6 +100,7 @@ private:
     CControlUI* m_manTip = nullptr;
     CControlUI* m_lockTip = nullptr;
     CControlUI* m_ratioTip = nullptr;
+    CControlUI* m_manualReason = nullptr;
     COptionUI* m_sysSetting = nullptr;
     COptionUI* m_manSetting = nullptr;
     CComboUI* m_resolutionList = nullptr;

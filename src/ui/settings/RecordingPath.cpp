@@ -1,8 +1,13 @@
 #include "ui/settings/RecordingPath.h"
 
+#include "account/VideoParam.h"
+#include "config/UserSettings.h"
+#include "net/TextHelpers.h"
 #include "platform/FileIo.h"
+#include "publish/CScreenCaptureProxy.h"
 
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 std::string JoinRecordPath(const std::string& folder, const std::string& fileName) {
@@ -23,4 +28,20 @@ std::string NewRecordFilePath(const std::string& folder, std::int32_t seconds) {
         }
         ++number;
     }
+}
+
+bool PrepareRecordFolder(const std::string& folder) {
+    if (!IsExistingDirectory(folder) && folder == VideoParam::DefaultRecordFolder()) {
+        std::string made = folder;
+        UserSettings::MakeDirs(made);
+    }
+    return IsExistingDirectory(folder);
+}
+
+bool StartRecordingInto(CScreenCaptureProxy& proxy, const std::string& folder) {
+    if (proxy.IsRecording()) {
+        return true;
+    }
+    const auto seconds = static_cast<std::int32_t>(std::time(nullptr));
+    return proxy.StartRecord(AnsiToUnicode(NewRecordFilePath(folder, seconds)));
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class CScreenCaptureProxy;
+
 // Where a local recording goes: a file named after the second it starts ("%d.flv") in the
 // recording folder. Paths are narrow text in the ANSI code page, "/" the separator.
 
@@ -15,3 +17,11 @@ std::string JoinRecordPath(const std::string& folder, const std::string& fileNam
 // second recording within the same second), the next number up that names nothing yet,
 // so an earlier recording is never overwritten.
 std::string NewRecordFilePath(const std::string& folder, std::int32_t seconds);
+
+// True when `folder` exists; the built-in folder is made when it is missing, as at start-up,
+// while a chosen one must exist already.
+bool PrepareRecordFolder(const std::string& folder);
+
+// Starts the proxy's recording into a new file of `folder`; true when it runs (also when it
+// ran already).
+bool StartRecordingInto(CScreenCaptureProxy& proxy, const std::string& folder);

@@ -190,6 +190,8 @@ void CComboUI::ApplyLook() {
             " padding: 0 10px; font-family: '%5'; font-size: %6px; }"
             "QComboBox:hover { border-color: #2F6FED; }"
             "QComboBox:focus { border-color: %8; }"
+            // A disabled list must look it: the colours above hold for every state otherwise.
+            "QComboBox:disabled { color: #6B7080; border-color: #2A2D38; }"
             "QComboBox::drop-down { border: none; width: 22px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
             "QComboBox QAbstractItemView { color: %1; background: %7; border: 1px solid %3;"

@@ -50,6 +50,7 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
         m_error = m_audio.Error();
         return false;
     }
+    m_videoCeiling = m_video.Ceiling();
     m_fps = m_openedFps = settings.video.fps;
     m_keyInterval = settings.video.keyFrameInterval;
     m_outWidth = settings.video.width;
@@ -119,6 +120,11 @@ void CMediaPipeline::SetVideoRate(int32_t bitRate, int32_t crf) {
     m_pendingCrf = crf;
 }
 
+void CMediaPipeline::SetVideoRateCap(int32_t cap) {
+    std::lock_guard lock(m_mutex);
+    m_pendingCap = cap;
+}
+
 bool CMediaPipeline::WaitUntil(Clock::time_point when) {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_until(lock, when, [this] { return m_stop; });
@@ -137,6 +143,10 @@ void CMediaPipeline::EncodeFrame(AVFrame* frame, int64_t ptsMs) {
         if (m_pendingBitRate >= 0) {
             m_video.SetRate(m_pendingBitRate, m_pendingCrf);
             m_pendingBitRate = -1;
+        }
+        if (m_pendingCap >= 0) {
+            m_video.SetRateCap(m_pendingCap);
+            m_pendingCap = -1;
         }
     }
     const bool key = m_keyRequested.exchange(false) || m_framesSinceKey >= keyInterval - 1;

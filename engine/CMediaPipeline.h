@@ -67,6 +67,10 @@ public:
     void RequestKeyFrame() { m_keyRequested = true; }
     void SetRates(int32_t fps, int32_t keyFrameInterval);
     void SetVideoRate(int32_t bitRate, int32_t crf);
+    // What the path allows now (0: no cap); taken between frames.
+    void SetVideoRateCap(int32_t cap);
+    // The room's video rate (a constant quality's ceiling) the encoder was opened with.
+    int32_t VideoRateCeiling() const { return m_videoCeiling; }
     CVideoSourceSelector& Sources() { return *m_sources; }
     CAudioRing& FileSound() { return *m_fileSound; }
     CAudioGain& Gain() { return m_gain; }
@@ -107,8 +111,10 @@ private:
     int32_t m_keyInterval = 15;
     int32_t m_outWidth = 0;
     int32_t m_outHeight = 0;
+    int32_t m_videoCeiling = 0;
     int32_t m_pendingBitRate = -1;
     int32_t m_pendingCrf = -1;
+    int32_t m_pendingCap = -1;
 
     std::atomic<bool> m_keyRequested{true};
     std::atomic<int64_t> m_captured{0};

@@ -30,14 +30,15 @@ constexpr int64_t kMaxQueueDelayMs = 1000;
 constexpr int kMmapThresholdBytes = 512 * 1024;
 constexpr size_t kReplyBufferSize = 1024;
 
+// A broadcast is ended by its presenter, never by an outage: no limit unless one is asked for.
 int32_t ReconnectLimit() {
     const char* text = std::getenv("ZEL_ENGINE_RECONNECT_LIMIT");
     if (!text || !*text) {
-        return 10;
+        return -1;
     }
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    return (*end == '\0' && value >= 0) ? static_cast<int32_t>(std::min(value, 1000L)) : 10;
+    return (*end == '\0' && value >= 0) ? static_cast<int32_t>(std::min(value, 1000L)) : -1;
 }
 
 std::u16string Utf8ToUtf16(const std::string& text) {
@@ -209,6 +210,8 @@ bool CRtmpPublishManager::Start() {
     settings.stream = m_settings.stream;
     settings.reconnectLimit = ReconnectLimit();
     settings.frameRate = m_pipeline->FrameRate();
+    settings.videoRate = m_pipeline->VideoRateCeiling();
+    m_sender->OnRate([pipeline](int32_t rate) { pipeline->SetVideoRateCap(rate); });
     m_sender->Start(settings, m_pipeline->VideoParameters(), m_pipeline->AudioParameters());
     StartExtrasLocked(settings, pipeline);
     return true;
@@ -254,7 +257,11 @@ bool CRtmpPublishManager::StopSession(std::unique_lock<std::mutex>& lock) {
     m_lastSent = figures.sentVideoFrames;
     m_lastReconnections = figures.reconnections;
     m_lastPublishStartMs = figures.publishStartMs;
+    m_lastOutage = sender->Reconnection().Figures();
     sender.reset();
+    if (m_pipeline) {
+        m_pipeline->SetVideoRateCap(0); // the recording, or the next broadcast, at the room's
+    }
     StopPipelineIfUnusedLocked();
     return wasRunning;
 }
@@ -313,6 +320,11 @@ std::string CRtmpPublishManager::StatisticsLocked() const {
     } else {
         value["destinations"] = m_lastExtras;
     }
+    const OutageFigures outage = m_sender ? m_sender->Reconnection().Figures() : m_lastOutage;
+    value["reconnectAttempts"] = Json::Int64(outage.attempts);
+    value["outageMs"] = Json::Int64(outage.totalMs);
+    value["lastOutageMs"] = Json::Int64(outage.lastMs);
+    value["liveAgainMs"] = Json::Int64(outage.recoveryMs);
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, value);

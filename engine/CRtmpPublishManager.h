@@ -140,6 +140,7 @@ private:
     int64_t m_lastSent = 0;
     int64_t m_lastReconnections = 0;
     int64_t m_lastPublishStartMs = -1;
+    OutageFigures m_lastOutage;
     bool m_released = false;
 
     std::vector<AudioSource> m_audioSources;

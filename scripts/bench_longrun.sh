@@ -17,7 +17,15 @@
 #   4. a throttle below the bit rate (1 Mb/s for 20 s under 2.5 Mb/s) through zel-fault-proxy,
 #      the latency read from zel-bench-clock's blocks in the received stream
 #      (scripts/bench/throttle_latency.py): back to normal after the lift (goal within 5 s);
+#   5. real network faults in a network namespace of their own (engine_netfault_tests): a
+#      pulled cable (nft drops every packet of the RTMP port; nginx-rtmp with its default
+#      ping keeps the dead publisher) for LONGRUN_CABLE_SECONDS, 10 s and 120 s by default:
+#      the first reconnection attempt after the pull, live again after the cable's return
+#      (goal 5 s); a path narrowed to 1 Mb/s (tc htb) under 2.5 Mb/s: frames a second at the
+#      server (goal 27 or more), largest gap (goal under 0.5 s), frames dropped (goal 3 % or
+#      less), back to the room's rate after the path opens (goal 10 s);
 #
+#   LONGRUN_CABLE_SECONDS (default: "10 120") the pulled cables' lengths
 #   BUILD_DIR (default: build)        where bin/rtmpcastrel-publish and bin/zel-peers are
 #   LONGRUN_SECONDS (default: 600)    length of the long broadcast
 #   LONGRUN_CYCLES (default: 200)     start/stop cycles
@@ -41,7 +49,8 @@ cores=${BENCH_CORES:-0,1}
 tool=$build/bin/rtmpcastrel-publish
 peers_tool=$build/bin/zel-peers
 fault_tests=$build/bin/engine_integration_tests
-for program in "$tool" "$peers_tool" "$fault_tests" "$build/bin/zel-fault-proxy" \
+netfault_tests=$build/bin/engine_netfault_tests
+for program in "$tool" "$peers_tool" "$fault_tests" "$netfault_tests" "$build/bin/zel-fault-proxy" \
     "$build/bin/zel-bench-clock" "$build/bin/zel-bench-cycles"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 2; }
 done
@@ -191,4 +200,36 @@ grep -q "FAILED" "$work/faults.log" && echo "  (a fault case failed: see $work/f
 
 echo "== throttle below the bit rate, then lifted, cores $cores"
 BENCH_CORES=$cores BUILD_DIR=$build python3 scripts/bench/throttle_latency.py "$work" 1000 20 || true
+echo "== real network faults in a namespace of their own, cores $cores"
+for cable in ${LONGRUN_CABLE_SECONDS:-10 120}; do
+    ZEL_TEST_CABLE_SECONDS=$cable taskset -c "$cores" "$netfault_tests" \
+        --gtest_filter='*PulledCable*' >"$work/cable-$cable.log" 2>&1 || true
+    python3 - "$work/cable-$cable.log" "$cable" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+first = re.search(r"first attempt ([\d.]+) s after the pull", text)
+again = re.search(r"live again ([\d.]+) s after the cable's return", text)
+show = lambda m: f"{float(m.group(1)):.2f} s" if m else "not measured"
+print(f"  pulled cable {sys.argv[2]} s: first attempt {show(first)} after the pull, "
+      f"live again {show(again)} after its return (goal 5 s)")
+PY
+    grep -q "FAILED" "$work/cable-$cable.log" && echo "  (the case failed: see $work/cable-$cable.log)"
+done
+taskset -c "$cores" "$netfault_tests" --gtest_filter='*Narrow*' >"$work/narrow.log" 2>&1 || true
+python3 - "$work/narrow.log" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+fps = re.search(r"([\d.]+) frames a second at the server, largest gap ([\d.]+) s", text)
+dropped = re.search(r"(\d+) of (\d+) frames dropped", text)
+back = re.search(r"back to the room's rate ([\d.]+) s", text)
+if fps:
+    print(f"  narrowed to 1 Mb/s: {fps.group(1)} frames a second (goal 27), largest gap "
+          f"{fps.group(2)} s (goal 0.5 s)")
+if dropped:
+    share = 100.0 * int(dropped.group(1)) / max(int(dropped.group(2)), 1)
+    print(f"  dropped {dropped.group(1)} of {dropped.group(2)} frames, {share:.1f} % (goal 3 %)")
+print(f"  back to the room's rate {back.group(1) + ' s' if back else 'not measured'} after the "
+      "path opened (goal 10 s)")
+PY
+grep -q "FAILED" "$work/narrow.log" && echo "  (the case failed: see $work/narrow.log)"
 exit 0

@@ -26,6 +26,8 @@ packages=(
   qt6-wayland dpkg-dev meson libwayland-dev wayland-protocols libinih-dev libgbm-dev libdrm-dev
   # the accessibility bus and a screen reader's view of it, for the end-to-end tests
   at-spi2-core python3-pyatspi
+  # network faults in a namespace of a test's own: nft drops, tc htb
+  nftables iproute2
 )
 
 missing=()

@@ -91,19 +91,13 @@ bool CVideoEncoder::Open(const VideoEncoderSettings& s) {
     av_opt_set(context->priv_data, "preset", "veryfast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     const int32_t defaultRate = DefaultVideoBitRate(s.width, s.height, s.fps);
-    if (s.bitRate > 0) {
-        context->bit_rate = s.bitRate;
-        context->rc_max_rate = s.bitRate;
-        context->rc_buffer_size = s.bitRate;
-    } else if (s.crf > 0) {
+    m_constantRate = s.bitRate > 0 || s.crf <= 0;
+    m_ceiling = s.bitRate > 0 ? s.bitRate : s.crf > 0 ? defaultRate * 3 : defaultRate;
+    m_cap = 0;
+    if (!m_constantRate) {
         av_opt_set_double(context->priv_data, "crf", s.crf, 0);
-        context->rc_max_rate = int64_t{defaultRate} * 3;
-        context->rc_buffer_size = defaultRate * 3;
-    } else {
-        context->bit_rate = defaultRate;
-        context->rc_max_rate = defaultRate;
-        context->rc_buffer_size = defaultRate;
     }
+    ApplyRate();
     // At most one slice thread per core this process may run on (x264's own default is one
     // and a half per core, which only adds hand-overs when the process is held to a few cores).
     context->thread_count = SliceThreads(s.width, s.height, s.fps, AvailableCores());
@@ -173,14 +167,32 @@ void CVideoEncoder::SetRate(int32_t bitRate, int32_t crf) {
     if (!context) {
         return;
     }
-    // libx264 reconfigures itself when these change between frames.
-    if (bitRate > 0 && context->bit_rate > 0) {
-        context->bit_rate = bitRate;
-        context->rc_max_rate = bitRate;
-        context->rc_buffer_size = bitRate;
-    } else if (crf > 0 && context->bit_rate == 0) {
+    if (bitRate > 0 && m_constantRate) {
+        m_ceiling = bitRate;
+        ApplyRate();
+    } else if (crf > 0 && !m_constantRate) {
         av_opt_set_double(context->priv_data, "crf", crf, 0);
     }
+}
+
+void CVideoEncoder::SetRateCap(int32_t cap) {
+    m_cap = std::max(cap, 0);
+    ApplyRate();
+}
+
+void CVideoEncoder::ApplyRate() {
+    AVCodecContext* context = m_codec.Get();
+    if (!context) {
+        return;
+    }
+    // libx264 reconfigures itself when these change between frames; a buffer of one second
+    // of the rate keeps each change within a second.
+    const int32_t rate = m_cap > 0 ? std::min(m_ceiling, m_cap) : m_ceiling;
+    if (m_constantRate) {
+        context->bit_rate = rate;
+    }
+    context->rc_max_rate = rate;
+    context->rc_buffer_size = rate;
 }
 
 } // namespace rtmpcastrel

@@ -33,6 +33,12 @@ public:
                                     const std::vector<FitRect>* changed = nullptr);
     // Live rate change within the mode the encoder was opened with.
     void SetRate(int32_t bitRate, int32_t crf);
+    // What the path allows (0: no cap): a constant rate runs at the lower of its own and the
+    // cap, a constant quality is capped there. No key frame is forced.
+    void SetRateCap(int32_t cap);
+    // The highest rate the room lets the encoder reach: the constant rate, or the ceiling of
+    // a constant quality.
+    int32_t Ceiling() const { return m_ceiling; }
     // Codec parameters (with the SPS/PPS header) for a muxer; owned by the encoder.
     const AVCodecParameters* Parameters() const { return m_codec.Parameters(); }
     const std::string& Error() const { return m_error; }
@@ -41,10 +47,15 @@ private:
     MediaPacket Renumbered(const MediaPacket& packet);
 
     CCodecContext m_codec;
+    void ApplyRate();
+
     std::unique_ptr<CStillBlocks> m_still;
     CRepeatFrame m_repeat; // open when unchanged frames are written without x264
     int64_t m_lastPts = -1;
     bool m_encoded = false; // x264 has a picture to repeat
+    int32_t m_ceiling = 0;
+    int32_t m_cap = 0;
+    bool m_constantRate = true;
     std::string m_error;
 };
 

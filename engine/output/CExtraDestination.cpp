@@ -42,23 +42,31 @@ void CExtraDestination::Log(const char* what) const {
     }
 }
 
+void CExtraDestination::Down() {
+    if (!m_down.exchange(true)) {
+        m_main.EventText("DestinationDown", m_label);
+    }
+}
+
 bool CExtraDestination::OnStatus(int32_t, const char* status) {
     Log(status);
     const std::string text = status != nullptr ? status : "";
-    const bool ended = text == "NetConnection.Connect.Failed" ||
-                       text == "NetConnection.Connect.Closed" ||
-                       text == "NetStream.Publish.PublisherExists";
-    if (ended && !m_down.exchange(true)) {
-        m_main.EventText("DestinationDown", m_label);
+    if (text == "NetConnection.Connect.Failed" || text == "NetConnection.Connect.Closed" ||
+        text == "NetStream.Publish.PublisherExists") {
+        Down();
     }
     return true;
 }
 
 bool CExtraDestination::OnEngineEvent(const char* json) {
     Log(json);
-    // A reconnection: the destination is back after a broken link.
-    if (json != nullptr && std::strstr(json, "\"ReconnTimes\"") != nullptr) {
-        m_down = false;
+    if (json == nullptr) {
+        return true;
+    }
+    // The link was judged dead: told at once, not only when the sender gives up.
+    if (std::strstr(json, "\"OnReconnecting\"") != nullptr) {
+        Down();
+    } else if (std::strstr(json, "\"OnReconnected\"") != nullptr && m_down.exchange(false)) {
         m_main.EventText("DestinationUp", m_label);
     }
     return true;

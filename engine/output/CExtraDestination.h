@@ -3,7 +3,8 @@
 // One more server for the same broadcast: its own send queue, sender, reconnection, dead-link
 // watch and drop policy, fed by the one encoder, so a slow or dead server costs only itself.
 // Its statuses are not the broadcast's: the main notifier hears only {"DestinationDown":LABEL}
-// when it gives up or cannot connect and {"DestinationUp":LABEL} when it comes back; the rest
+// when its link is judged dead, it cannot connect or it gives up, and {"DestinationUp":LABEL}
+// when media flows to it again; the rest
 // goes to standard error with ZEL_VERBOSE=1. LABEL is scheme://host:port, no key.
 
 #include "CEventNotifier.h"
@@ -41,6 +42,7 @@ private:
     bool OnAudioLevel(int32_t) override { return true; }
     bool OnSendRate(int32_t) override { return true; }
     bool OnDroppedFrames(int32_t) override { return true; }
+    void Down();
     void Log(const char* what) const;
 
     CEventNotifier& m_main;

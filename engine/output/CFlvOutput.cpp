@@ -191,6 +191,9 @@ void CFlvOutput::Close(bool writeTrailer) {
     }
     // Closing says goodbye to the server; a server that has stopped reading gets a second.
     m_closeDeadline = av_gettime_relative() + 1000000;
+    if (!writeTrailer) {
+        m_link.Abort();
+    }
     m_link.Detach();
     if (writeTrailer && m_headerWritten && m_context->pb) {
         av_write_trailer(m_context);

@@ -42,7 +42,8 @@ public:
     // 1 written, 0 skipped (before the first key frame, or not after the last timestamp),
     // or an AVERROR code.
     int Write(const MediaPacket& packet);
-    // writeTrailer false after a network failure: nothing more can be sent.
+    // writeTrailer false after a network failure: nothing more can be sent, and the
+    // connection ends with a reset.
     void Close(bool writeTrailer);
     bool IsOpen() const { return m_context != nullptr; }
     // The destination of the connections opened from now on, with the file of trusted
@@ -53,6 +54,9 @@ public:
     }
     // A connection whose data has stopped leaving: it counts as broken.
     bool Stalled() { return m_link.Stalled(); }
+    bool Load(LinkLoad* load) const { return m_link.Load(load); }
+    // The ends of the last connection, kept after Close.
+    const LinkEndpoints& Endpoints() const { return m_link.Endpoints(); }
 
 private:
     static int Interrupted(void* opaque);

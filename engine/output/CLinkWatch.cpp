@@ -76,15 +76,40 @@ void CLinkWatch::AcknowledgeAtOnce(const std::set<int>& before, int32_t port) {
 void CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
     m_opening = -1;
     m_stalled = false;
+    m_endpoints = {};
     m_fd = NewSocketTo(before, port);
     if (m_fd < 0) {
         return;
     }
+    socklen_t length = sizeof m_endpoints.local;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_endpoints.local), &length);
+    length = sizeof m_endpoints.peer;
+    getpeername(m_fd, reinterpret_cast<sockaddr*>(&m_endpoints.peer), &length);
     // Data in flight that the peer does not acknowledge for this long breaks the connection.
     const unsigned int userTimeout = static_cast<unsigned int>(m_limit.count());
     setsockopt(m_fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
     m_acked = 0;
     m_lastProgress = m_lastCheck = Clock::now();
+}
+
+void CLinkWatch::Abort() {
+    if (m_fd >= 0) {
+        const linger reset{1, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+}
+
+bool CLinkWatch::Load(LinkLoad* load) const {
+    int waiting = 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (m_fd < 0 || ioctl(m_fd, SIOCOUTQ, &waiting) != 0 ||
+        getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return false;
+    }
+    load->acked = info.tcpi_bytes_acked;
+    load->waiting = waiting;
+    return true;
 }
 
 bool CLinkWatch::Stalled() {
@@ -96,15 +121,12 @@ bool CLinkWatch::Stalled() {
         return false;
     }
     m_lastCheck = now;
-    int waiting = 0;
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (ioctl(m_fd, SIOCOUTQ, &waiting) != 0 ||
-        getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+    LinkLoad load;
+    if (!Load(&load)) {
         return false;
     }
-    if (waiting == 0 || info.tcpi_bytes_acked != m_acked) {
-        m_acked = info.tcpi_bytes_acked;
+    if (load.waiting == 0 || load.acked != m_acked) {
+        m_acked = load.acked;
         m_lastProgress = now;
         return false;
     }

@@ -9,8 +9,23 @@
 #include <chrono>
 #include <cstdint>
 #include <set>
+#include <sys/socket.h>
 
 namespace rtmpcastrel {
+
+// Both ends of a TCP connection (family AF_UNSPEC when unknown).
+struct LinkEndpoints {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    bool Known() const { return peer.ss_family != AF_UNSPEC; }
+};
+
+// What the connection has had acknowledged so far and what it still holds unacknowledged
+// or unsent, in bytes.
+struct LinkLoad {
+    uint64_t acked = 0;
+    int64_t waiting = 0;
+};
 
 class CLinkWatch {
 public:
@@ -31,6 +46,14 @@ public:
         m_opening = -1;
         m_stalled = false;
     }
+    // Before a broken connection is closed: it ends with a reset and frees its port at once
+    // (no orderly close that waits for a peer that is gone), so a new connection can come
+    // from the same address and port.
+    void Abort();
+    // The ends of the last connection watched; kept after Detach.
+    const LinkEndpoints& Endpoints() const { return m_endpoints; }
+    // False when there is no connection watched.
+    bool Load(LinkLoad* load) const;
     // True once waiting data has gone unacknowledged for the limit; stays true.
     bool Stalled();
 
@@ -41,6 +64,7 @@ private:
     int m_fd = -1;
     int m_opening = -1; // the socket being opened, once it is connected
     bool m_stalled = false;
+    LinkEndpoints m_endpoints;
     uint64_t m_acked = 0;
     Clock::time_point m_lastProgress;
     Clock::time_point m_lastCheck;

@@ -1,5 +1,6 @@
 #include "output/CRtmpSender.h"
 
+#include "output/CPathProbe.h"
 #include "output/CTlsCheck.h"
 #include "platform/ProgramThread.h"
 
@@ -57,6 +58,10 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_trust = std::make_unique<CTrustBundle>(secure ? settings.caFile : std::string());
     m_output.SetDestination(settings.target, m_trust->Path());
     m_startTime = Clock::now();
+    m_policy.SetLimit(settings.reconnectLimit);
+    if (settings.videoRate > 0 && m_onRate) {
+        m_rate.emplace(settings.videoRate);
+    }
     m_thread = StartProgramThread([this] { Run(); });
 }
 
@@ -108,6 +113,7 @@ bool CRtmpSender::Connect(bool first) {
     }
     m_queue->Restart();
     m_requestKeyFrame();
+    StartAdapting();
     if (first) {
         m_notifier.Status("NetConnection.Connect.Success");
     }
@@ -135,21 +141,56 @@ void CRtmpSender::ReportTlsRefusal(Clock::time_point started) {
 }
 
 bool CRtmpSender::Reconnect() {
-    auto delay = std::chrono::milliseconds(250);
-    for (int32_t attempt = 0; attempt < m_settings.reconnectLimit; ++attempt) {
-        if (!Sleep(delay)) {
-            return false;
-        }
-        if (Connect(false)) {
-            m_notifier.EventInt("ReconnTimes", ++m_figures.reconnections);
-            return true;
+    // A probe no longer than the kernel's first SYN retransmission: each one sends its own.
+    constexpr auto kProbeWait = std::chrono::milliseconds(500);
+    m_policy.BeginOutage(Clock::now());
+    m_notifier.EventText("cmd", "OnReconnecting");
+    const LinkEndpoints dead = m_output.Endpoints();
+    while (m_policy.MayTry() && !m_cancel) {
+        // Nothing queued for the dead connection is sent on the next; audio would pile up.
+        m_queue->Restart();
+        const bool reached = CPathProbe::Reaches(dead, kProbeWait, m_cancel);
+        if (reached) {
+            m_policy.Reached(Clock::now());
+            if (Connect(false)) {
+                m_notifier.EventInt("ReconnTimes", ++m_figures.reconnections);
+                return true;
+            }
         }
         if (m_cancel) {
-            return false;
+            break;
         }
-        delay = std::min(delay * 2, std::chrono::milliseconds(4000));
+        m_policy.Failed();
+        // A silent path was just waited for; a server that answered and refused gets time.
+        if (reached && !Backoff(m_policy.Delay())) {
+            break;
+        }
     }
     return false;
+}
+
+bool CRtmpSender::Backoff(std::chrono::milliseconds delay) {
+    const auto until = Clock::now() + delay;
+    while (Clock::now() < until) {
+        // What is made meanwhile has no connection to go to: not a congestion drop.
+        m_queue->Restart();
+        const auto step = std::min<Clock::duration>(std::chrono::milliseconds(250),
+                                                    until - Clock::now());
+        if (!Sleep(std::chrono::duration_cast<std::chrono::milliseconds>(step))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRtmpSender::MediaFlows() {
+    if (m_figures.publishStartMs < 0) {
+        m_figures.publishStartMs = MsSince(m_startTime);
+        m_notifier.Status("NetStream.Publish.Start");
+    }
+    if (m_policy.EndOutage(Clock::now()) >= 0) {
+        m_notifier.EventText("cmd", "OnReconnected");
+    }
 }
 
 void CRtmpSender::Run() {
@@ -172,6 +213,29 @@ void CRtmpSender::Run() {
     }
 }
 
+void CRtmpSender::StartAdapting() {
+    LinkLoad load;
+    m_lastAcked = m_output.Load(&load) ? load.acked : 0;
+    m_lastObserved = Clock::now();
+}
+
+void CRtmpSender::Adapt() {
+    const auto now = Clock::now();
+    LinkLoad load;
+    if (!m_rate || now - m_lastObserved < std::chrono::milliseconds(250) || !m_output.Load(&load)) {
+        return;
+    }
+    const int64_t elapsedMs = MsSince(m_lastObserved);
+    const auto acked = static_cast<int64_t>(load.acked - m_lastAcked);
+    m_lastAcked = load.acked;
+    m_lastObserved = now;
+    const int64_t waiting = load.waiting + static_cast<int64_t>(m_queue->QueuedBytes());
+    if (const int32_t rate = m_rate->Observe(acked, elapsedMs, waiting)) {
+        m_onRate(m_rate->Capped() ? rate : 0);
+        m_notifier.EventInt("VideoRate", rate);
+    }
+}
+
 void CRtmpSender::SendLoop() {
     int64_t secondBytes = 0;
     auto secondStart = Clock::now();
@@ -186,11 +250,9 @@ void CRtmpSender::SendLoop() {
             if (packet->video) {
                 ++m_figures.sentVideoFrames;
             }
-            if (m_figures.publishStartMs < 0) {
-                m_figures.publishStartMs = MsSince(m_startTime);
-                m_notifier.Status("NetStream.Publish.Start");
-            }
+            MediaFlows();
         }
+        Adapt();
         if (Clock::now() - secondStart >= std::chrono::seconds(1)) {
             m_notifier.SendRate(static_cast<int32_t>(secondBytes * 8));
             secondBytes = 0;

@@ -1,13 +1,18 @@
 #pragma once
 
 // The connection of one broadcast (RTMP, RTMP over TLS or SRT), on a thread of its own: connects,
-// sends the queue, reconnects with a bounded back-off when the connection breaks, and reports the
-// status strings and event texts of the connection. Exactly one terminal status (Failed,
+// sends the queue, reconnects when the connection breaks (CReconnectPolicy: by default for as
+// long as the broadcast runs), and reports the status strings and event texts of the
+// connection. While the path is down it is probed (CPathProbe), which also clears a dead
+// connection the server still holds; {"cmd":"OnReconnecting"} when the link is judged dead,
+// {"cmd":"OnReconnected"} when media flows again. Exactly one terminal status (Failed,
 // PublisherExists, or Closed after giving up) comes from here; Closed after Stop comes from
 // the manager.
 
 #include "CEventNotifier.h"
+#include "encode/CRateController.h"
 #include "output/CFlvOutput.h"
+#include "output/CReconnectPolicy.h"
 #include "output/CSendQueue.h"
 #include "output/CTrustBundle.h"
 #include "output/PublishTarget.h"
@@ -15,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,8 +31,9 @@ struct SenderSettings {
     std::string caFile; // rtmps: further authorities trusted besides the system's store
     std::string application;
     std::string stream;
-    int32_t reconnectLimit = 10; // failed attempts in a row before giving up
+    int32_t reconnectLimit = -1; // failed attempts in a row before giving up; -1: never
     int32_t frameRate = 0;       // for the stream header
+    int32_t videoRate = 0;       // the room's video rate the path may lower; 0: none
 };
 
 struct SenderFigures {
@@ -45,12 +52,15 @@ public:
     CRtmpSender(const CRtmpSender&) = delete;
     CRtmpSender& operator=(const CRtmpSender&) = delete;
 
+    // Before Start: hears the video rate the path allows, on the sender thread.
+    void OnRate(std::function<void(int32_t)> onRate) { m_onRate = std::move(onRate); }
     void Start(const SenderSettings& settings, const AVCodecParameters* video,
                const AVCodecParameters* audio);
     // Prompt: aborts a blocked connect or write. Returns true when the broadcast was still
     // running (the caller owes the "Closed" status), false when it had already ended.
     bool Stop();
     const SenderFigures& Figures() const { return m_figures; }
+    const CReconnectPolicy& Reconnection() const { return m_policy; }
     // True once the terminal status was posted (before the notify object hears it).
     bool Ended() const { return m_ended.load(); }
 
@@ -59,7 +69,13 @@ private:
     bool Connect(bool first);
     bool Reconnect();
     void SendLoop();
+    void MediaFlows();
+    // Every quarter second while connected: the path's figures to the rate controller.
+    void Adapt();
+    void StartAdapting();
     bool Sleep(std::chrono::milliseconds duration);
+    // Sleep, with the queue kept empty: false when stopped.
+    bool Backoff(std::chrono::milliseconds delay);
     void Finish(const char* status);
     std::string Url() const;
     void ReportTlsRefusal(std::chrono::steady_clock::time_point started);
@@ -74,6 +90,11 @@ private:
     std::unique_ptr<CTrustBundle> m_trust;
     CFlvOutput m_output;
     SenderFigures m_figures;
+    CReconnectPolicy m_policy;
+    std::function<void(int32_t)> m_onRate;
+    std::optional<CRateController> m_rate;
+    std::chrono::steady_clock::time_point m_lastObserved;
+    uint64_t m_lastAcked = 0;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_ended{false};
     std::chrono::steady_clock::time_point m_startTime;

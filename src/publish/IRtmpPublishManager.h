@@ -29,11 +29,15 @@
 // - Every connection attempt (the first and each reconnection) ends within 10 s, whatever the
 //   server does (silent, trickling, garbage).
 // - Connection broken while live (a reset, a close, or data that stops leaving for 3 s: a
-//   dead link): no status string while the engine reconnects by itself
-//   (bounded back-off 250 ms doubling to 4 s); one "ReconnTimes" event per successful
-//   reconnection; capture and recording go on. When it gives up (after
-//   ZEL_ENGINE_RECONNECT_LIMIT failed attempts in a row, default 10; 0 = never reconnect):
-//   "NetConnection.Connect.Closed"; idle.
+//   dead link): no status string while the engine reconnects by itself, for as long as the
+//   outage lasts: {"cmd":"OnReconnecting"} when the link is judged dead; the path is probed
+//   every half second (which also clears a dead connection the server still holds, so a
+//   stream name it keeps for the dead publisher is free at once); attempts that reach the
+//   server and fail (refused, the name still in use) are retried after a back-off of 250 ms
+//   doubling to 4 s; one "ReconnTimes" event per successful reconnection, then
+//   {"cmd":"OnReconnected"} when media flows again. Capture and recording go on throughout.
+//   Only with ZEL_ENGINE_RECONNECT_LIMIT set (failed attempts in a row; 0 = never
+//   reconnect) does it give up: "NetConnection.Connect.Closed"; idle.
 // - Stop while connecting, live or reconnecting: "NetConnection.Connect.Closed". Stop while
 //   idle: nothing.
 // - A microphone that cannot be opened: "Audio.Capture.Error" (the stream carries silence);
@@ -47,6 +51,11 @@
 //   {"ConnUntilSuccessTime":45}         Start (or reconnection start) to accepted stream, ms
 //   {"MaxSendBuffSize":123456}          bytes waiting to be sent, each time the maximum grows
 //   {"ReconnTimes":1}                   one reconnection succeeded (the value counts them)
+//   {"cmd":"OnReconnecting"}            the link is judged dead: the engine reconnects
+//   {"cmd":"OnReconnected"}             media flows again after an outage
+//   {"VideoRate":1000000}               the video rate (bit/s) the path allows now: lowered
+//                                       when what waits to be sent grows, raised back to
+//                                       the room's rate (a constant quality's ceiling)
 //   {"cmd":"OnMtvCapturePlayComplete"}  the media file of PlayFile reached its end (once)
 //   {"cmd":"OnRecordError"}             the recording cannot be written (a full disk): it
 //                                       ends at its last whole packet; the broadcast goes on
@@ -97,10 +106,15 @@
 //   "SetBframeCount" {"BframeCount": int}, "SetVBRQuality" {"Quality": int},
 //   "SetAbrQmin" {"qMin": int}
 //   "GetStatistics" {}: answers in the reply buffer (below) with
-//     {"captured":N,"skipped":N,"sent":N,"dropped":N,"reconnections":N,"publishStartMs":N}
+//     {"captured":N,"skipped":N,"sent":N,"dropped":N,"reconnections":N,"publishStartMs":N,
+//      "reconnectAttempts":N,"outageMs":N,"lastOutageMs":N,"liveAgainMs":N}
 //     (video frames captured, capture slots skipped because capture and encoding fell behind,
 //     video frames sent, video frames dropped under congestion,
-//     reconnections, milliseconds from Start to "NetStream.Publish.Start", -1 if not yet).
+//     reconnections, milliseconds from Start to "NetStream.Publish.Start", -1 if not yet;
+//     reconnection attempts, failed and successful (a silent half-second probe counts as
+//     one), milliseconds of outage in all and of the last one (link judged dead to media
+//     flowing again, -1 if none), and for the last outage from the server answering again
+//     to media flowing, -1 if none).
 //   The reply: reply is the address of a pointer to a buffer of at least 1024 bytes; a command
 //   that answers writes at most 1023 bytes and a NUL there; other commands leave it untouched.
 //   Unknown commands or malformed JSON return false.

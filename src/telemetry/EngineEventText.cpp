@@ -32,6 +32,12 @@ EngineEventAction ReadEngineEventText(std::string_view text, PublishRecord& reco
         if (command == "OnMtvCapturePlayComplete") {
             return EngineEventAction::MediaFilePlayComplete;
         }
+        if (command == "OnReconnecting") {
+            return EngineEventAction::Reconnecting;
+        }
+        if (command == "OnReconnected") {
+            return EngineEventAction::Reconnected;
+        }
         return command == "OnRecordError" ? EngineEventAction::RecordError
                                           : EngineEventAction::None;
     }

@@ -13,7 +13,9 @@ enum class EngineEventAction {
     RecordError,           // "cmd" "OnRecordError": the local recording could not be written
     TlsRefused,            // "TlsRefused": the server's certificate was refused; why in *detail
     DestinationDown,       // "DestinationDown": a further destination failed; its name in *detail
-    DestinationUp          // "DestinationUp": it is back; its name in *detail
+    DestinationUp,         // "DestinationUp": it is back; its name in *detail
+    Reconnecting,          // "cmd" "OnReconnecting": the link is judged dead; reconnecting
+    Reconnected            // "cmd" "OnReconnected": media flows again after an outage
 };
 
 // Reads one event text: the connection figures ("RtmpSerIP", "DNSAnylzeTime",

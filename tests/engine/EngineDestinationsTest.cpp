@@ -67,6 +67,10 @@ TEST_F(EngineDestinationsTest, ABlackHoledDestinationLeavesTheOtherWhole) {
     ASSERT_NE(reader, nullptr);
     m_proxy->BlackHole();
     EXPECT_TRUE(reader->WaitExit(std::chrono::seconds(30 + seconds)).has_value());
+    // The dead link is told while it lasts, not only once it is back.
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return LogHas(*tool, "{\"DestinationDown\":\"" + label + "\"}"); }, 10s))
+        << tool->Log();
     m_proxy->Restore();
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] { return LogHas(*tool, "{\"DestinationUp\":\"" + label + "\"}"); }, 40s))

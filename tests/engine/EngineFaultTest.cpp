@@ -27,14 +27,6 @@ double SecondsSince(Clock::time_point start) {
     return Seconds(Clock::now() - start);
 }
 
-double LargestGap(const std::vector<double>& times) {
-    double gap = 0;
-    for (size_t i = 1; i < times.size(); ++i) {
-        gap = std::max(gap, times[i] - times[i - 1]);
-    }
-    return gap;
-}
-
 // True when the FLV file is a header followed by whole tags up to its last byte.
 bool EndsAtAWholeTag(const std::string& path) {
     const std::string bytes = zeltest::ReadTextFile(path);
@@ -147,7 +139,11 @@ TEST_F(EngineFaultTest, CutConnectionReconnectsOnceAndTheRecordingGoesOn) {
 
     const std::string log = tool->Log();
     EXPECT_EQ(StatusLines(log), kLive) << log;
-    EXPECT_EQ(Proxy().Accepted(), 2);
+    EXPECT_EQ(Summary(log)["reconnections"].asInt(), 1) << log;
+    // The first connection and the one reconnection, and the path probe unless it was reset
+    // before the proxy took it.
+    EXPECT_GE(Proxy().Accepted(), 2);
+    EXPECT_LE(Proxy().Accepted(), 3);
     ExpectWholeRecording(recording);
 }
 
@@ -211,7 +207,9 @@ TEST_F(EngineFaultTest, EachReconnectionAttemptHasTheConnectDeadline) {
     std::printf("trickling reconnection: given up (Closed) %.2f s after the cut\n", took);
     EXPECT_LT(took, 20.0);
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
-    EXPECT_EQ(Proxy().Accepted(), 2);
+    // The first and the one attempt (and the path probe, when the proxy took it in time).
+    EXPECT_GE(Proxy().Accepted(), 2);
+    EXPECT_LE(Proxy().Accepted(), 3);
 }
 
 class EngineThrottleTest : public EngineFaultTest {
@@ -219,14 +217,16 @@ protected:
     int PatternRate() const override { return 30; }
 };
 
-TEST_F(EngineThrottleTest, ThrottledBelowTheRateDropsGroupsStaysConnectedAndDecodes) {
+// Below what even the lowest video rate (a fifth of the room's) needs with the sound: the
+// rate alone cannot help, whole groups go.
+TEST_F(EngineThrottleTest, ThrottledBelowTheRateFloorDropsGroupsStaysConnectedAndDecodes) {
     auto tool = StartTool(
         "t1", {"--bitrate", "2000000", "--keyint", "30", "--fps", "30", "--seconds", "60"});
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(WaitPublishing("t1")) << tool->Log();
     std::this_thread::sleep_for(2s);
     const long before = ResidentKib(tool->Pid());
-    Proxy().Throttle(500);
+    Proxy().Throttle(200);
     long largest = before;
     for (int i = 0; i < 40; ++i) { // 20 s
         std::this_thread::sleep_for(500ms);

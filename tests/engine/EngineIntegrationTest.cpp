@@ -71,6 +71,33 @@ TEST_F(EngineTest, ServerRestartReconnectsSilentlyAndRecordingGoesOn) {
     EXPECT_EQ(DecodeErrors(recording), "");
 }
 
+TEST_F(EngineTest, ServerAwayForLongerThanAnyOldLimitDoesNotEndTheBroadcast) {
+    const std::string recording = Peers().Dir().File("away.flv");
+    auto tool = Peers().StartTool(
+        "s8", {"--size", "320x180", "--fps", "10", "--seconds", "90", "--record", recording});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(WaitPublishing("s8")) << tool->Log();
+    Peers().Rtmp().Stop();
+    // The outage itself: well past ten failed attempts at the longest back-off.
+    std::this_thread::sleep_for(45s);
+    EXPECT_TRUE(tool->Running()) << tool->Log();
+    ASSERT_TRUE(Peers().Rtmp().Restart());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "OnReconnected"); }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(LogHas(*tool, "{\"ReconnTimes\":1}")) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+
+    const std::string log = tool->Log();
+    EXPECT_EQ(StatusLines(log), kLive) << log;
+    const Json::Value summary = Summary(log);
+    EXPECT_GT(summary["reconnectAttempts"].asInt(), 10) << log;
+    EXPECT_GE(summary["lastOutageMs"].asInt(), 45000) << log;
+    EXPECT_EQ(summary["dropped"].asInt(), 0) << "what had no connection was no congestion";
+    // The recording went on through the outage.
+    EXPECT_GE(ProbeMedia(recording).duration, 45.0);
+    EXPECT_EQ(DecodeErrors(recording), "");
+}
+
 TEST_F(EngineTest, GivesUpAfterTheReconnectLimitWithClosed) {
     auto tool = Peers().StartTool("s9", {"--size", "320x180", "--fps", "10", "--seconds", "60"},
                                   {"ZEL_ENGINE_RECONNECT_LIMIT=2"});

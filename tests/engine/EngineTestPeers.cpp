@@ -207,4 +207,12 @@ EnginePeers::StartReader(const std::string& stream, int seconds, const std::stri
                                         {}, path + ".log");
 }
 
+double LargestGap(const std::vector<double>& times) {
+    double gap = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        gap = std::max(gap, times[i] - times[i - 1]);
+    }
+    return gap;
+}
+
 } // namespace enginetest

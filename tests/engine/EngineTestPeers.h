@@ -50,6 +50,8 @@ Colour AverageColour(const std::string& path, double seconds);
 Colour ScreenColour(const std::string& display, int x, int y, int width, int height);
 // Decode times of the video packets, in seconds.
 std::vector<double> VideoPacketTimes(const std::string& path);
+// The longest time between two of them.
+double LargestGap(const std::vector<double>& times);
 
 class EnginePeers {
 public:

@@ -82,6 +82,10 @@ bool MqttBroker::WriteConfig(bool anonymous) const {
     std::string conf;
     conf += "listener " + std::to_string(m_port) + " 127.0.0.1\n";
     conf += "persistence false\n";
+    // Root (in a user namespace of a test's own, too) keeps its user instead of switching.
+    if (geteuid() == 0) {
+        conf += "user root\n";
+    }
     conf += "log_dest stderr\nlog_type all\n";
     conf += anonymous ? "allow_anonymous true\n"
                       : "allow_anonymous false\npassword_file " + m_dir.File("passwords") + "\n";

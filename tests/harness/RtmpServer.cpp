@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <httplib.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace zeltest {
 
@@ -42,6 +43,10 @@ bool RtmpServer::WriteConfig() const {
     std::filesystem::create_directories(prefix + "/temp", error);
     std::string conf;
     conf += "daemon off;\nmaster_process off;\n";
+    // Root (in a user namespace of a test's own, too) keeps its user; nginx would switch.
+    if (geteuid() == 0) {
+        conf += "user root root;\n";
+    }
     conf += "error_log " + prefix + "/error.log info;\n";
     conf += "pid " + prefix + "/nginx.pid;\n";
     conf += std::string("load_module ") + kRtmpModule + ";\n";
@@ -55,7 +60,8 @@ bool RtmpServer::WriteConfig() const {
         conf += std::string("  ") + kind + "_temp_path " + prefix + "/temp/" + kind + ";\n";
     }
     conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_statPort) + ";\n";
-    conf += "    location /stat { rtmp_stat all; }\n  }\n}\n";
+    conf += "    location /stat { rtmp_stat all; }\n";
+    conf += "    location /control { rtmp_control all; }\n  }\n}\n";
     return WriteTextFile(m_dir.File("nginx.conf"), conf);
 }
 
@@ -85,6 +91,14 @@ std::string RtmpServer::FetchStats() const {
     client.set_read_timeout(2);
     auto reply = client.Get("/stat");
     return reply && reply->status == 200 ? reply->body : "";
+}
+
+bool RtmpServer::DropPublisher(const std::string& stream) const {
+    httplib::Client client("127.0.0.1", m_statPort);
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    auto reply = client.Get("/control/drop/publisher?app=live&name=" + stream);
+    return reply && reply->status == 200;
 }
 
 bool RtmpServer::IsPublishing(const std::string& stream) const {

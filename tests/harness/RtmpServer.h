@@ -11,7 +11,8 @@ namespace zeltest {
 // nginx with its RTMP module on 127.0.0.1, in the foreground and as one process
 // (`daemon off; master_process off;`), with its own prefix, configuration and logs in a
 // private folder. RTMP application "live" (live on, record off); a statistics page
-// (rtmp_stat all) on a second port.
+// (rtmp_stat all) and the control page (rtmp_control all) on a second port. nginx-rtmp's
+// own defaults otherwise (its ping: a dead publisher holds its name for a minute and more).
 class RtmpServer {
 public:
     // `port` 0 picks a free one (the statistics port is always a free one).
@@ -32,6 +33,8 @@ public:
     std::string FetchStats() const;
     // True when the statistics page lists `stream` in application "live" as publishing.
     bool IsPublishing(const std::string& stream) const;
+    // Ends the publisher of `stream` from the server's side (rtmp_control); true when dropped.
+    bool DropPublisher(const std::string& stream) const;
 
     pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
     bool Running() { return m_process && m_process->Running(); }

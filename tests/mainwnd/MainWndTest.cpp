@@ -626,6 +626,47 @@ TEST_F(MainWindow, AFurtherDestinationsFailureAndReturnAreNamed) {
     EXPECT_TRUE(engine.CallsOf("Stop").empty());
 }
 
+TEST_F(MainWindow, AnOutageShowsItsOwnNoticeWithItsLengthUntilMediaFlowsAgain) {
+    LogIn();
+    GoLive();
+    const auto event = [this](const char* text) {
+        engine.Notify()->OnEngineEvent(text);
+        Pump();
+    };
+    const auto tick = [this](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            main->SendMessage(WM_TIMER, CMainWnd::kClockTimer);
+        }
+    };
+    tick(5);
+    event("{\"cmd\":\"OnReconnecting\"}");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"网络中断，正在重新连接… 已中断 00:00:00");
+    EXPECT_EQ(Text(u"pubmsgLabel"), u"正在重新连接");
+    tick(75);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"网络中断，正在重新连接… 已中断 00:01:15");
+    EXPECT_EQ(Text(u"pubtimeLabel"), u"00:01:20") << "the clock keeps the broadcast's time";
+    event("{\"ReconnTimes\":1}");
+    event("{\"cmd\":\"OnReconnected\"}");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+    EXPECT_EQ(Text(u"pubmsgLabel"), u"视频发布成功");
+    EXPECT_EQ(TextColor(u"pubmsgLabel"), kGreen);
+    tick(1);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"") << "gone for good";
+    EXPECT_TRUE(main->IsBroadcasting());
+    EXPECT_TRUE(engine.CallsOf("Stop").empty());
+
+    // Another notice that came during an outage stays when it ends; Closed ends an outage.
+    event("{\"cmd\":\"OnReconnecting\"}");
+    EngineStatus("Video.Capture.Error");
+    event("{\"cmd\":\"OnReconnected\"}");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"视频设备启动错误");
+    event("{\"cmd\":\"OnReconnecting\"}");
+    EngineStatus("NetConnection.Connect.Closed");
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+    tick(2);
+    EXPECT_EQ(Text(u"pubmsgLabeldown"), u"");
+}
+
 TEST_F(MainWindow, SamplingStartsWithTheConnection) {
     LogIn();
     Click(u"startPubBtn");

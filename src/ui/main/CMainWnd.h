@@ -178,6 +178,10 @@ private:
     void OnEngineEvent(WPARAM kind, LPARAM data);
     void OnConnectionClosedEvent();
     void OnEventText(const char* text);
+    // The reconnecting notice: shown, and renewed every second, from the moment the engine
+    // judges the link dead until media flows again.
+    void ShowOutage();
+    void EndOutage();
     void SetStartButton(const std::u16string& background, const std::u16string& hot,
                         const std::u16string& name);
 
@@ -284,6 +288,8 @@ private:
     bool m_topmost = false;
     bool m_reasserting = false; // SetWindowPos below raises WM_STYLECHANGED again
     int m_seconds = 0;
+    int m_outageSeconds = -1;      // -1: no outage
+    std::u16string m_outageNotice; // the notice line's text while it shows the outage
     SourceKind m_source = SourceKind::Desktop;
     bool m_fileFailureShown = false;
     // Why the server's certificate was refused: the failure notice names it.

@@ -106,6 +106,7 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
 }
 
 void CMainWnd::OnConnectClosed() {
+    EndOutage();
     SetStartButton(u"images/开始直播01.png", u"images/开始直播02.png", u"开始直播");
     m_seconds = 0;
     if (m_pubTimeLabel != nullptr) {
@@ -204,6 +205,28 @@ void CMainWnd::OnPublishClock() {
         m_pubTimeLabel->SetText(PublishClockText(m_seconds));
     }
     ShowRecordingMark(); // the settings dialog may have started or ended it
+    if (m_outageSeconds >= 0) {
+        ++m_outageSeconds;
+        ShowOutage();
+    }
+}
+
+void CMainWnd::ShowOutage() {
+    m_outageNotice = OutageNoticeText(m_outageSeconds);
+    ShowNotice(m_outageNotice);
+    ShowStatus(u"正在重新连接");
+}
+
+void CMainWnd::EndOutage() {
+    if (m_outageSeconds < 0) {
+        return;
+    }
+    m_outageSeconds = -1;
+    // Only the outage's own notice goes; a newer one (a device error) stays.
+    if (!m_outageNotice.empty()) {
+        ClearNotice(m_outageNotice);
+    }
+    m_outageNotice.clear();
 }
 
 void CMainWnd::OnEngineEvent(WPARAM kind, LPARAM data) {
@@ -235,6 +258,14 @@ void CMainWnd::OnEventText(const char* text) {
         if (m_proxy != nullptr) {
             RestartMediaFile();
         }
+        break;
+    case EngineEventAction::Reconnecting:
+        m_outageSeconds = 0;
+        ShowOutage();
+        break;
+    case EngineEventAction::Reconnected:
+        EndOutage();
+        ShowStatus(u"视频发布成功");
         break;
     case EngineEventAction::RecordError:
         // The engine stopped recording (a full disk); the broadcast goes on.

@@ -18,6 +18,10 @@ std::u16string PublishClockText(int seconds) {
     return std::u16string(narrow.begin(), narrow.end());
 }
 
+std::u16string OutageNoticeText(int seconds) {
+    return u"网络中断，正在重新连接… 已中断 " + PublishClockText(seconds);
+}
+
 namespace {
 
 // A prefix ends on a character boundary of the ANSI charset when it converts to wide text and

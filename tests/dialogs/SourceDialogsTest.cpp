@@ -153,13 +153,13 @@ TEST_F(SourceDialogs, ScreenShareInLockModeDisablesTheListButConfirmAppliesTheSt
     Open(&dialog, u"CCapResSelectDlg");
     EXPECT_FALSE(List(&dialog, u"resolutionList")->IsEnabled());
     // It looks disabled too: drawn otherwise than the same list enabled.
-    const QList<QComboBox*> boxes = dialog.GetWidget()->findChildren<QComboBox*>();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_FALSE(boxes[0]->isEnabled());
-    const QImage disabled = boxes[0]->grab().toImage();
-    boxes[0]->setEnabled(true);
-    EXPECT_NE(boxes[0]->grab().toImage(), disabled) << "a disabled list that looks enabled";
-    boxes[0]->setEnabled(false);
+    const QList<QComboBox*> lists = dialog.GetWidget()->findChildren<QComboBox*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_FALSE(lists[0]->isEnabled());
+    const QImage disabled = lists[0]->grab().toImage();
+    lists[0]->setEnabled(true);
+    EXPECT_NE(lists[0]->grab().toImage(), disabled) << "a disabled list that looks enabled";
+    lists[0]->setEnabled(false);
     ClickIn(&dialog, u"comfirm");
     EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
     EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);

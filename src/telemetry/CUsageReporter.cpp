@@ -20,6 +20,9 @@ constexpr const char* kLoginPath = "/v1/collect/zel_login_collect";
 constexpr const char* kPublishPath = "/v1/collect/zel_publish_collect";
 constexpr const char* kJsonHeader = "Content-Type:application/json";
 constexpr std::chrono::milliseconds kShutdownWait{1000};
+// A cancelled post ends at the transfer's next progress call; the posting thread must be gone
+// before the process's exit handlers tear down the TLS and HTTP libraries under it.
+constexpr std::chrono::milliseconds kCancelWait{500};
 
 CUsageReporter* g_reporter = nullptr;
 
@@ -63,12 +66,13 @@ CUsageReporter::CUsageReporter() : m_queue(std::make_shared<PostQueue>()) {}
 
 CUsageReporter::~CUsageReporter() {
     WaitForPosts(kShutdownWait);
-    std::lock_guard<std::mutex> hold(m_queue->lock);
+    std::unique_lock<std::mutex> hold(m_queue->lock);
     m_queue->closed = true;
     if (m_queue->current != nullptr) {
         m_queue->current->Cancel();
     }
     m_queue->changed.notify_all();
+    m_queue->changed.wait_for(hold, kCancelWait, [this] { return !m_queue->sending; });
 }
 
 void CUsageReporter::SetADUin(const std::string& adUin) {

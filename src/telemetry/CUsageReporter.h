@@ -17,7 +17,8 @@
 // and the oldest waiting post gives way to a new one (counted, and said once on standard
 // error). Replies and failures are ignored: no retry, no message.
 //
-// The destructor waits at most 1000 ms for the posts still queued or running; what takes
+// The destructor waits at most 1000 ms for the posts still queued or running, then cancels
+// the one running and waits at most 500 ms more for the posting thread to end; what takes
 // longer is abandoned with the process (the thread holds no reference to the reporter).
 class CUsageReporter {
 public:

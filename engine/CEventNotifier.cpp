@@ -27,7 +27,7 @@ std::string JsonQuoted(const std::string& text) {
 } // namespace
 
 CEventNotifier::CEventNotifier(IRtmpPublishManagerNotify* notify)
-    : m_notify(notify), m_thread(StartProgramThread([this] { Run(); })) {}
+    : m_notify(notify), m_thread(StartProgramThread("eng-events", [this] { Run(); })) {}
 
 CEventNotifier::~CEventNotifier() {
     {

@@ -75,8 +75,8 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
         EnableAudioMix(true);
     }
     m_videoThread =
-        StartProgramThread([this, preview = settings.previewWindow] { VideoLoop(preview); });
-    m_audioThread = StartProgramThread([this, settings] { AudioLoop(settings); });
+        StartProgramThread("eng-video", [this, preview = settings.previewWindow] { VideoLoop(preview); });
+    m_audioThread = StartProgramThread("eng-audio", [this, settings] { AudioLoop(settings); });
     return true;
 }
 

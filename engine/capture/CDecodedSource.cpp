@@ -118,7 +118,7 @@ bool CDecodedSource::Open(const Options& options) {
     m_startUs = av_gettime_relative();
     m_firstMs = INT64_MIN;
     m_running = true;
-    m_thread = StartProgramThread([this] { Run(); });
+    m_thread = StartProgramThread("eng-decode", [this] { Run(); });
     return true;
 }
 

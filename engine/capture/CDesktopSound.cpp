@@ -38,7 +38,7 @@ bool CDesktopSound::Enable(bool on) {
         return false;
     }
     m_stop = false;
-    m_thread = StartProgramThread([this] {
+    m_thread = StartProgramThread("eng-sound", [this] {
         std::vector<int16_t> block(size_t(kBlockFrames) * size_t(m_channels));
         while (!m_stop && m_monitor.Read(block.data(), kBlockFrames)) {
             m_ring.Write(block.data(), kBlockFrames);

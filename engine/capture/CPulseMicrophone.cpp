@@ -57,6 +57,7 @@ bool CPulseMicrophone::Open(const std::string& source, int32_t sampleRate, int32
     if (!loop) {
         return Fail("cannot create a PulseAudio main loop");
     }
+    pa_threaded_mainloop_set_name(loop, "eng-microphone"); // its thread names itself
     {
         std::lock_guard hold(m_loopLock);
         m_loop = loop;

@@ -1,5 +1,7 @@
 #include "encode/CCodecContext.h"
 
+#include "platform/CThreadNameScope.h"
+
 #include <cstring>
 
 extern "C" {
@@ -23,7 +25,13 @@ AVCodecContext* CCodecContext::Allocate(const char* name) {
 }
 
 int CCodecContext::Open() {
-    const int result = avcodec_open2(m_context, m_codec, nullptr);
+    // The encoder's slice threads start here, often on the program's UI thread: they are the
+    // engine's and carry its name.
+    int result = 0;
+    {
+        const CThreadNameScope name("eng-encode");
+        result = avcodec_open2(m_context, m_codec, nullptr);
+    }
     if (result < 0) {
         avcodec_free_context(&m_context);
         return result;

@@ -62,7 +62,7 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     if (settings.videoRate > 0 && m_onRate) {
         m_rate.emplace(settings.videoRate);
     }
-    m_thread = StartProgramThread([this] { Run(); });
+    m_thread = StartProgramThread("eng-send", [this] { Run(); });
 }
 
 bool CRtmpSender::Stop() {

@@ -52,6 +52,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -76,6 +77,7 @@ OBS_RUNS = os.environ.get("BENCH_OBS", "1") == "1" and shutil.which("obs") is no
 LARGE = os.environ.get("BENCH_LARGE", "2560x1440>1280x720 3840x2160>1280x720 "
                        "3840x2160>1920x1080").split()
 IDLE_SECONDS = 8
+LIVE_FPS = 30
 BITRATE = 2500000
 KEYINT = 90
 BLOCK = 16  # zel-bench-clock's block side
@@ -724,25 +726,14 @@ def memory_by_kind(pid):
 
 def run_program(work):
     """zelcast: start to a painted login window; resident memory logged in and idle."""
-    files = os.path.join(work, "files")
-    os.makedirs(files, exist_ok=True)
-    with open(os.path.join(files, "zelcast.ini"), "w") as ini:
-        ini.write(f"[Endpoints]\nLoginHost=127.0.0.1:{os.environ['ZEL_ROOM_PORT']}\n"
-                  f"CollectionBaseUrl={os.environ['ZEL_ROOM_URL']}\n"
-                  f"MqttBrokerUrl={os.environ['ZEL_MQTT_URL']}\n")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, ZEL_FILES_DIR=files, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    files, env = program_files(work, "files")
     paints = []
     for _ in range(2 * ROUNDS + 1):
         out = subprocess.run(["taskset", "-c", CORES, PAINT, PROGRAM], env=env,
                              capture_output=True, text=True).stdout.strip()
         if out.isdigit():
             paints.append(int(out))
-    # The launch link of the demo account (tools/roomservice/demo-accounts.json).
-    digest = hashlib.md5(b"zeldemo").hexdigest()
-    link = "zelcast://login?" + base64.b64encode(f"id=zeldemo&pwd={digest}".encode()).decode()
-    program = spawn(["taskset", "-c", CORES, PROGRAM, link], os.path.join(work, "zelcast.log"),
+    program = spawn(["taskset", "-c", CORES, PROGRAM, launch_link()], os.path.join(work, "zelcast.log"),
                     env=env)
     time.sleep(IDLE_SECONDS)
     status = open(f"/proc/{program.pid}/status").read()
@@ -755,6 +746,142 @@ def run_program(work):
           f" (goal <= 300 ms): " + ", ".join(f"{p} ms" for p in paints))
     print(f"resident memory logged in and idle ({IDLE_SECONDS} s after start): {rss:.1f} MB"
           f" (goal <= 80 MB); engine loaded: {'yes' if engine else 'no'}")
+    print("  of which: " + ", ".join(f"{name} {kb / 1024:.1f} MB" for name, kb in
+                                     sorted(kinds.items(), key=lambda item: -item[1])))
+    sys.stdout.flush()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def live_accounts(work, rtmp_port):
+    """The room's demo accounts, the demo account publishing to this RTMP server at 30 fps."""
+    accounts = json.load(open(os.path.join(ROOT, "tools", "roomservice", "demo-accounts.json")))
+    reply = accounts["zeldemo"]["reply"]
+    reply.update({"PubUrlPub": "127.0.0", "Domain": f".1:{rtmp_port}", "VDFPS": str(LIVE_FPS)})
+    path = os.path.join(work, "accounts.json")
+    json_dump(path, accounts)
+    return path
+
+
+def program_files(work, name):
+    """The program's files folder (its endpoints on the local peers) and its environment."""
+    files = os.path.join(work, name)
+    os.makedirs(files, exist_ok=True)
+    with open(os.path.join(files, "zelcast.ini"), "w") as ini:
+        ini.write(f"[Endpoints]\nLoginHost=127.0.0.1:{os.environ['ZEL_ROOM_PORT']}\n"
+                  f"CollectionBaseUrl={os.environ['ZEL_ROOM_URL']}\n"
+                  f"MqttBrokerUrl={os.environ['ZEL_MQTT_URL']}\n")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, ZEL_FILES_DIR=files, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    return files, env
+
+
+def launch_link():
+    """The launch link of the demo account (tools/roomservice/demo-accounts.json)."""
+    digest = hashlib.md5(b"zeldemo").hexdigest()
+    return "zelcast://login?" + base64.b64encode(f"id=zeldemo&pwd={digest}".encode()).decode()
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True,
+                          timeout=20).stdout.split()
+
+
+def wait_focused(title, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if xdotool("getwindowfocus", "getwindowname") == [title]:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def engine_thread(name):
+    """The engine's threads are named "eng-..." where they start; the libraries' threads they
+    start (x264's slice threads, PulseAudio's) inherit the name."""
+    return name.startswith("eng-")
+
+
+def go_live(program, env, rtmp_stream):
+    """As a presenter at the keyboard: the settings dialog that follows the login takes 1280*720
+    and Enter, then Tab and Space on the main window press the start button. True once the
+    server receives the stream."""
+    if not wait_focused("CSettingDlg"):
+        return False
+    xdotool("type", "--delay", "50", "1280")
+    xdotool("key", "Return")
+    if not wait_focused("Zelcast"):
+        return False
+    # The main window and the capture frame out of the way of the moving pattern's corner.
+    for window, at in (("^Zelcast$", ("1400", "0")), ("^CaptureDlg$", ("0", "0"))):
+        for found in xdotool("search", "--onlyvisible", "--name", window):
+            xdotool("windowmove", found, *at)
+    time.sleep(0.5)
+    xdotool("search", "--onlyvisible", "--name", "^Zelcast$", "windowactivate", "--sync")
+    xdotool("key", "Tab", "space")
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and program.poll() is None:
+        probe = subprocess.run(["ffprobe", "-v", "error", "-rw_timeout", "3000000",
+                                "-select_streams", "v:0", "-show_entries", "stream=width,height,r_frame_rate", "-of", "csv=p=0",
+                                rtmp_stream], capture_output=True, text=True, timeout=30)
+        if probe.returncode == 0 and probe.stdout.strip():
+            print(f"program live: the server receives {' '.join(probe.stdout.split())}")
+            return True
+        time.sleep(0.5)
+    return False
+
+
+def run_program_live(work):
+    """zelcast live at 1280x720@30 with its preview: the CPU of its own threads (UI, preview,
+    clock, tally, sampler) beyond the engine's, per thread over the steady window, and its
+    resident memory live."""
+    files, env = program_files(work, "live-files")
+    os.makedirs(os.path.join(files, "usr"), exist_ok=True)
+    with open(os.path.join(files, "usr", "zeldemo"), "w") as account:
+        account.write("[UserConfig]\nUntip=1\n")  # no first-run guidance
+    pattern = pattern_window(1280, 720, LIVE_FPS, work)
+    manager = spawn_aux(["openbox", "--sm-disable"], os.path.join(work, "openbox.log"),
+                        env=dict(os.environ, HOME=work))
+    time.sleep(1)
+    program = spawn(["taskset", "-c", CORES, PROGRAM, launch_link()],
+                    os.path.join(work, "zelcast-live.log"), env=env)
+    try:
+        if not go_live(program, env, os.environ["ZEL_RTMP_URL"] + "/live/zeldemo"):
+            print(f"== the program live: it did not go live; see {work}/zelcast-live.log"
+                  " (BENCH_KEEP=1 keeps it)")
+            return
+        window = max(SECONDS - 5, 1)
+        time.sleep(3)
+        first = thread_times(program.pid)
+        time.sleep(window)
+        last = thread_times(program.pid)
+        spent = {key: last[key] - first.get(key, 0.0) for key in last}
+        status = open(f"/proc/{program.pid}/status").read()
+        rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024.0
+        peak = int(re.search(r"VmHWM:\s+(\d+)", status).group(1)) / 1024.0
+        kinds = memory_by_kind(program.pid)
+    finally:
+        stop(program)
+        stop(manager)
+        stop(pattern)
+    engine = sum(v for (_, name), v in spent.items() if engine_thread(name)) / window
+    own = sum(v for (_, name), v in spent.items() if not engine_thread(name)) / window
+    by_name = {}
+    for (_, name), v in spent.items():
+        by_name[name] = by_name.get(name, 0.0) + v / window
+    print(f"== the program live at 1280x720@{LIVE_FPS} with its preview, cores {CORES},"
+          f" {window} s steady window")
+    print(f"engine threads {engine:.3f} CPU s per broadcast s, the program's own {own:.3f}:"
+          f" {100 * own / engine:.1f} % of the engine's (goal <= 10 %)")
+    print("  by thread: " + ", ".join(f"{name} {v:.3f}" for name, v in
+                                      sorted(by_name.items(), key=lambda item: -item[1])
+                                      if v >= 0.0005))
+    print(f"resident memory live: {rss:.1f} MB, peak {peak:.1f} MB (goal <= 110 MB)")
     print("  of which: " + ", ".join(f"{name} {kb / 1024:.1f} MB" for name, kb in
                                      sorted(kinds.items(), key=lambda item: -item[1])))
     sys.stdout.flush()
@@ -778,9 +905,12 @@ def main():
         global SCREEN
         SCREEN = (3840, 2160) if LARGE else (1920, 1080)
         screen = f"{SCREEN[0]}x{SCREEN[1]}"
-        spawn_aux([PEERS, "--rtmp", "--pulse", "--xvfb", screen, "--env-file", env_file,
-               "--room", "--mqtt", "--records", os.path.join(work, "records.jsonl")],
-              os.path.join(work, "peers.log"))
+        rtmp_port = free_port()
+        spawn_aux([PEERS, "--rtmp", str(rtmp_port), "--pulse", "--xvfb", screen,
+                   "--env-file", env_file, "--room", "--mqtt",
+                   "--accounts", live_accounts(work, rtmp_port),
+                   "--records", os.path.join(work, "records.jsonl")],
+                  os.path.join(work, "peers.log"))
         for _ in range(200):
             if os.path.exists(env_file):
                 break
@@ -801,6 +931,8 @@ def main():
         if PROGRAM_RUNS:
             run_program(work)
         spawn_aux(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)
+        if PROGRAM_RUNS:
+            run_program_live(work)
         for text in SIZES:
             width, height, fps = map(int, re.split("[x@]", text))
             size = (width, height, fps)

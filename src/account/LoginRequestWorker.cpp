@@ -56,7 +56,7 @@ bool LoginRequestWorker::Start(const std::string& url) {
     }
     m_shared->inFlight = true;
     try {
-        m_thread = StartProgramThread(&LoginRequestWorker::Run, m_shared, m_sink, url);
+        m_thread = StartProgramThread("login", &LoginRequestWorker::Run, m_shared, m_sink, url);
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "login request not started: %s\n", error.what());
         m_shared->inFlight = false;

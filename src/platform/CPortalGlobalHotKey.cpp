@@ -130,7 +130,7 @@ bool CPortalGlobalHotKey::Register(unsigned modifiers, unsigned key, std::functi
         return false;
     }
     m_wake = eventfd(0, EFD_CLOEXEC);
-    m_reader = StartProgramThread([this] { ReadSignals(); });
+    m_reader = StartProgramThread("hotkey-portal", [this] { ReadSignals(); });
     return true;
 }
 

@@ -90,7 +90,7 @@ bool CXcbGlobalHotKey::Register(unsigned modifiers, unsigned key, std::function<
         return false;
     }
     m_pressed = std::move(pressed);
-    m_reader = StartProgramThread(&CXcbGlobalHotKey::ReadEvents, this);
+    m_reader = StartProgramThread("hotkey-xcb", &CXcbGlobalHotKey::ReadEvents, this);
     return true;
 }
 

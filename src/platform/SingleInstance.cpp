@@ -234,7 +234,7 @@ void SingleInstance::Listen(std::function<void(std::string)> onMessage) {
         return;
     }
     m_onMessage = std::move(onMessage);
-    m_listener = StartProgramThread([this] { Serve(); });
+    m_listener = StartProgramThread("instance", [this] { Serve(); });
 }
 
 void SingleInstance::StopListening() {

@@ -18,7 +18,7 @@ CSystemMonitor* g_programMonitor = nullptr; // set and cleared on the UI thread
 
 } // namespace
 
-CSystemMonitor::CSystemMonitor() : m_thread(StartProgramThread([this] { Run(); })) {}
+CSystemMonitor::CSystemMonitor() : m_thread(StartProgramThread("sampler", [this] { Run(); })) {}
 
 CSystemMonitor::~CSystemMonitor() {
     {

@@ -154,7 +154,7 @@ void CUsageReporter::Post(const std::string& path, std::string envelope) {
     }
     // The thread ends when the queue is empty; the next post starts another.
     try {
-        StartProgramThread(SendPosts, queue).detach();
+        StartProgramThread("usage-post", SendPosts, queue).detach();
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "usage records not sent: %s\n", error.what());
         std::lock_guard<std::mutex> hold(queue->lock);

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         worker.join(); // never returns: the worker's crash ends the process
     } else if (std::strcmp(argv[1], "thread-overflow") == 0) {
         // A thread started as the program starts its threads.
-        StartProgramThread([] { OverflowStack(0); }).join(); // never returns either
+        StartProgramThread("overflow", [] { OverflowStack(0); }).join(); // never returns either
     }
     return 3;
 }

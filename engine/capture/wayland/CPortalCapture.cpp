@@ -28,7 +28,7 @@ CPortalCapture::~CPortalCapture() {
 }
 
 void CPortalCapture::Open() {
-    m_worker = StartProgramThread([this] { Grant(); });
+    m_worker = StartProgramThread("eng-portal", [this] { Grant(); });
 }
 
 void CPortalCapture::Grant() {

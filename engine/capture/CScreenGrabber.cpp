@@ -9,6 +9,12 @@
 
 namespace rtmpcastrel {
 
+namespace {
+
+constexpr size_t kFirstSegmentBytes = 640 * 360 * 4;
+
+} // namespace
+
 CScreenGrabber::~CScreenGrabber() {
     Detach();
     if (m_connection) {
@@ -38,7 +44,23 @@ bool CScreenGrabber::Open() {
         m_error = "unsupported screen depth";
         return false;
     }
-    const size_t bytes = size_t(m_screenWidth) * size_t(m_screenHeight) * 4;
+    // A first small segment tells at once whether the X server takes shared memory.
+    if (!Reserve(kFirstSegmentBytes)) {
+        return false;
+    }
+    // Without damage reports every picture is grabbed whole, as before they existed.
+    m_damage.Open(m_connection, m_root);
+    return true;
+}
+
+bool CScreenGrabber::Reserve(size_t bytes) {
+    if (m_segment && bytes <= m_bytes && bytes >= m_bytes / 2) {
+        return true;
+    }
+    // The segment follows the size of the captured area, not the whole screen: a large
+    // monitor's would keep tens of megabytes resident for a corner of it (and so would one
+    // whole picture before the area is known).
+    Detach();
     m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (m_shmId < 0) {
         m_error = "cannot create a shared memory segment";
@@ -63,8 +85,6 @@ bool CScreenGrabber::Open() {
         m_error = "the X server refuses shared memory";
         return false;
     }
-    // Without damage reports every picture is grabbed whole, as before they existed.
-    m_damage.Open(m_connection, m_root);
     return true;
 }
 
@@ -106,7 +126,7 @@ bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
 }
 
 const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) {
-    if (!m_pixels || !m_segment) {
+    if (!m_connection || !Reserve(size_t(clipped.width) * size_t(clipped.height) * 4)) {
         return nullptr;
     }
     xcb_shm_get_image_cookie_t cookie = xcb_shm_get_image(
@@ -131,7 +151,8 @@ std::vector<ScreenRect> CScreenGrabber::Changes(const ScreenRect& clipped) {
 bool CScreenGrabber::GrabPatches(const ScreenRect& clipped, const std::vector<ScreenRect>& rects,
                                  std::vector<PicturePatch>* patches) {
     patches->clear();
-    if (!m_pixels || !m_segment) {
+    // Sized for the area, which holds every patch: the segment stays as the patches vary.
+    if (!m_connection || !Reserve(size_t(clipped.width) * size_t(clipped.height) * 4)) {
         return false;
     }
     // Every request goes out before the first reply is awaited: one round trip for all.
@@ -140,7 +161,7 @@ bool CScreenGrabber::GrabPatches(const ScreenRect& clipped, const std::vector<Sc
     for (const ScreenRect& rect : rects) {
         const size_t bytes = size_t(rect.width) * size_t(rect.height) * 4;
         if (offset + bytes > m_bytes) {
-            break; // cannot happen for rectangles of one screen that do not overlap
+            break; // cannot happen for rectangles of the area that do not overlap
         }
         cookies.push_back(xcb_shm_get_image(
             m_connection, m_root, int16_t(clipped.left + rect.left),

@@ -46,6 +46,9 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // A shared-memory segment of at least bytes attached to the X server; false (with Error())
+    // when none can be had.
+    bool Reserve(size_t bytes);
     void Detach();
 
     xcb_connection_t* m_connection = nullptr;

@@ -817,10 +817,13 @@ def go_live(program, env, rtmp_stream):
     xdotool("key", "Return")
     if not wait_focused("Zelcast"):
         return False
-    # The main window and the capture frame out of the way of the moving pattern's corner.
-    for window, at in (("^Zelcast$", ("1400", "0")), ("^CaptureDlg$", ("0", "0"))):
-        for found in xdotool("search", "--onlyvisible", "--name", window):
-            xdotool("windowmove", found, *at)
+    # The main window out of the way of the moving pattern's corner, the capture frame over
+    # it at the output size (its edge and title bar around the captured 1280x720).
+    for found in xdotool("search", "--onlyvisible", "--name", "^Zelcast$"):
+        xdotool("windowmove", found, "1400", "0")
+    for found in xdotool("search", "--onlyvisible", "--name", "^CaptureDlg$"):
+        xdotool("windowmove", found, "0", "0")
+        xdotool("windowsize", found, "1286", "757")
     time.sleep(0.5)
     xdotool("search", "--onlyvisible", "--name", "^Zelcast$", "windowactivate", "--sync")
     xdotool("key", "Tab", "space")

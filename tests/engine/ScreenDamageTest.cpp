@@ -121,6 +121,40 @@ TEST_F(ScreenDamageTest, TheGrabberReportsWhatWasDrawnInsideTheArea) {
     EXPECT_EQ(drawn[0].width, 4);
 }
 
+// The shared memory follows the grabbed area's size, larger or smaller, with every pixel of
+// each picture right.
+TEST_F(ScreenDamageTest, AGrabLargerThanTheLastOneIsWholeAndRight) {
+    Fill({600, 440, 40, 40}, 0xff0000);
+    CScreenGrabber grabber;
+    ASSERT_TRUE(grabber.Open()) << grabber.Error();
+    const auto pixelAt = [](const uint8_t* pixels, int32_t stride, int x, int y) {
+        const uint8_t* p = pixels + y * stride + x * 4; // BGRX
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    int32_t stride = 0;
+    const uint8_t* small = grabber.Grab({0, 0, 64, 64}, &stride);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(pixelAt(small, stride, 10, 10), 0x2040a0u);
+    const uint8_t* whole = grabber.Grab({0, 0, 640, 480}, &stride);
+    ASSERT_NE(whole, nullptr) << grabber.Error();
+    EXPECT_EQ(stride, 640 * 4);
+    EXPECT_EQ(pixelAt(whole, stride, 10, 10), 0x2040a0u);
+    EXPECT_EQ(pixelAt(whole, stride, 639, 479), 0xff0000u) << "the segment's far end";
+    const uint8_t* corner = grabber.Grab({590, 430, 50, 50}, &stride);
+    ASSERT_NE(corner, nullptr) << "a smaller segment again";
+    EXPECT_EQ(pixelAt(corner, stride, 5, 5), 0x2040a0u);
+    EXPECT_EQ(pixelAt(corner, stride, 15, 15), 0xff0000u);
+
+    CScreenGrabber patcher;
+    ASSERT_TRUE(patcher.Open());
+    std::vector<PicturePatch> patches;
+    const std::vector<ScreenRect> rects = {{0, 0, 640, 400}, {0, 400, 640, 80}};
+    ASSERT_TRUE(patcher.GrabPatches({0, 0, 640, 480}, rects, &patches));
+    ASSERT_EQ(patches.size(), 2u);
+    EXPECT_EQ(pixelAt(patches[0].bgrx, patches[0].stride, 5, 5), 0x2040a0u);
+    EXPECT_EQ(pixelAt(patches[1].bgrx, patches[1].stride, 639, 79), 0xff0000u);
+}
+
 TEST_F(ScreenDamageTest, AStillScreenGivesTheSamePictureAndAChangeIsInTheNextOneExactly) {
     const ScreenRect area{0, 0, 320, 180};
     struct Case {

@@ -19,6 +19,8 @@
 #   BENCH_COMPARE=0                    the engine alone at the screen sizes (long skipped-slot runs)
 #   BENCH_SIZES (default: "640x360@30 1280x720@30 1920x1080@30 1280x720@60")
 #   BENCH_FILE=0, BENCH_PROGRAM=0   leave out the media-file source, the program's figures
+#                                      (start, memory idle, and live at 1280x720@30 with the
+#                                      preview: its own threads' CPU against the engine's)
 #   BENCH_SCENES (default: "1280x720@30 1920x1080@30") moving, still slide and typing, each
 #                                      size; "" leaves them out
 #   BENCH_OBS=0                        leave OBS Studio out of those (it is left out when

@@ -20,7 +20,9 @@ window (BENCH_PREVIEW=0 leaves it out).
 Then a media file as the source, engine against ffmpeg -re (BENCH_FILE=0 leaves it out).
 Then the program itself (zelcast, on the local room service and MQTT broker): its start to a
 painted login window (zel-bench-paint), and its resident memory logged in and idle, with
-where it goes (BENCH_PROGRAM=0 leaves this out).
+where it goes; then live at 1280x720@30 with its preview (driven at the keyboard under openbox):
+the CPU of its own threads against the engine's (named "eng-...") per thread from /proc over
+the steady window, and its resident memory live (BENCH_PROGRAM=0 leaves this out).
 
 Then what the picture costs when it does not change everywhere (BENCH_SCENES sizes, each a
 corner of the screen): a moving pattern, a still slide, and the slide while someone types (the

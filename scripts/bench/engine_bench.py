@@ -522,6 +522,17 @@ def thread_times(pid):
     return times
 
 
+def steady_thread_times(pid):
+    """The steady window's length (from 3 s in, BENCH_SECONDS - 5 s long) and each thread's CPU
+    seconds in it."""
+    window = max(SECONDS - 5, 1)
+    time.sleep(3)
+    first = thread_times(pid)
+    time.sleep(window)
+    last = thread_times(pid)
+    return window, {key: last[key] - first.get(key, 0.0) for key in last}
+
+
 def obs_profile(home, rtmp, stream, capture, canvas, output, fps):
     """OBS Studio's configuration under home: the benchmark's own profile and scene."""
     sx, sy, width, height = capture  # the captured rectangle of the screen
@@ -596,12 +607,7 @@ def run_obs(stream, work, rtmp, capture, output, fps, clocked=False):
             time.sleep(0.1)
         if clocked:
             receiver = Receiver(f"{rtmp}/live/{stream}", log + ".receiver")
-        window = max(SECONDS - 5, 1)
-        time.sleep(3)
-        first = thread_times(process.pid)
-        time.sleep(window)
-        last = thread_times(process.pid)
-        spent = {key: last[key] - first.get(key, 0.0) for key in last}
+        window, spent = steady_thread_times(process.pid)
         result["cpu"] = sum(spent.values()) / window
         result["gl"] = sum(v for (_, name), v in spent.items() if name.startswith("llvmpipe")) / window
         status = open(f"/proc/{process.pid}/status").read()
@@ -860,12 +866,7 @@ def run_program_live(work):
             print(f"== the program live: it did not go live; see {work}/zelcast-live.log"
                   " (BENCH_KEEP=1 keeps it)")
             return
-        window = max(SECONDS - 5, 1)
-        time.sleep(3)
-        first = thread_times(program.pid)
-        time.sleep(window)
-        last = thread_times(program.pid)
-        spent = {key: last[key] - first.get(key, 0.0) for key in last}
+        window, spent = steady_thread_times(program.pid)
         status = open(f"/proc/{program.pid}/status").read()
         rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024.0
         peak = int(re.search(r"VmHWM:\s+(\d+)", status).group(1)) / 1024.0

@@ -26,6 +26,23 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
+xcb_window_t RootWindow(xcb_connection_t* connection) {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// The first window named by `window`'s WINDOW property `property`, or none.
+xcb_window_t ReadWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    xcb_window_t named = XCB_WINDOW_NONE;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        named = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return named;
+}
+
 struct StateAtoms {
     xcb_atom_t state;
     xcb_atom_t skipTaskbar;
@@ -94,8 +111,20 @@ void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above) {
     SetInList(state, atoms.above, above);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(state.size()), state.data());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t root = RootWindow(connection);
     AskWindowManager(connection, root, id, atoms, atoms.skipTaskbar, atoms.skipPager, skipTaskbar);
     AskWindowManager(connection, root, id, atoms, atoms.above, XCB_ATOM_NONE, above);
     xcb_flush(connection);
+}
+
+bool WindowManagerRunning() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) {
+        return false;
+    }
+    // A manager that went away leaves the root's property behind: its window must still be
+    // there and name itself.
+    static const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t support = ReadWindow(connection, RootWindow(connection), check);
+    return support != XCB_WINDOW_NONE && ReadWindow(connection, support, check) == support;
 }

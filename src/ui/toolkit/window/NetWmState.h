@@ -11,3 +11,7 @@ class QWidget;
 // Sets the property (read at the next map) and asks a running window manager through client
 // messages (for a mapped window); other states in the property stay. Does nothing off X11.
 void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above);
+
+// True while an EWMH window manager runs on the display (its _NET_SUPPORTING_WM_CHECK window
+// exists and names itself). False off X11.
+bool WindowManagerRunning();

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/window/CUiThread.h"
 #include "ui/toolkit/window/CWindowWnd.h"
+#include "ui/toolkit/window/NetWmState.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -79,7 +80,10 @@ void RestackAbove(CWindowWnd& window) {
     std::vector<CWindowWnd*> all;
     CollectTree(nullptr, all);
     // The window of the modal loop is what the presenter must answer: above the topmost ones.
-    if (!InUpperLayer(window) && &window != ActiveModalWindow()) {
+    // A window manager keeps the topmost windows above the others by its own "above" layer;
+    // a raise of one there would put it above the modal window for good (a manager raises a
+    // modal dialog's owner in its place, in the owner's layer).
+    if (!InUpperLayer(window) && &window != ActiveModalWindow() && !WindowManagerRunning()) {
         for (CWindowWnd* other : all) {
             if ((other->GetExStyle() & WS_EX_TOPMOST) && other != &window) {
                 RaiseWithOwned(*other);

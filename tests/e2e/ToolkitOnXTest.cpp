@@ -5,17 +5,21 @@
 #include "ProgramHelpers.h"
 #include "ToolkitFixture.h"
 #include "XDesktop.h"
+#include "XStacking.h"
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <ostream>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace zeltest {
@@ -81,18 +85,45 @@ public:
 
     // A plain window of another client, mapped and given the keyboard focus.
     xcb_window_t FocusOtherWindow() {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const xcb_window_t window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 900, 500, 100,
-                          100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(m_connection, window);
+        const xcb_window_t window = MapPlainWindow(900, 500, 100);
         Sync();
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         return window;
     }
 
+    // True once a window manager has handled everything sent to it before the call (from
+    // this connection or one already synced): it manages a window mapped now, after those
+    // requests, only after them.
+    bool WindowManagerCaughtUp() {
+        const xcb_window_t window = MapPlainWindow(1200, 750, 10);
+        const xcb_atom_t wmState = Atom("WM_STATE");
+        bool managed = false;
+        for (int attempt = 0; attempt < 500 && !managed; ++attempt) {
+            auto* reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, wmState, wmState, 0, 2),
+                nullptr);
+            managed = reply != nullptr && xcb_get_property_value_length(reply) > 0;
+            std::free(reply);
+            if (!managed) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        xcb_destroy_window(m_connection, window);
+        Sync();
+        return managed;
+    }
+
 private:
+    xcb_window_t MapPlainWindow(int16_t x, int16_t y, uint16_t size) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, x, y, size,
+                          size, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, window);
+        return window;
+    }
+
     // A round trip: what was sent before has been done.
     void Sync() {
         std::free(
@@ -211,6 +242,52 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     }
     EXPECT_EQ(wnd.GetWidget()->windowType(), Qt::Window) << "Qt's flags stay as they were made";
     EXPECT_FALSE(wnd.GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The owner of a running modal window raised (activated late, or by the program itself): the
+// question stays the top window, above a topmost window too. A window manager raises a modal
+// window's owner in its place, so a topmost window raised above it there would stay above.
+TEST_P(ToolkitOnX, AModalWindowStaysAboveATopmostWindowWhenItsOwnerIsRaised) {
+    CRecordingWnd owner(u"basic.xml");
+    owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 400, 300);
+    CRecordingWnd topmost(u"basic.xml");
+    topmost.Create(nullptr, u"topmost", UI_WNDSTYLE_FRAME, 0, 300, 150, 400, 300);
+    ::SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    CRecordingWnd question(u"basic.xml");
+    question.Create(owner, u"question", UI_WNDSTYLE_DIALOG, 0, 150, 100, 250, 120);
+    const std::string display = SharedXvfb().Display();
+    // Everything this process asked of the server, and of a window manager, is done.
+    const auto settle = [&] {
+        QGuiApplication::sync();
+        return !windowManager || view->WindowManagerCaughtUp();
+    };
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    question.m_onMessage = [&](UINT msg) {
+        if (msg != WM_USER + 1) {
+            return;
+        }
+        Eventually([&] { return desktop->FindWindow("question", 100ms).has_value(); });
+        EXPECT_TRUE(settle());
+        before = StackedTitles(display);
+        ::SetForegroundWindow(owner);
+        EXPECT_TRUE(settle());
+        after = StackedTitles(display);
+        question.Close(IDOK);
+    };
+    question.PostMessage(WM_USER + 1);
+    EXPECT_EQ(question.ShowModal(), static_cast<UINT>(IDOK));
+    for (const auto* titles : {&before, &after}) {
+        std::vector<std::string> ours;
+        std::copy_if(titles->begin(), titles->end(), std::back_inserter(ours),
+                     [](const std::string& title) { return title != "Openbox"; });
+        std::string read;
+        for (const std::string& title : *titles) {
+            read += "[" + title + "] ";
+        }
+        EXPECT_TRUE(!ours.empty() && ours.back() == "question") << read << "(bottom to top)";
+        EXPECT_TRUE(StackedAbove(*titles, "topmost", "owner")) << read;
+    }
 }
 
 // Each way a presenter leaves an open menu without choosing; the menu is gone afterwards and

@@ -128,3 +128,26 @@ bool WindowManagerRunning() {
     const xcb_window_t support = ReadWindow(connection, RootWindow(connection), check);
     return support != XCB_WINDOW_NONE && ReadWindow(connection, support, check) == support;
 }
+
+void StackBelow(QWidget& window, QWidget& sibling) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.windowHandle() == nullptr ||
+        sibling.windowHandle() == nullptr) {
+        return;
+    }
+    // A reparenting manager keeps the two in frames of their own: a configure request naming
+    // the other as its sibling would fail, so the manager is asked (_NET_RESTACK_WINDOW).
+    static const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    event.type = restack;
+    event.data.data32[0] = 2; // source: a pager, as the stacking is the program's own policy
+    event.data.data32[1] = static_cast<uint32_t>(sibling.windowHandle()->winId());
+    event.data.data32[2] = XCB_STACK_MODE_BELOW;
+    xcb_send_event(connection, 0, RootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}

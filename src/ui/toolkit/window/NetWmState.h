@@ -15,3 +15,7 @@ void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above);
 // True while an EWMH window manager runs on the display (its _NET_SUPPORTING_WM_CHECK window
 // exists and names itself). False off X11.
 bool WindowManagerRunning();
+
+// Asks a running window manager for `window` right below `sibling` (within their layer).
+// Nothing off X11.
+void StackBelow(QWidget& window, QWidget& sibling);

@@ -70,6 +70,29 @@ void CollectTree(HWND owner, std::vector<CWindowWnd*>& out) {
     }
 }
 
+bool OwnedBy(const CWindowWnd& window, const CWindowWnd& owner) {
+    CUiThread& ui = CUiThread::Instance();
+    for (const CWindowWnd* w = ui.Find(window.GetParentHandle()); w != nullptr;
+         w = ui.Find(w->GetParentHandle())) {
+        if (w == &owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A window manager raises a modal window's owner in its place (in the owner's layer), so a
+// topmost window raised there since the modal window came up would stay above it for good:
+// the topmost windows, but those the modal window owns, go right below it instead.
+void StackTopmostBelow(CWindowWnd& modal, const std::vector<CWindowWnd*>& all) {
+    for (CWindowWnd* other : all) {
+        if ((other->GetExStyle() & WS_EX_TOPMOST) && other != &modal &&
+            other->GetWidget()->isVisible() && !OwnedBy(*other, modal)) {
+            StackBelow(*other->GetWidget(), *modal.GetWidget());
+        }
+    }
+}
+
 } // namespace
 
 void RestackAbove(CWindowWnd& window) {
@@ -80,9 +103,7 @@ void RestackAbove(CWindowWnd& window) {
     std::vector<CWindowWnd*> all;
     CollectTree(nullptr, all);
     // The window of the modal loop is what the presenter must answer: above the topmost ones.
-    // A window manager keeps the topmost windows above the others by its own "above" layer;
-    // a raise of one there would put it above the modal window for good (a manager raises a
-    // modal dialog's owner in its place, in the owner's layer).
+    // A window manager keeps the topmost windows above the others by its own "above" layer.
     if (!InUpperLayer(window) && &window != ActiveModalWindow() && !WindowManagerRunning()) {
         for (CWindowWnd* other : all) {
             if ((other->GetExStyle() & WS_EX_TOPMOST) && other != &window) {
@@ -96,8 +117,14 @@ void RestackAbove(CWindowWnd& window) {
         }
     }
     CWindowWnd* modal = ActiveModalWindow();
-    if (modal != nullptr && modal != &window && IsTopLevel(*modal)) {
+    if (modal == nullptr || !IsTopLevel(*modal)) {
+        return;
+    }
+    if (modal != &window) {
         RaiseWithOwned(*modal);
+    }
+    if (WindowManagerRunning()) {
+        StackTopmostBelow(*modal, all);
     }
 }
 

@@ -9,8 +9,10 @@ class CWindowWnd;
 // owns.
 
 // After `window` was shown, raised or activated: raises, in that order, the windows it owns,
-// the topmost windows (unless `window` is one or is owned by one), the popup menus and the
-// modal window, so that nothing the presenter relies on is left behind `window`.
+// the topmost windows (unless `window` is one or is owned by one, or a window manager keeps
+// them above), the popup menus and the modal window, so that nothing the presenter relies on
+// is left behind `window`. Under a window manager the topmost windows are then put below the
+// modal window, as the manager does not raise a modal window itself.
 void RestackAbove(CWindowWnd& window);
 
 // The window of the innermost modal loop, or null.

@@ -230,6 +230,11 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     for (const Step& step : steps) {
         step.act();
         Pump();
+        // Each step as a presenter makes it, after the manager has taken the one before: a
+        // state change sent while it is still taking the window back after a show is lost.
+        if (GetParam().windowManager) {
+            ASSERT_TRUE(view->WindowManagerCaughtUp()) << step.what;
+        }
         EXPECT_EQ(::GetNativeWindowId(wnd), id) << step.what;
         EXPECT_EQ(::GetNativeWindowId(child), childId) << step.what;
         if (!::IsWindowVisible(wnd)) {

@@ -99,5 +99,8 @@ passed=$((passed + ${install_passed:-0})); failed=$((failed + ${install_failed:-
 passed=$((passed + fuzz_passed + tsan_passed + wayland_passed))
 failed=$((failed + fuzz_failed + tsan_failed + wayland_failed))
 echo
+# Repeated at the end, where a short tail of the log still shows them.
+grep -E '^[[:space:]]+[0-9]+ - .+ \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$summary" || true
+grep -E '^(fuzz|tsan|wayland) .*FAILED|^\[  FAILED  \]' "$summary" | sort -u || true
 echo "tests: $passed passed, $failed failed"
 exit "$status"

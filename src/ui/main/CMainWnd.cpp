@@ -144,7 +144,9 @@ void CMainWnd::CreateOwnedWindows() {
 
     m_captureDlg = std::make_unique<CCaptureDlg>(this);
     m_captureDlg->SetDesktopMetrics(m_desktop);
-    m_captureDlg->Create(nullptr, u"CaptureDlg", UI_WNDSTYLE_FRAME, 0);
+    // Made hidden rather than shown and hidden at once: a frame mapped for a moment may be
+    // handed the keyboard by the window manager while the presenter types into the login.
+    m_captureDlg->Create(nullptr, u"CaptureDlg", UI_WNDSTYLE_FRAME & ~WS_VISIBLE, 0);
     m_captureDlg->ShowWindow(false, false);
 
     m_guidanceDlg = std::make_unique<CGuidanceDlg>(GetHWND());

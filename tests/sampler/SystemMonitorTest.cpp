@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -28,12 +29,27 @@ SystemFigures PollAverages(CSystemMonitor& monitor,
     return figures;
 }
 
-int32_t OneBusyThreadPercent() {
-    // One busy thread is 100 % of one of the machine's processors; accept half of that, so a
-    // loaded machine still passes.
-    const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    return std::max<int32_t>(1, static_cast<int32_t>(50 / processors));
-}
+// What this process used of the whole machine since `start` (its CPU time over the time gone
+// by, per processor), in percent: a loaded machine gives a busy thread less than a processor.
+class OwnCpuUse {
+public:
+    OwnCpuUse() : m_cpu(CpuSeconds()), m_wall(std::chrono::steady_clock::now()) {}
+    double Percent() const {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        const long processors = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+        return wall > 0 ? 100.0 * (CpuSeconds() - m_cpu) / wall / processors : 0;
+    }
+
+private:
+    static double CpuSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec + now.tv_nsec / 1e9;
+    }
+    double m_cpu;
+    std::chrono::steady_clock::time_point m_wall;
+};
 
 // Keeps one thread spinning for as long as it lives.
 class BusyThread {
@@ -57,21 +73,35 @@ private:
     std::thread m_thread;
 };
 
+// The figures taken while one thread spins, once `figureOf` reaches half of what the process
+// really used (rounded down, never nothing), with that expectation.
+struct BusyFigures {
+    SystemFigures figures;
+    int32_t expected = 1;
+};
+
+BusyFigures PollWhileBusy(CSystemMonitor& monitor,
+                          const std::function<int32_t(const SystemFigures&)>& figureOf) {
+    BusyFigures result;
+    const BusyThread busy;
+    const OwnCpuUse used;
+    result.figures = PollAverages(monitor, [&](const SystemFigures& f) {
+        result.expected = std::max<int32_t>(1, static_cast<int32_t>(used.Percent() / 2));
+        return figureOf(f) >= result.expected;
+    });
+    return result;
+}
+
 } // namespace
 
 TEST(SystemMonitor, BusyThreadRaisesAverageCpu) {
     CSystemMonitor monitor;
     monitor.StartSampling();
-    const int32_t expected = OneBusyThreadPercent();
-    SystemFigures figures;
-    {
-        const BusyThread busy;
-        figures = PollAverages(
-            monitor, [expected](const SystemFigures& f) { return f.AverageCPU >= expected; });
-    }
+    const BusyFigures busy =
+        PollWhileBusy(monitor, [](const SystemFigures& f) { return f.AverageCPU; });
 
-    EXPECT_GE(figures.AverageCPU, expected);
-    EXPECT_GE(figures.MaxCPU, figures.AverageCPU);
+    EXPECT_GE(busy.figures.AverageCPU, busy.expected);
+    EXPECT_GE(busy.figures.MaxCPU, busy.figures.AverageCPU);
 }
 
 TEST(SystemMonitor, LargeTouchedAllocationRaisesAverageMemory) {
@@ -149,14 +179,10 @@ TEST(SystemMonitor, StopsPromptlyWhileSampling) {
 TEST(SystemMonitor, TakingTheFiguresStartsTheNextOnesAfresh) {
     CSystemMonitor monitor;
     monitor.StartSampling();
-    const int32_t expected = OneBusyThreadPercent();
-    SystemFigures whileBusy;
-    {
-        const BusyThread busy;
-        whileBusy = PollAverages(
-            monitor, [expected](const SystemFigures& f) { return f.MaxCPU >= expected; });
-    }
-    ASSERT_GE(whileBusy.MaxCPU, expected);
+    const BusyFigures busy =
+        PollWhileBusy(monitor, [](const SystemFigures& f) { return f.MaxCPU; });
+    const SystemFigures& whileBusy = busy.figures;
+    ASSERT_GE(whileBusy.MaxCPU, busy.expected);
     monitor.TakeAverages(); // the samples of the moment the thread ended
 
     const SystemFigures whileIdle = PollAverages(monitor, [&whileBusy](const SystemFigures& f) {

@@ -6,6 +6,7 @@
 #include "ToolkitFixture.h"
 #include "XDesktop.h"
 #include "XStacking.h"
+#include "XcbAtom.h"
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <ostream>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <thread>
 #include <xcb/xcb.h>
@@ -54,15 +54,7 @@ public:
     XView(const XView&) = delete;
     XView& operator=(const XView&) = delete;
 
-    xcb_atom_t Atom(const char* name) const {
-        auto* reply = xcb_intern_atom_reply(
-            m_connection,
-            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* name) const { return InternAtom(m_connection, name); }
 
     std::vector<xcb_atom_t> State(xcb_window_t window) const {
         std::vector<xcb_atom_t> state;
@@ -174,6 +166,23 @@ protected:
     // Pumps the toolkit's events until `done` or the time is up.
     bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
         return PumpUntil(done, limit);
+    }
+
+    // `owner` shown, then the test's menu opened at (400, 300) for it: the menu's window once
+    // both are on screen, nullptr when one did not show.
+    HWND OpenMenu(CRecordingWnd& owner) {
+        owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
+        if (!Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); })) {
+            return nullptr;
+        }
+        CMenuWnd* menu =
+            CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
+        if (menu == nullptr ||
+            !Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); })) {
+            return nullptr;
+        }
+        Pump();
+        return menu->GetHWND();
     }
 
     TempDir dir{"zeltkx"};
@@ -316,15 +325,8 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
     };
     for (const Case& c : cases) {
         CRecordingWnd owner(u"basic.xml");
-        owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
-        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
-        CMenuWnd* menu =
-            CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
-        ASSERT_NE(menu, nullptr);
-        const HWND menuWindow = menu->GetHWND();
-        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }))
-            << c.what;
-        Pump();
+        const HWND menuWindow = OpenMenu(owner);
+        ASSERT_NE(menuWindow, nullptr) << c.what;
         c.leave(owner);
         EXPECT_TRUE(Eventually([&] { return !::IsWindow(menuWindow); })) << c.what;
         Pump();
@@ -337,13 +339,7 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
 
 TEST_P(ToolkitOnX, ArrowsAndEnterChooseInAMenu) {
     CRecordingWnd owner(u"basic.xml");
-    owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
-    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
-    CMenuWnd* menu =
-        CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }));
-    Pump();
+    ASSERT_NE(OpenMenu(owner), nullptr);
     // From no item: Down reaches the first, two more the third, Up the second.
     desktop->Keys({"Down", "Down", "Down", "Up", "Return"});
     ASSERT_TRUE(Eventually([&] { return !owner.m_messages.empty(); }));

@@ -16,21 +16,14 @@
 #include <iostream>
 #include <memory>
 
-namespace {
-
-void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
-    const CommandLineCredentials credentials = ParseProgramArguments(argc, argv);
-    ScrubProgramArguments(argc, argv);
-    if (credentials.found) {
-        mainWnd.LoginFromCommandLine(credentials.account, credentials.password);
-    }
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
+    const AnotherStart start = ParseAnotherStart(argc, argv);
+    const CommandLineCredentials credentials = ParseProgramArguments(argc, argv);
+    // Read whole: the launch link leaves the command line every local user reads before
+    // anything else runs (nothing reads argv after this; Qt gets a command line of its own).
+    ScrubProgramArguments(argc, argv);
     // One program per files folder: a later start hands its parsed command line over and ends.
-    CProgramInstance instance(ParseAnotherStart(argc, argv));
+    CProgramInstance instance(start);
     if (!instance.IsFirst()) {
         return instance.ExitCode();
     }
@@ -48,7 +41,9 @@ int main(int argc, char* argv[]) {
     mainWnd->CenterWindow();
     mainWnd->ShowWindow(false);
 
-    HandleCommandLine(*mainWnd, argc, argv);
+    if (credentials.found) {
+        mainWnd->LoginFromCommandLine(credentials.account, credentials.password);
+    }
     instance.DeliverTo(mainWnd->GetHWND());
     const int loopCode = CPaintManagerUI::MessageLoop();
     if (const char* verbose = std::getenv("ZEL_VERBOSE");

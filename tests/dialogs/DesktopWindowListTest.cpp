@@ -3,11 +3,11 @@
 // what the end-to-end window share case under openbox lists.
 
 #include "PeerHarness.h"
+#include "XcbAtom.h"
 #include "platform/CXcbDesktopWindowList.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
@@ -58,15 +58,7 @@ public:
     }
     xcb_window_t Root() const { return m_screen->root; }
 
-    xcb_atom_t Atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection,
-            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* name) { return InternAtom(m_connection, name); }
     void SetText(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                  const std::string& text) {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,

@@ -5,6 +5,7 @@
 
 #include "PeerHarness.h"
 #include "ProgramHelpers.h"
+#include "ProgramPeers.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -14,16 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ScreenReader : public ::testing::Test {
+class ScreenReader : public ::testing::Test, protected ProgramPeers {
 protected:
+    ScreenReader() : ProgramPeers("zela11y") {}
+
     void SetUp() override {
-        xvfb = XvfbServer::Start(1600, 1000);
-        rtmp = RtmpServer::Start();
-        mqtt = MqttBroker::Start();
-        pulse = PulseServer::Start();
-        ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
-        room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
-        ASSERT_TRUE(room);
+        ASSERT_TRUE(StartPeers(1600, 1000));
         // The session bus: the accessibility bus is started from it on the first request.
         const std::string socket = dir.File("bus");
         bus = ChildProcess::Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -34,10 +31,9 @@ protected:
             << ReadTextFile(dir.File("dbus.log"));
         busAddress = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket;
 
-        std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(),
-                   {xvfb->Environment(), busAddress, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                    "XDG_RUNTIME_DIR=" + dir.Path()});
+        std::vector<std::string> env = PeerEnvironment();
+        env.insert(env.end(), {busAddress, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                               "XDG_RUNTIME_DIR=" + dir.Path()});
         program =
             StartProgramAtLogin(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
         ASSERT_TRUE(program);
@@ -83,13 +79,7 @@ protected:
 
     std::string Log() const { return program ? program->Log() : std::string(); }
 
-    TempDir dir{"zela11y"};
     std::string busAddress;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<RtmpServer> rtmp;
-    std::unique_ptr<MqttBroker> mqtt;
-    std::unique_ptr<PulseServer> pulse;
-    std::unique_ptr<RoomService> room;
     std::unique_ptr<ChildProcess> bus;
     std::unique_ptr<ChildProcess> program;
 };

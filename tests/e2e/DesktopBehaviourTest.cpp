@@ -5,14 +5,13 @@
 
 #include "PeerHarness.h"
 #include "ProgramHelpers.h"
+#include "ProgramPeers.h"
 #include "SkinProbe.h"
 #include "XDesktop.h"
 #include "XStacking.h"
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -38,21 +37,17 @@ struct DesktopCase {
     bool windowManager;
 };
 
-class DesktopBehaviour : public ::testing::TestWithParam<DesktopCase> {
+class DesktopBehaviour : public ::testing::TestWithParam<DesktopCase>, protected ProgramPeers {
 protected:
+    DesktopBehaviour() : ProgramPeers("zeldesk") {}
+
     void SetUp() override {
         mainControls = LayOutSkin(
             u"MainWnd.xml", {990, 690},
             {u"closebtn", u"alteraccount", u"startPubBtn", u"slidervolume", u"pubtimeLabel"});
         login = LayOutSkin(u"login.xml", {380, 460}, {u"editUser"});
         ASSERT_EQ(mainControls.size(), 5u);
-        xvfb = XvfbServer::Start(1600, 1000);
-        rtmp = RtmpServer::Start();
-        mqtt = MqttBroker::Start();
-        pulse = PulseServer::Start();
-        ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
-        room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
-        ASSERT_TRUE(room);
+        ASSERT_TRUE(StartPeers(1600, 1000));
         desktop =
             std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()}, 1600, 1000);
         if (GetParam().windowManager) {
@@ -62,18 +57,13 @@ protected:
     }
 
     void StartProgram(bool launchLink) {
-        std::filesystem::create_directories(files);
-        std::ofstream(files + "/zelcast.ini") << "[Endpoints]\nLoginHost=" << room->Host()
-                                              << "\nCollectionBaseUrl=" << room->BaseUrl()
-                                              << "\nMqttBrokerUrl=" << mqtt->Url() << "\n";
-        std::vector<std::string> env = pulse->Environment();
-        env.insert(env.end(), {xvfb->Environment(), "ZEL_FILES_DIR=" + files, "QT_QPA_PLATFORM=xcb",
-                               "XDG_RUNTIME_DIR=" + dir.Path()});
-        std::vector<std::string> argv = {std::string(ZEL_BINARY_DIR) + "/bin/zelcast"};
+        std::vector<std::string> env = PeerEnvironment();
+        env.push_back("XDG_RUNTIME_DIR=" + dir.Path());
+        std::vector<std::string> args;
         if (launchLink) {
-            argv.push_back(DemoLaunchLink());
+            args.push_back(DemoLaunchLink());
         }
-        program = ChildProcess::Start(argv, env, dir.File("zelcast.log"));
+        program = StartProgramAtLogin(files, *room, *mqtt, env, dir.File("zelcast.log"), args);
         ASSERT_TRUE(program);
     }
 
@@ -97,15 +87,9 @@ protected:
     std::string Log() const { return program ? program->Log() : std::string(); }
     std::string Display() const { return xvfb->Display(); }
 
-    TempDir dir{"zeldesk"};
     const std::string files = dir.File("files");
     std::map<std::u16string, RECT> mainControls;
     std::map<std::u16string, RECT> login;
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<RtmpServer> rtmp;
-    std::unique_ptr<MqttBroker> mqtt;
-    std::unique_ptr<PulseServer> pulse;
-    std::unique_ptr<RoomService> room;
     std::unique_ptr<ChildProcess> windowManager;
     std::unique_ptr<XDesktop> desktop;
     std::unique_ptr<ChildProcess> program;

@@ -4,6 +4,7 @@
 
 #include "ProgramSession.h"
 #include "SkinProbe.h"
+#include "XServerGrab.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,22 +31,39 @@ protected:
     std::map<std::u16string, RECT> mainControls;
 };
 
-TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {
-    StartProgram();
-    const auto mainId = desktop->FindWindow("Zelcast", 30s);
-    ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << ProgramLog();
-    // The launch link's digest is as good as the password: every local user reads the command
-    // line, which shows the program alone once the link is read.
-    std::vector<std::string> shown;
-    std::istringstream commandLine(ReadTextFile("/proc/" + std::to_string(program->Pid()) +
-                                                "/cmdline"));
+// The process's command line as every local user reads it, "[piece] [piece] ".
+std::string CommandLineOf(pid_t pid) {
+    std::istringstream commandLine(ReadTextFile("/proc/" + std::to_string(pid) + "/cmdline"));
+    std::string shown;
     for (std::string piece; std::getline(commandLine, piece, '\0');) {
         if (!piece.empty()) {
-            shown.push_back(piece);
+            shown += "[" + piece + "] ";
         }
     }
-    ASSERT_EQ(shown.size(), 1U);
-    EXPECT_EQ(shown[0].find('?'), std::string::npos) << shown[0];
+    return shown;
+}
+
+TEST_F(EndToEnd, LaunchLinkLoginBroadcastsTheScreenUnderTheFrameAndReportsTheBroadcast) {
+    {
+        // The launch link's digest is as good as the password, and every local user reads the
+        // command line: it shows the program alone before the first window, here while the
+        // program waits for the X server, which serves the test alone.
+        const XServerGrab grab(xvfb->Display());
+        ASSERT_TRUE(grab.Held());
+        StartProgram();
+        const std::string alone = "[" + std::string(ZEL_BINARY_DIR) + "/bin/zelcast] ";
+        std::string shown;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                shown = CommandLineOf(program->Pid());
+                return shown == alone;
+            },
+            20s))
+            << "the command line while the program waits for its first window: " << shown;
+    }
+    const auto mainId = desktop->FindWindow("Zelcast", 30s);
+    ASSERT_TRUE(mainId) << "no main window after the launch-link login\n" << ProgramLog();
+    ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
 
     ASSERT_TRUE(ConfirmLoginDialogs(*desktop));
 

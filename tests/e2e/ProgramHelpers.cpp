@@ -47,12 +47,25 @@ std::unique_ptr<ChildProcess> StartOpenbox(const std::vector<std::string>& envir
     std::vector<std::string> argv = {"openbox"};
     argv.insert(argv.end(), options.begin(), options.end());
     auto openbox = ChildProcess::Start(argv, environment, logPath);
-    // Ready once it has claimed the screen.
     const auto claimed = [&] {
         return ChildProcess::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s, environment)
                    .output.find("window id") != std::string::npos;
     };
-    if (!openbox || !WaitUntil(claimed, 10s)) {
+    // It claims the screen before it takes windows, and a window mapped in between is never
+    // taken: ready once it has taken a probe's window (a probe that came too early is replaced).
+    const auto takesWindows = [&] {
+        const auto probe = ChildProcess::Start(
+            {"xmessage", "-title", "zelwmprobe", "openbox probe"}, environment, logPath + "-probe");
+        return probe &&
+               WaitUntil(
+                   [&] {
+                       return ChildProcess::Run({"xprop", "-name", "zelwmprobe", "WM_STATE"}, 5s,
+                                                environment)
+                                  .output.find("window state") != std::string::npos;
+                   },
+                   2s);
+    };
+    if (!openbox || !WaitUntil(claimed, 10s) || !WaitUntil(takesWindows, 20s)) {
         return nullptr;
     }
     return openbox;

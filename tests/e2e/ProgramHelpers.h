@@ -41,7 +41,7 @@ std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, cons
                                                const std::string& logPath);
 
 // openbox (with `options`) on the display `environment` names, its output in `logPath`; nullptr
-// when it has not claimed the screen within 10 s.
+// when it has not claimed the screen within 10 s or taken a window within 20 s more.
 std::unique_ptr<ChildProcess> StartOpenbox(const std::vector<std::string>& environment,
                                            const std::string& logPath,
                                            const std::vector<std::string>& options = {});

@@ -25,14 +25,7 @@ RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir) {
 }
 
 void ProgramSession::SetUp() {
-    xvfb = XvfbServer::Start(kScreenWidth, kScreenHeight);
-    rtmp = RtmpServer::Start();
-    mqtt = MqttBroker::Start();
-    pulse = PulseServer::Start();
-    ASSERT_TRUE(xvfb && rtmp && mqtt && pulse);
-    room = RoomService::Start(WriteAccounts(dir, rtmp->Port()), dir.File("records.jsonl"));
-    ASSERT_TRUE(room);
-
+    ASSERT_TRUE(StartPeers(kScreenWidth, kScreenHeight));
     desktop = std::make_unique<XDesktop>(std::vector<std::string>{xvfb->Environment()},
                                          kScreenWidth, kScreenHeight);
     const std::string pattern = dir.File("pattern.png");
@@ -45,8 +38,7 @@ void ProgramSession::SetUp() {
 }
 
 void ProgramSession::StartProgram(const std::vector<std::string>& environment) {
-    std::vector<std::string> env = pulse->Environment();
-    env.push_back(xvfb->Environment());
+    std::vector<std::string> env = PeerEnvironment();
     env.insert(env.end(), environment.begin(), environment.end());
     program = StartDemoProgram(dir.File("files"), *room, *mqtt, env, dir.File("zelcast.log"));
     ASSERT_TRUE(program);

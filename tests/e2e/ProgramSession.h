@@ -2,6 +2,7 @@
 
 #include "PeerHarness.h"
 #include "ProgramHelpers.h"
+#include "ProgramPeers.h"
 #include "RgbImage.h"
 #include "XDesktop.h"
 
@@ -29,20 +30,15 @@ RgbImage GrabStreamFrame(const std::string& url, const TempDir& dir);
 // The real peers, a private X server with the two-colour root pattern, and the program
 // started by its launch link as the demo account, whose room points at this test's RTMP
 // server.
-class ProgramSession : public ::testing::Test {
+class ProgramSession : public ::testing::Test, protected ProgramPeers {
 protected:
+    ProgramSession() : ProgramPeers("zele2e") {}
     void SetUp() override;
 
     // `environment`: more variables for the program (ZEL_ENGINE_TEST_CAMERA=1, say).
     void StartProgram(const std::vector<std::string>& environment = {});
     std::string ProgramLog() const { return program ? program->Log() : std::string(); }
 
-    TempDir dir{"zele2e"};
-    std::unique_ptr<XvfbServer> xvfb;
-    std::unique_ptr<RtmpServer> rtmp;
-    std::unique_ptr<MqttBroker> mqtt;
-    std::unique_ptr<PulseServer> pulse;
-    std::unique_ptr<RoomService> room;
     std::unique_ptr<XDesktop> desktop;
     std::unique_ptr<ChildProcess> program;
 };

@@ -2,10 +2,12 @@
 // keeps its X window through style, topmost and visibility changes (the window manager learns
 // them as _NET_WM_STATE hints), and popup menus close as people expect.
 
+#include "HeldWindowManager.h"
 #include "ProgramHelpers.h"
 #include "ToolkitFixture.h"
 #include "XDesktop.h"
 #include "XStacking.h"
+#include "XcbAtom.h"
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
@@ -17,7 +19,6 @@
 #include <algorithm>
 #include <ostream>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <thread>
 #include <xcb/xcb.h>
@@ -54,28 +55,10 @@ public:
     XView(const XView&) = delete;
     XView& operator=(const XView&) = delete;
 
-    xcb_atom_t Atom(const char* name) const {
-        auto* reply = xcb_intern_atom_reply(
-            m_connection,
-            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* name) const { return InternAtom(m_connection, name); }
 
     std::vector<xcb_atom_t> State(xcb_window_t window) const {
-        std::vector<xcb_atom_t> state;
-        auto* reply = xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-            nullptr);
-        if (reply != nullptr && reply->format == 32) {
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            state.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return state;
+        return AtomList(m_connection, window, "_NET_WM_STATE");
     }
 
     bool HasState(xcb_window_t window, const char* name) const {
@@ -114,7 +97,32 @@ public:
         return managed;
     }
 
+    // True once the window manager has written `window`'s _NET_WM_STATE anew from what it
+    // keeps itself: it is asked to set a state of no consequence here (demands-attention) and
+    // to clear it again. The property the window's own program wrote is not what counts.
+    bool WindowManagerRewroteState(xcb_window_t window) {
+        for (const uint32_t action : {1U, 0U}) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = Atom("_NET_WM_STATE");
+            event.data.data32[0] = action;
+            event.data.data32[1] = Atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+            event.data.data32[3] = 2; // a pager's request
+            xcb_send_event(m_connection, 0, Root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        return WindowManagerCaughtUp();
+    }
+
 private:
+    xcb_window_t Root() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+
     xcb_window_t MapPlainWindow(int16_t x, int16_t y, uint16_t size) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const xcb_window_t window = xcb_generate_id(m_connection);
@@ -176,6 +184,32 @@ protected:
         return PumpUntil(done, limit);
     }
 
+    // True when `window` has the two hints, and no others of the two: as the window manager
+    // itself keeps them when one runs, else in the window's property.
+    bool Holds(xcb_window_t window, bool skipTaskbar, bool above) {
+        QGuiApplication::sync(); // what the toolkit sent has reached the server
+        return (!windowManager || view->WindowManagerRewroteState(window)) &&
+               view->HasState(window, "_NET_WM_STATE_SKIP_TASKBAR") == skipTaskbar &&
+               view->HasState(window, "_NET_WM_STATE_ABOVE") == above;
+    }
+
+    // `owner` shown, then the test's menu opened at (400, 300) for it: the menu's window once
+    // both are on screen, nullptr when one did not show.
+    HWND OpenMenu(CRecordingWnd& owner) {
+        owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
+        if (!Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); })) {
+            return nullptr;
+        }
+        CMenuWnd* menu =
+            CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
+        if (menu == nullptr ||
+            !Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); })) {
+            return nullptr;
+        }
+        Pump();
+        return menu->GetHWND();
+    }
+
     TempDir dir{"zeltkx"};
     std::unique_ptr<ChildProcess> windowManager;
     std::unique_ptr<XDesktop> desktop;
@@ -230,23 +264,93 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     for (const Step& step : steps) {
         step.act();
         Pump();
-        // Each step as a presenter makes it, after the manager has taken the one before: a
-        // state change sent while it is still taking the window back after a show is lost.
-        if (GetParam().windowManager) {
-            ASSERT_TRUE(view->WindowManagerCaughtUp()) << step.what;
-        }
         EXPECT_EQ(::GetNativeWindowId(wnd), id) << step.what;
         EXPECT_EQ(::GetNativeWindowId(child), childId) << step.what;
         if (!::IsWindowVisible(wnd)) {
             continue; // a window manager takes the state of a hidden window at its next map
         }
-        EXPECT_TRUE(Eventually([&] {
-            return view->HasState(id, "_NET_WM_STATE_SKIP_TASKBAR") == step.skipTaskbar &&
-                   view->HasState(id, "_NET_WM_STATE_ABOVE") == step.above;
-        })) << step.what;
+        EXPECT_TRUE(Eventually([&] { return Holds(id, step.skipTaskbar, step.above); }))
+            << step.what;
     }
     EXPECT_EQ(wnd.GetWidget()->windowType(), Qt::Window) << "Qt's flags stay as they were made";
     EXPECT_FALSE(wnd.GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// A hint changed right after a show, while a window manager may still be taking the window
+// (no wait for it in between): the manager ends up holding it, not only the property.
+TEST_P(ToolkitOnX, AHintChangedRightAfterAShowHolds) {
+    const auto topmost = [](CRecordingWnd& wnd) {
+        ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    };
+    const auto notTopmost = [](CRecordingWnd& wnd) {
+        ::SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    };
+    const auto toolWindow = [](CRecordingWnd& wnd) {
+        ::SetWindowLong(wnd, GWL_EXSTYLE,
+                        ::GetWindowLong(wnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_TOOLWINDOW));
+    };
+    struct Case {
+        const char* what;
+        bool showAgain;     // hidden and shown again after the manager took the first show
+        bool topmostBefore; // topmost, and held so, before that
+        std::function<void(CRecordingWnd&)> change;
+        bool skipTaskbar;
+        bool above;
+    } cases[] = {
+        {"topmost right after the first show", false, false, topmost, false, true},
+        {"a tool window right after the first show", false, false, toolWindow, true, false},
+        {"topmost right after a show again", true, false, topmost, false, true},
+        {"a tool window right after a show again", true, false, toolWindow, true, false},
+        {"no longer topmost right after a show again", true, true, notTopmost, false, false},
+    };
+    for (const Case& c : cases) {
+        CRecordingWnd wnd(u"basic.xml");
+        wnd.Create(nullptr, u"hinted", UI_WNDSTYLE_FRAME, 0, 100, 100, 300, 200);
+        const auto id = static_cast<xcb_window_t>(::GetNativeWindowId(wnd));
+        if (c.showAgain) {
+            if (c.topmostBefore) {
+                topmost(wnd);
+            }
+            ASSERT_TRUE(Eventually([&] { return Holds(id, false, c.topmostBefore); })) << c.what;
+            wnd.ShowWindow(false);
+            wnd.ShowWindow(true);
+        }
+        c.change(wnd);
+        EXPECT_TRUE(Eventually([&] { return Holds(id, c.skipTaskbar, c.above); })) << c.what;
+    }
+}
+
+// A window manager that is slow to take a window (the test's own, holding the map request):
+// while the window is mapped its property is the manager's and a hint changed meanwhile is
+// asked for, and asked for again once the manager has taken the window, since a request that
+// came before may have been dropped.
+class ToolkitUnderASlowManager : public ToolkitOnX {};
+
+TEST_P(ToolkitUnderASlowManager, AHintChangedBeforeTheManagerTookTheWindowIsAskedForAgain) {
+    HeldWindowManager manager(SharedXvfb().Display());
+    ASSERT_TRUE(manager.Running());
+    CRecordingWnd wnd(u"basic.xml");
+    wnd.Create(nullptr, u"slow", UI_WNDSTYLE_FRAME, 0, 100, 100, 300, 200);
+    const auto id = static_cast<xcb_window_t>(::GetNativeWindowId(wnd));
+    ASSERT_TRUE(Eventually([&] { return manager.MapRequested(id); }));
+    ::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    QGuiApplication::sync();
+
+    const xcb_atom_t above = manager.Atom("_NET_WM_STATE_ABOVE");
+    const auto askedAbove = [&](const std::vector<HeldWindowManager::StateRequest>& requests) {
+        return std::any_of(requests.begin(), requests.end(), [&](const auto& request) {
+            return request.window == id && request.action == 1 &&
+                   (request.first == above || request.second == above);
+        });
+    };
+    EXPECT_TRUE(askedAbove(manager.TakeStateRequests()));
+    const std::vector<xcb_atom_t> property = manager.StateProperty(id);
+    EXPECT_EQ(std::count(property.begin(), property.end(), above), 0)
+        << "the toolkit wrote the property of a mapped window";
+
+    manager.Take(id);
+    EXPECT_TRUE(Eventually([&] { return askedAbove(manager.TakeStateRequests()); }))
+        << "not asked for again once the manager took the window";
 }
 
 // The owner of a running modal window raised (activated late, or by the program itself): the
@@ -316,15 +420,8 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
     };
     for (const Case& c : cases) {
         CRecordingWnd owner(u"basic.xml");
-        owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
-        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
-        CMenuWnd* menu =
-            CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
-        ASSERT_NE(menu, nullptr);
-        const HWND menuWindow = menu->GetHWND();
-        ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }))
-            << c.what;
-        Pump();
+        const HWND menuWindow = OpenMenu(owner);
+        ASSERT_NE(menuWindow, nullptr) << c.what;
         c.leave(owner);
         EXPECT_TRUE(Eventually([&] { return !::IsWindow(menuWindow); })) << c.what;
         Pump();
@@ -337,13 +434,7 @@ TEST_P(ToolkitOnX, AMenuClosesOnEscapeAnOutsideClickItsOwnerHidingAndLostFocus) 
 
 TEST_P(ToolkitOnX, ArrowsAndEnterChooseInAMenu) {
     CRecordingWnd owner(u"basic.xml");
-    owner.Create(nullptr, u"owner", UI_WNDSTYLE_FRAME, 0, 50, 50, 300, 200);
-    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("owner", 100ms).has_value(); }));
-    CMenuWnd* menu =
-        CMenuWnd::CreateMenu(nullptr, u"menu.xml", POINT{400, 300}, &owner.GetPaintManager());
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Eventually([&] { return desktop->FindWindow("Menu", 100ms).has_value(); }));
-    Pump();
+    ASSERT_NE(OpenMenu(owner), nullptr);
     // From no item: Down reaches the first, two more the third, Up the second.
     desktop->Keys({"Down", "Down", "Down", "Up", "Return"});
     ASSERT_TRUE(Eventually([&] { return !owner.m_messages.empty(); }));
@@ -426,6 +517,11 @@ TEST_P(ToolkitOnX, ASecondClickOnTheTrayIconClosesItsMenu) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ToolkitOnX,
                          ::testing::Values(DesktopCase{"NoWindowManager", false},
                                            DesktopCase{"Openbox", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The test's own manager needs a display without another.
+INSTANTIATE_TEST_SUITE_P(Desktops, ToolkitUnderASlowManager,
+                         ::testing::Values(DesktopCase{"NoWindowManager", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/toolkit/window/NetWmState.h"
 
+#include "ui/toolkit/window/CNetWmStateKeeper.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -79,21 +81,51 @@ void SetInList(std::vector<xcb_atom_t>& list, xcb_atom_t atom, bool on) {
     }
 }
 
+// The hints in the window's own property, other states kept: what a window manager reads when
+// it takes the window.
+void WriteState(xcb_connection_t* connection, xcb_window_t window, bool skipTaskbar, bool above) {
+    const StateAtoms& atoms = Atoms(connection);
+    std::vector<xcb_atom_t> state = ReadState(connection, window, atoms.state);
+    SetInList(state, atoms.skipTaskbar, skipTaskbar);
+    SetInList(state, atoms.skipPager, skipTaskbar);
+    SetInList(state, atoms.above, above);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(state.size()), state.data());
+}
+
 // _NET_WM_STATE client message to the root: action 1 adds, 0 removes; source 1, an application.
-void AskWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
-                      const StateAtoms& atoms, xcb_atom_t first, xcb_atom_t second, bool on) {
+void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t first,
+                      xcb_atom_t second, bool on) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atoms.state;
+    event.type = Atoms(connection).state;
     event.data.data32[0] = on ? 1 : 0;
     event.data.data32[1] = first;
     event.data.data32[2] = second;
     event.data.data32[3] = 1;
-    xcb_send_event(connection, 0, root,
+    xcb_send_event(connection, 0, RootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+}
+
+void TellWindowManager(xcb_connection_t* connection, xcb_window_t window, bool skipTaskbar,
+                       bool above) {
+    const StateAtoms& atoms = Atoms(connection);
+    AskWindowManager(connection, window, atoms.skipTaskbar, atoms.skipPager, skipTaskbar);
+    AskWindowManager(connection, window, atoms.above, XCB_ATOM_NONE, above);
+}
+
+CNetWmStateKeeper& Keeper(xcb_connection_t* connection) {
+    // Qt's one connection, for the life of the process, as the atoms.
+    static CNetWmStateKeeper* keeper = [connection] {
+        auto* made =
+            new CNetWmStateKeeper(connection, Atom(connection, "WM_STATE"), TellWindowManager);
+        qGuiApp->installNativeEventFilter(made);
+        return made;
+    }();
+    return *keeper;
 }
 
 } // namespace
@@ -104,16 +136,17 @@ void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above) {
         return;
     }
     const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
-    const StateAtoms& atoms = Atoms(connection);
-    std::vector<xcb_atom_t> state = ReadState(connection, id, atoms.state);
-    SetInList(state, atoms.skipTaskbar, skipTaskbar);
-    SetInList(state, atoms.skipPager, skipTaskbar);
-    SetInList(state, atoms.above, above);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(state.size()), state.data());
-    const xcb_window_t root = RootWindow(connection);
-    AskWindowManager(connection, root, id, atoms, atoms.skipTaskbar, atoms.skipPager, skipTaskbar);
-    AskWindowManager(connection, root, id, atoms, atoms.above, XCB_ATOM_NONE, above);
+    Keeper(connection).Want(id, skipTaskbar, above);
+    // The property is the window's own only while it is withdrawn: while it is mapped a window
+    // manager keeps it and takes changes as requests (a write of ours could undo one of its
+    // own). With no manager running nobody else keeps it, and one that starts reads it.
+    const bool mapped = window.isVisible(); // minimised too: the manager keeps it iconic
+    if (!mapped || !WindowManagerRunning()) {
+        WriteState(connection, id, skipTaskbar, above);
+    }
+    if (mapped) {
+        TellWindowManager(connection, id, skipTaskbar, above);
+    }
     xcb_flush(connection);
 }
 

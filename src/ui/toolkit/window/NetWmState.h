@@ -8,8 +8,11 @@ class QWidget;
 // would give the window a new X window, which breaks whatever holds the old one (a native
 // child's renderer, a capture, the window manager's own bookkeeping).
 //
-// Sets the property (read at the next map) and asks a running window manager through client
-// messages (for a mapped window); other states in the property stay. Does nothing off X11.
+// A withdrawn (hidden) window gets the hints in its property, which a window manager reads when
+// it takes the window at the next map; other states in it stay. A mapped window's manager is
+// asked through client messages, and asked again once it has taken the window (a request that
+// came before may have been dropped). With no manager running the property is written for a
+// mapped window too. Does nothing off X11.
 void ApplyNetWmState(QWidget& window, bool skipTaskbar, bool above);
 
 // True while an EWMH window manager runs on the display (its _NET_SUPPORTING_WM_CHECK window

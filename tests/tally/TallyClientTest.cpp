@@ -1,3 +1,4 @@
+#include "MqttFlood.h"
 #include "PeerHarness.h"
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
@@ -464,15 +465,20 @@ TEST_F(TallyClientTest, MessagesOverTheSizeBoundAreDroppedUnreadAndCounted) {
     EXPECT_EQ(client.OversizeMessagesDropped(), 1U);
 }
 
-// The largest resident size this process has had, in KiB.
-long PeakResidentKib() {
+// A field of this process's status in KiB: "VmHWM" (the largest resident size it has had),
+// "VmRSS".
+long StatusKib(const std::string& field) {
     std::istringstream status(zeltest::ReadTextFile("/proc/self/status"));
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
         }
     }
     return -1;
+}
+
+long PeakResidentKib() {
+    return StatusKib("VmHWM");
 }
 
 // Huge messages (200 MB) are the broker's to hold back: the client never reads them, so its memory
@@ -502,4 +508,70 @@ TEST_F(TallyClientTest, HugeMessagesNeverReachTheClientsMemory) {
     ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.HasLight({"", "", "", "ON"}); }, 20s));
     EXPECT_LE(PeakResidentKib() - before, 10 * 1024);
     EXPECT_TRUE(m_notify.Lights().size() == 1U) << "a huge message was delivered";
+}
+
+const std::vector<std::string> kFloodLights = {
+    LightMessage("ON", "OFF", "OFF", "OFF"),
+    LightMessage("OFF", "OFF", "ON", "OFF"),
+};
+
+// A flood through mosquitto is read at the gate's pace: the owner hears of a few messages,
+// not of every one, memory stays, and the lights end on the state sent after it.
+TEST_F(TallyClientTest, FloodThroughTheBrokerIsReadAtTheGatesPace) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    const long before = StatusKib("VmRSS");
+
+    auto flood = zeltest::MqttFlood::Start(
+        {m_broker->Port(), kTopic, kFloodLights, 50000, 3.0, kUser, kPassword});
+    ASSERT_TRUE(flood);
+    const std::uint64_t sent = flood->Wait();
+    ASSERT_GE(sent, 100000U);
+    // The broker may still be passing on the flood when a message sent after it comes in.
+    const TallyLightStatus last{"", "", "", "ON"};
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            return Publish(kTopic, LightMessage("", "", "", "ON")) &&
+                   zeltest::WaitUntil([&] { return SameStatus(m_notify.Lights().back(), last); },
+                                      1s);
+        },
+        60s));
+
+    const auto lights = m_notify.Lights();
+    std::printf("tally: %llu flood messages gave the owner %zu lights, %lu held back; resident "
+                "memory %+ld KiB\n",
+                static_cast<unsigned long long>(sent), lights.size(), client.MessagesHeldBack(),
+                StatusKib("VmRSS") - before);
+    EXPECT_LT(lights.size(), sent / 100) << "every message reached the owner";
+    EXPECT_GT(client.MessagesHeldBack(), sent / 2);
+    EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    EXPECT_EQ(m_notify.ConnectionsLost(), 0);
+}
+
+// A broker of its own sends as fast as the client reads: the same pace, and the client can be
+// stopped in the middle of it, after which nothing more reaches the owner.
+TEST_F(TallyClientTest, HostileFloodIsReadAtTheGatesPaceAndStopsWithTheClient) {
+    auto broker = zeltest::HostileMqttBroker::Start();
+    ASSERT_TRUE(broker);
+    UseSettings(broker->Url(), kPassword);
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s));
+    const long before = StatusKib("VmRSS");
+
+    std::atomic<std::uint64_t> sent{0}; // as fast as the client reads: far more than it can
+    std::thread flood([&] { sent = broker->Flood(kTopic, kFloodLights, 10000000, 30.0); });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return client.MessagesHeldBack() > 200000; }, 30s));
+    const unsigned long heldBack = client.MessagesHeldBack();
+    client.DestroyTallyClient();
+    const std::size_t heard = m_notify.Lights().size();
+    flood.join(); // the client's connection closed under it
+    EXPECT_LT(heard, heldBack / 100) << "every message reached the owner";
+    std::this_thread::sleep_for(300ms); // a kept message would be read by now
+    EXPECT_EQ(m_notify.Lights().size(), heard) << "a light came after the client was destroyed";
+    std::printf("tally: a hostile broker sent %llu messages; the owner heard %zu; resident memory "
+                "%+ld KiB\n",
+                static_cast<unsigned long long>(sent.load()), heard, StatusKib("VmRSS") - before);
+    EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
 }

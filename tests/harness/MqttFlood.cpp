@@ -62,12 +62,14 @@ MqttFlood::MqttFlood(int fd, const Options& options)
       }) {}
 
 MqttFlood::~MqttFlood() {
+    Stop();
+    close(m_fd);
+}
+
+std::uint64_t MqttFlood::Stop() {
     m_stop = true;
     shutdown(m_fd, SHUT_RDWR); // a batch blocked on a broker that does not read returns
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-    close(m_fd);
+    return Wait();
 }
 
 std::uint64_t MqttFlood::Wait() {

@@ -31,6 +31,8 @@ public:
 
     // Waits until the flood is over; the messages sent.
     std::uint64_t Wait();
+    // Ends the flood now; the messages sent.
+    std::uint64_t Stop();
     bool Running() const { return !m_done; }
 
 private:

@@ -1,10 +1,11 @@
-#include "MqttFlood.h"
 #include "PeerHarness.h"
 #include "account/VideoParam.h"
 #include "config/AppSettings.h"
 #include "tally/CTallyClient.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -138,6 +139,23 @@ protected:
         room.strDomain = domain;
         room.PublishRoomInfo = application;
         room.stream = stream;
+    }
+
+    // A hostile broker that the settings point at, and `client` started on it until it has
+    // subscribed; nullptr (a failure) when it did not.
+    std::unique_ptr<zeltest::HostileMqttBroker> SubscribeOnHostileBroker(CTallyClient& client) {
+        auto broker = zeltest::HostileMqttBroker::Start();
+        if (!broker) {
+            ADD_FAILURE() << "the hostile broker did not start";
+            return nullptr;
+        }
+        UseSettings(broker->Url(), kPassword);
+        client.StartTallyClient();
+        if (!zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s)) {
+            ADD_FAILURE() << "the client never subscribed on the hostile broker";
+            return nullptr;
+        }
+        return broker;
     }
 
     // Publishes one message with QoS 1 and waits until the broker has it.
@@ -343,10 +361,15 @@ TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
     EXPECT_EQ(m_notify.ConnectionsLost(), 1);
     EXPECT_TRUE(m_notify.StatusTexts().empty());
 
+    const auto up = std::chrono::steady_clock::now();
     auto late = zeltest::MqttBroker::Start(kUser, kPassword, port);
     ASSERT_TRUE(late);
     m_broker = std::move(late); // Publish goes there
     ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic, 40s));
+    std::printf("tally: subscribed %lld ms after the broker came up\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - up)
+                                           .count()));
     ASSERT_FALSE(m_notify.StatusTexts().empty());
     EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
 }
@@ -354,12 +377,9 @@ TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
 // A broker that knows only 3.1.1 refuses MQTT 5: the client asks again in 3.1.1 and works as
 // before. What such a broker sends on topics the client never asked for is dropped.
 TEST_F(TallyClientTest, OlderBrokerGetsThreeOneOneAndForeignTopicsAreDropped) {
-    auto broker = zeltest::HostileMqttBroker::Start();
-    ASSERT_TRUE(broker);
-    UseSettings(broker->Url(), kPassword);
     CTallyClient client(m_notify);
-    client.StartTallyClient();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s));
+    auto broker = SubscribeOnHostileBroker(client);
+    ASSERT_TRUE(broker);
     EXPECT_EQ(broker->ConnectLevels(), (std::vector<int>{5, 4}));
     EXPECT_EQ(broker->Subscriptions(), (std::vector<std::string>{kTopic}));
     ASSERT_FALSE(m_notify.StatusTexts().empty());
@@ -506,6 +526,8 @@ TEST_F(TallyClientTest, HugeMessagesNeverReachTheClientsMemory) {
     }
     ASSERT_TRUE(Publish(kTopic, LightMessage("", "", "", "ON")));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.HasLight({"", "", "", "ON"}); }, 20s));
+    std::printf("tally: three 200 MB messages raised the largest resident size by %ld KiB\n",
+                PeakResidentKib() - before);
     EXPECT_LE(PeakResidentKib() - before, 10 * 1024);
     EXPECT_TRUE(m_notify.Lights().size() == 1U) << "a huge message was delivered";
 }
@@ -552,12 +574,9 @@ TEST_F(TallyClientTest, FloodThroughTheBrokerIsReadAtTheGatesPace) {
 // A broker of its own sends as fast as the client reads: the same pace, and the client can be
 // stopped in the middle of it, after which nothing more reaches the owner.
 TEST_F(TallyClientTest, HostileFloodIsReadAtTheGatesPaceAndStopsWithTheClient) {
-    auto broker = zeltest::HostileMqttBroker::Start();
-    ASSERT_TRUE(broker);
-    UseSettings(broker->Url(), kPassword);
     CTallyClient client(m_notify);
-    client.StartTallyClient();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s));
+    auto broker = SubscribeOnHostileBroker(client);
+    ASSERT_TRUE(broker);
     const long before = StatusKib("VmRSS");
 
     std::atomic<std::uint64_t> sent{0}; // as fast as the client reads: far more than it can

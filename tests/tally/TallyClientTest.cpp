@@ -497,6 +497,14 @@ long StatusKib(const std::string& field) {
     return -1;
 }
 
+// The sanitizers hold freed memory back (quarantine, shadow): a flood's memory bound means
+// nothing in their builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 long PeakResidentKib() {
     return StatusKib("VmHWM");
 }
@@ -567,7 +575,9 @@ TEST_F(TallyClientTest, FloodThroughTheBrokerIsReadAtTheGatesPace) {
                 StatusKib("VmRSS") - before);
     EXPECT_LT(lights.size(), sent / 100) << "every message reached the owner";
     EXPECT_GT(client.MessagesHeldBack(), sent / 2);
-    EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    }
     EXPECT_EQ(m_notify.ConnectionsLost(), 0);
 }
 
@@ -592,5 +602,7 @@ TEST_F(TallyClientTest, HostileFloodIsReadAtTheGatesPaceAndStopsWithTheClient) {
     std::printf("tally: a hostile broker sent %llu messages; the owner heard %zu; resident memory "
                 "%+ld KiB\n",
                 static_cast<unsigned long long>(sent.load()), heard, StatusKib("VmRSS") - before);
-    EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    }
 }

@@ -41,6 +41,7 @@ CTallyClient::~CTallyClient() {
 void CTallyClient::DestroyTallyClient() {
     HXBAsync client = m_client.exchange(nullptr);
     HXBAsync_destroy(&client);
+    m_gate.reset(); // no message comes any more; one it keeps is not read
 }
 
 void CTallyClient::StartTallyClient() {
@@ -55,6 +56,8 @@ void CTallyClient::StartTallyClient() {
     HXBAsync_setCallbacks(client, this, OnTallyConnectionLost, OnTallyMessage,
                           IgnoreDeliveryComplete);
     m_topic = MakeTallyTopic(TheVideoParam());
+    m_gate = std::make_unique<TallyMessageGate>(
+        [this](std::string_view payload) { ReadLights(payload); });
     m_client = client;
     const std::string userName = AnsiToUtf8(settings.MqttUserName());
     const std::string password = AnsiToUtf8(settings.MqttPassword());
@@ -114,18 +117,23 @@ int CTallyClient::OnTallyMessage(void* context, char* topicName, int topicLen,
     const std::string_view topic(topicName, topicLen > 0 ? static_cast<std::size_t>(topicLen)
                                                          : std::strlen(topicName));
     const std::size_t length = message->payloadlen > 0 ? message->payloadlen : 0;
-    const TallyMessage read = ReadTallyMessage(
-        self.m_topic, topic, static_cast<const char*>(message->payload), length, kMaxMessageBytes);
-    if (read.foreign) {
+    const TallyMessage checked = CheckTallyMessage(self.m_topic, topic, length, kMaxMessageBytes);
+    if (checked.foreign) {
         self.m_foreignDropped.fetch_add(1); // a broker may send what was not asked for
-    } else if (read.oversize) {
+    } else if (checked.oversize) {
         self.DropOversize(message->payloadlen);
-    } else if (read.status) {
-        self.m_notify.OnTallyLightStatus(*read.status);
+    } else if (message->payload != nullptr) {
+        self.m_gate->Offer(std::string_view(static_cast<const char*>(message->payload), length));
     }
     HXBAsync_freeMessage(&message);
     HXBAsync_free(topicName);
     return 1;
+}
+
+void CTallyClient::ReadLights(std::string_view payload) {
+    if (const std::optional<TallyLightStatus> status = ReadTallyPayload(payload)) {
+        m_notify.OnTallyLightStatus(*status);
+    }
 }
 
 void CTallyClient::DropOversize(int length) {

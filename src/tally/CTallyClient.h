@@ -2,9 +2,12 @@
 
 #include "tally/HXBAsync.h"
 #include "tally/ITallyNotify.h"
+#include "tally/TallyMessageGate.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <string_view>
 
 // The tally light client: one MQTT client per login, subscribed to the room's topic, turning
 // light status messages into OnTallyLightStatus calls. Owned by the main window, which
@@ -17,7 +20,9 @@
 // nothing.
 //
 // A light message is a few hundred bytes; one over kMaxMessageBytes is dropped unread and
-// counted, so that a flood of large payloads cannot take the program's memory with it.
+// counted, so that a flood of large payloads cannot take the program's memory with it. A flood
+// of light messages is read at the gate's pace (TallyMessageGate): the lights end on the newest
+// state, and the MQTT thread and the window do no more work a second than a few messages make.
 class CTallyClient {
 public:
     explicit CTallyClient(ITallyNotify& notify);
@@ -36,6 +41,8 @@ public:
     unsigned OversizeMessagesDropped() const { return m_oversizeDropped.load(); }
     // Messages dropped for a topic other than the room's since this object was made.
     unsigned ForeignMessagesDropped() const { return m_foreignDropped.load(); }
+    // UI thread: the current client's light messages not read at once for the gate's pace.
+    unsigned long MessagesHeldBack() const { return m_gate ? m_gate->HeldBack() : 0; }
 
     static constexpr int kMaxMessageBytes = 64 * 1024;
 
@@ -46,11 +53,13 @@ private:
     static int OnTallyMessage(void* context, char* topicName, int topicLen,
                               HXBAsync_message* message);
     void DropOversize(int length);
+    void ReadLights(std::string_view payload);
 
     ITallyNotify& m_notify;
     std::atomic<HXBAsync> m_client{nullptr}; // read on MQTT threads
     // Written by StartTallyClient before connecting, read by the callbacks of that client.
     std::string m_topic;
+    std::unique_ptr<TallyMessageGate> m_gate;
     std::atomic<unsigned> m_oversizeDropped{0};
     std::atomic<unsigned> m_foreignDropped{0};
 };

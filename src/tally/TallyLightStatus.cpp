@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <json/json.h>
 
@@ -56,15 +55,23 @@ std::optional<TallyLightStatus> ParseTallyLightMessage(const std::string& payloa
     return TallyLightStatus{states[0], states[1], states[2], states[3]};
 }
 
+TallyMessage CheckTallyMessage(std::string_view subscribed, std::string_view topic,
+                               std::size_t length, std::size_t maxBytes) {
+    TallyMessage message;
+    message.foreign = topic != subscribed;
+    message.oversize = !message.foreign && length > maxBytes;
+    return message;
+}
+
+std::optional<TallyLightStatus> ReadTallyPayload(std::string_view payload) {
+    return ParseTallyLightMessage(std::string(payload.substr(0, payload.find('\0'))));
+}
+
 TallyMessage ReadTallyMessage(std::string_view subscribed, std::string_view topic,
                               const char* payload, std::size_t length, std::size_t maxBytes) {
-    TallyMessage message;
-    if (topic != subscribed) {
-        message.foreign = true;
-    } else if (length > maxBytes) {
-        message.oversize = true;
-    } else if (payload != nullptr) {
-        message.status = ParseTallyLightMessage(std::string(payload, strnlen(payload, length)));
+    TallyMessage message = CheckTallyMessage(subscribed, topic, length, maxBytes);
+    if (!message.foreign && !message.oversize && payload != nullptr) {
+        message.status = ReadTallyPayload(std::string_view(payload, length));
     }
     return message;
 }

@@ -36,6 +36,11 @@ struct TallyMessage {
 };
 TallyMessage ReadTallyMessage(std::string_view subscribed, std::string_view topic,
                               const char* payload, std::size_t length, std::size_t maxBytes);
+// The two steps of ReadTallyMessage: what the message is before its payload is read (no
+// status yet), and the states its payload gives.
+TallyMessage CheckTallyMessage(std::string_view subscribed, std::string_view topic,
+                               std::size_t length, std::size_t maxBytes);
+std::optional<TallyLightStatus> ReadTallyPayload(std::string_view payload);
 
 // The room's topic: strmqPubUrlPub, strDomain, PublishRoomInfo and stream joined, every "."
 // removed.

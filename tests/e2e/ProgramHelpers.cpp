@@ -116,25 +116,43 @@ std::string WriteAccounts(const TempDir& dir, int rtmpPort) {
     return path;
 }
 
-std::unique_ptr<ChildProcess> StartProgramAtLogin(const std::string& filesDir,
-                                                  const RoomService& room, const MqttBroker& mqtt,
-                                                  std::vector<std::string> env,
-                                                  const std::string& logPath,
-                                                  const std::vector<std::string>& args) {
+namespace {
+
+std::unique_ptr<ChildProcess> StartProgram(const std::string& filesDir, const RoomService& room,
+                                           const std::string& mqttUrl, std::vector<std::string> env,
+                                           const std::string& logPath,
+                                           const std::vector<std::string>& args) {
     std::filesystem::create_directories(filesDir);
     std::ofstream(filesDir + "/zelcast.ini")
         << "[Endpoints]\nLoginHost=" << room.Host() << "\nCollectionBaseUrl=" << room.BaseUrl()
-        << "\nMqttBrokerUrl=" << mqtt.Url() << "\n";
+        << "\nMqttBrokerUrl=" << mqttUrl << "\n";
     env.insert(env.end(), {"ZEL_FILES_DIR=" + filesDir, "QT_QPA_PLATFORM=xcb"});
     std::vector<std::string> argv = {std::string(ZEL_BINARY_DIR) + "/bin/zelcast"};
     argv.insert(argv.end(), args.begin(), args.end());
     return ChildProcess::Start(argv, env, logPath);
 }
 
+} // namespace
+
+std::unique_ptr<ChildProcess> StartProgramAtLogin(const std::string& filesDir,
+                                                  const RoomService& room, const MqttBroker& mqtt,
+                                                  std::vector<std::string> env,
+                                                  const std::string& logPath,
+                                                  const std::vector<std::string>& args) {
+    return StartProgram(filesDir, room, mqtt.Url(), std::move(env), logPath, args);
+}
+
 std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
                                                const MqttBroker& mqtt, std::vector<std::string> env,
                                                const std::string& logPath) {
-    return StartProgramAtLogin(filesDir, room, mqtt, std::move(env), logPath, {DemoLaunchLink()});
+    return StartDemoProgram(filesDir, room, mqtt.Url(), std::move(env), logPath);
+}
+
+std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
+                                               const std::string& mqttUrl,
+                                               std::vector<std::string> env,
+                                               const std::string& logPath) {
+    return StartProgram(filesDir, room, mqttUrl, std::move(env), logPath, {DemoLaunchLink()});
 }
 
 std::optional<Json::Value> PublishRecord(const std::string& recordsFile) {

@@ -39,6 +39,11 @@ std::unique_ptr<ChildProcess> StartProgramAtLogin(const std::string& filesDir,
 std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
                                                const MqttBroker& mqtt, std::vector<std::string> env,
                                                const std::string& logPath);
+// The same with the broker at `mqttUrl` ("tcp://127.0.0.1:P"): a broker of the test's own.
+std::unique_ptr<ChildProcess> StartDemoProgram(const std::string& filesDir, const RoomService& room,
+                                               const std::string& mqttUrl,
+                                               std::vector<std::string> env,
+                                               const std::string& logPath);
 
 // openbox (with `options`) on the display `environment` names, its output in `logPath`; nullptr
 // when it has not claimed the screen within 10 s or taken a window within 20 s more.

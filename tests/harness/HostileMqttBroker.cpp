@@ -1,5 +1,7 @@
 #include "HostileMqttBroker.h"
 
+#include "MqttWire.h"
+
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
@@ -42,26 +44,8 @@ bool ReadExactly(int fd, void* data, std::size_t size, const std::atomic<bool>& 
     return true;
 }
 
-std::string RemainingLength(std::size_t length) {
-    std::string encoded;
-    do {
-        auto byte = static_cast<unsigned char>(length % 128);
-        length /= 128;
-        if (length > 0) {
-            byte |= 0x80;
-        }
-        encoded += static_cast<char>(byte);
-    } while (length > 0);
-    return encoded;
-}
-
-std::string Packet(unsigned char type, const std::string& body) {
-    return static_cast<char>(type) + RemainingLength(body.size()) + body;
-}
-
-std::string TwoBytes(std::size_t value) {
-    return {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
-}
+using mqttwire::Packet;
+using mqttwire::TwoBytes;
 
 } // namespace
 
@@ -121,25 +105,49 @@ bool HostileMqttBroker::Publish(const std::string& topic, const std::string& pay
     if (fd < 0) {
         return false;
     }
-    const std::string packet = Packet(0x30, TwoBytes(topic.size()) + topic + payload);
+    const std::string packet = mqttwire::Publish(topic, payload);
     for (int i = 0; i < count; ++i) {
-        if (!SendPacket(fd, packet)) {
+        if (!SendToClient(fd, packet)) {
             return false;
         }
     }
     return true;
 }
 
+std::uint64_t HostileMqttBroker::Flood(const std::string& topic,
+                                       const std::vector<std::string>& payloads, int perSecond,
+                                       double seconds) {
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        fd = m_client;
+    }
+    if (fd < 0) {
+        return 0;
+    }
+    std::vector<std::string> packets;
+    for (const std::string& payload : payloads) {
+        packets.push_back(mqttwire::Publish(topic, payload));
+    }
+    return mqttwire::SendPaced(
+        packets, perSecond, seconds, m_stop,
+        [this, fd](const std::string& batch) { return SendToClient(fd, batch); });
+}
+
 bool HostileMqttBroker::SendPacket(int fd, const std::string& packet) {
     std::lock_guard<std::mutex> hold(m_writeLock);
-    for (std::size_t sent = 0; sent < packet.size();) {
-        const ssize_t wrote = send(fd, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL);
-        if (wrote <= 0 || m_stop) {
-            return false;
+    return mqttwire::WriteAll(fd, packet);
+}
+
+bool HostileMqttBroker::SendToClient(int fd, const std::string& bytes) {
+    std::lock_guard<std::mutex> writing(m_writeLock);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_client != fd) {
+            return false; // gone; the number may be another socket's by now
         }
-        sent += static_cast<std::size_t>(wrote);
     }
-    return true;
+    return mqttwire::WriteAll(fd, bytes); // the shutdown at destruction ends a blocked one
 }
 
 void HostileMqttBroker::Serve() {
@@ -199,8 +207,8 @@ void HostileMqttBroker::ServeClient(int fd) {
         } else if (type == kSubscribe && body.size() >= 2) {
             std::string granted;
             for (std::size_t at = 2; at + 2 <= body.size();) {
-                const std::size_t topicLength =
-                    static_cast<unsigned char>(body[at]) * 256u + static_cast<unsigned char>(body[at + 1]);
+                const std::size_t topicLength = static_cast<unsigned char>(body[at]) * 256u +
+                                                static_cast<unsigned char>(body[at + 1]);
                 {
                     std::lock_guard<std::mutex> hold(m_lock);
                     m_subscriptions.push_back(body.substr(at + 2, topicLength));

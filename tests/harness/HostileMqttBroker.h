@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,12 +33,19 @@ public:
     // Sends `count` PUBLISH packets (QoS 0) to the connected client, blocking while it does
     // not read; false when no client is connected or it went away.
     bool Publish(const std::string& topic, const std::string& payload, int count = 1);
+    // Sends `payloads` in turn on `topic` (QoS 0), `perSecond` a second, for `seconds` or until
+    // the client goes or the broker is destroyed; the messages sent (0 when no client is
+    // connected).
+    std::uint64_t Flood(const std::string& topic, const std::vector<std::string>& payloads,
+                        int perSecond, double seconds);
 
 private:
     HostileMqttBroker(int listenFd, int port);
     void Serve();
     void ServeClient(int fd);
     bool SendPacket(int fd, const std::string& packet);
+    // For Publish and Flood: false once `fd` is no longer the connected client.
+    bool SendToClient(int fd, const std::string& bytes);
 
     int m_listenFd;
     int m_port;

@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "HostileMqttBroker.h"
 #include "MqttBroker.h"
+#include "MqttFlood.h"
 #include "PeerUtil.h"
 #include "PulseServer.h"
 #include "RoomService.h"

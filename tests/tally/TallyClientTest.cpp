@@ -4,6 +4,8 @@
 #include "tally/CTallyClient.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -137,6 +139,23 @@ protected:
         room.strDomain = domain;
         room.PublishRoomInfo = application;
         room.stream = stream;
+    }
+
+    // A hostile broker that the settings point at, and `client` started on it until it has
+    // subscribed; nullptr (a failure) when it did not.
+    std::unique_ptr<zeltest::HostileMqttBroker> SubscribeOnHostileBroker(CTallyClient& client) {
+        auto broker = zeltest::HostileMqttBroker::Start();
+        if (!broker) {
+            ADD_FAILURE() << "the hostile broker did not start";
+            return nullptr;
+        }
+        UseSettings(broker->Url(), kPassword);
+        client.StartTallyClient();
+        if (!zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s)) {
+            ADD_FAILURE() << "the client never subscribed on the hostile broker";
+            return nullptr;
+        }
+        return broker;
     }
 
     // Publishes one message with QoS 1 and waits until the broker has it.
@@ -342,10 +361,15 @@ TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
     EXPECT_EQ(m_notify.ConnectionsLost(), 1);
     EXPECT_TRUE(m_notify.StatusTexts().empty());
 
+    const auto up = std::chrono::steady_clock::now();
     auto late = zeltest::MqttBroker::Start(kUser, kPassword, port);
     ASSERT_TRUE(late);
     m_broker = std::move(late); // Publish goes there
     ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic, 40s));
+    std::printf("tally: subscribed %lld ms after the broker came up\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - up)
+                                           .count()));
     ASSERT_FALSE(m_notify.StatusTexts().empty());
     EXPECT_EQ(m_notify.StatusTexts().front(), u"onConnectSuccess");
 }
@@ -353,12 +377,9 @@ TEST_F(TallyClientTest, BrokerDownAtTheStartIsRetriedUntilItComes) {
 // A broker that knows only 3.1.1 refuses MQTT 5: the client asks again in 3.1.1 and works as
 // before. What such a broker sends on topics the client never asked for is dropped.
 TEST_F(TallyClientTest, OlderBrokerGetsThreeOneOneAndForeignTopicsAreDropped) {
-    auto broker = zeltest::HostileMqttBroker::Start();
-    ASSERT_TRUE(broker);
-    UseSettings(broker->Url(), kPassword);
     CTallyClient client(m_notify);
-    client.StartTallyClient();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !broker->Subscriptions().empty(); }, 15s));
+    auto broker = SubscribeOnHostileBroker(client);
+    ASSERT_TRUE(broker);
     EXPECT_EQ(broker->ConnectLevels(), (std::vector<int>{5, 4}));
     EXPECT_EQ(broker->Subscriptions(), (std::vector<std::string>{kTopic}));
     ASSERT_FALSE(m_notify.StatusTexts().empty());
@@ -464,15 +485,28 @@ TEST_F(TallyClientTest, MessagesOverTheSizeBoundAreDroppedUnreadAndCounted) {
     EXPECT_EQ(client.OversizeMessagesDropped(), 1U);
 }
 
-// The largest resident size this process has had, in KiB.
-long PeakResidentKib() {
+// A field of this process's status in KiB: "VmHWM" (the largest resident size it has had),
+// "VmRSS".
+long StatusKib(const std::string& field) {
     std::istringstream status(zeltest::ReadTextFile("/proc/self/status"));
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
         }
     }
     return -1;
+}
+
+// The sanitizers hold freed memory back (quarantine, shadow): a flood's memory bound means
+// nothing in their builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
+long PeakResidentKib() {
+    return StatusKib("VmHWM");
 }
 
 // Huge messages (200 MB) are the broker's to hold back: the client never reads them, so its memory
@@ -500,6 +534,75 @@ TEST_F(TallyClientTest, HugeMessagesNeverReachTheClientsMemory) {
     }
     ASSERT_TRUE(Publish(kTopic, LightMessage("", "", "", "ON")));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return m_notify.HasLight({"", "", "", "ON"}); }, 20s));
+    std::printf("tally: three 200 MB messages raised the largest resident size by %ld KiB\n",
+                PeakResidentKib() - before);
     EXPECT_LE(PeakResidentKib() - before, 10 * 1024);
     EXPECT_TRUE(m_notify.Lights().size() == 1U) << "a huge message was delivered";
+}
+
+const std::vector<std::string> kFloodLights = {
+    LightMessage("ON", "OFF", "OFF", "OFF"),
+    LightMessage("OFF", "OFF", "ON", "OFF"),
+};
+
+// A flood through mosquitto is read at the gate's pace: the owner hears of a few messages,
+// not of every one, memory stays, and the lights end on the state sent after it.
+TEST_F(TallyClientTest, FloodThroughTheBrokerIsReadAtTheGatesPace) {
+    CTallyClient client(m_notify);
+    client.StartTallyClient();
+    ASSERT_TRUE(WaitUntilSubscribed(m_notify, kTopic));
+    const long before = StatusKib("VmRSS");
+
+    auto flood = zeltest::MqttFlood::Start(
+        {m_broker->Port(), kTopic, kFloodLights, 50000, 3.0, kUser, kPassword});
+    ASSERT_TRUE(flood);
+    const std::uint64_t sent = flood->Wait();
+    ASSERT_GE(sent, 100000U);
+    // The broker may still be passing on the flood when a message sent after it comes in.
+    const TallyLightStatus last{"", "", "", "ON"};
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            return Publish(kTopic, LightMessage("", "", "", "ON")) &&
+                   zeltest::WaitUntil([&] { return SameStatus(m_notify.Lights().back(), last); },
+                                      1s);
+        },
+        60s));
+
+    const auto lights = m_notify.Lights();
+    std::printf("tally: %llu flood messages gave the owner %zu lights, %lu held back; resident "
+                "memory %+ld KiB\n",
+                static_cast<unsigned long long>(sent), lights.size(), client.MessagesHeldBack(),
+                StatusKib("VmRSS") - before);
+    EXPECT_LT(lights.size(), sent / 100) << "every message reached the owner";
+    EXPECT_GT(client.MessagesHeldBack(), sent / 2);
+    if (kMemoryMeasurable) {
+        EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    }
+    EXPECT_EQ(m_notify.ConnectionsLost(), 0);
+}
+
+// A broker of its own sends as fast as the client reads: the same pace, and the client can be
+// stopped in the middle of it, after which nothing more reaches the owner.
+TEST_F(TallyClientTest, HostileFloodIsReadAtTheGatesPaceAndStopsWithTheClient) {
+    CTallyClient client(m_notify);
+    auto broker = SubscribeOnHostileBroker(client);
+    ASSERT_TRUE(broker);
+    const long before = StatusKib("VmRSS");
+
+    std::atomic<std::uint64_t> sent{0}; // as fast as the client reads: far more than it can
+    std::thread flood([&] { sent = broker->Flood(kTopic, kFloodLights, 10000000, 30.0); });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return client.MessagesHeldBack() > 200000; }, 30s));
+    const unsigned long heldBack = client.MessagesHeldBack();
+    client.DestroyTallyClient();
+    const std::size_t heard = m_notify.Lights().size();
+    flood.join(); // the client's connection closed under it
+    EXPECT_LT(heard, heldBack / 100) << "every message reached the owner";
+    std::this_thread::sleep_for(300ms); // a kept message would be read by now
+    EXPECT_EQ(m_notify.Lights().size(), heard) << "a light came after the client was destroyed";
+    std::printf("tally: a hostile broker sent %llu messages; the owner heard %zu; resident memory "
+                "%+ld KiB\n",
+                static_cast<unsigned long long>(sent.load()), heard, StatusKib("VmRSS") - before);
+    if (kMemoryMeasurable) {
+        EXPECT_LE(StatusKib("VmRSS") - before, 10 * 1024);
+    }
 }

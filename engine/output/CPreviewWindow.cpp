@@ -65,7 +65,9 @@ void CPreviewWindow::Open() {
     xcb_map_window(m_connection, m_canvas);
     m_gc = xcb_generate_id(m_connection);
     xcb_create_gc(m_connection, m_gc, m_canvas, 0, nullptr);
-    xcb_flush(m_connection);
+    // A round trip: the exposure of the mapping is in before the first picture, which it
+    // asks for anyway, and does not ask for a second drawing.
+    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void CPreviewWindow::TakeEvents() {

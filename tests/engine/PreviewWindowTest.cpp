@@ -128,9 +128,10 @@ TEST_F(PreviewWindowTest, AnExposedOrResizedWindowGetsTheSamePictureAgain) {
     xcb_configure_window(m_x, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     Sync();
     EXPECT_TRUE(RedrawnUnchanged(preview));
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Bright(200, 60) && Bright(300, 110); }, 5000ms));
-    EXPECT_FALSE(Bright(40, 60)) << "black beside the picture";
-    EXPECT_FALSE(Bright(360, 60));
+    // The picture before covered x 0 to 320: black beside the new one.
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return Bright(200, 60) && Bright(300, 110) && !Bright(40, 60) && !Bright(360, 60); },
+        5000ms));
 }
 
 TEST_F(PreviewWindowTest, AWindowThatGoesAwayEndsThePreview) {

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/SkinSetup.h"
+#include "app/StartupMemory.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/ModuleResources.h"
@@ -29,6 +30,7 @@ void HandleCommandLine(CMainWnd& mainWnd, int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ApplyStartupMemorySettings();
     // One program per files folder: a later start hands its parsed command line over and ends.
     CProgramInstance instance(ParseAnotherStart(argc, argv));
     if (!instance.IsFirst()) {

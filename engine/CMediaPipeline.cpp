@@ -172,7 +172,7 @@ void CMediaPipeline::VideoLoop(uint32_t previewWindow) {
         if (AVFrame* picture = m_sources->NextPicture(schedule.DueMs())) {
             EncodeFrame(picture, schedule.Stamp());
             if (preview) {
-                preview->Draw(picture);
+                preview->Draw(picture, !m_sources->Changes().empty());
             }
         }
         schedule.Advance(m_clock.NowMs());

@@ -729,6 +729,9 @@ def memory_by_kind(pid):
                 kind = "other files"
         elif fields[0] == "Rss:":
             kinds[kind] = kinds.get(kind, 0) + int(fields[1])
+        elif fields[0] == "AnonHugePages:" and int(fields[1]) > 0:
+            # Part of the heap and anonymous figure: whole 2 MB pages, touched or not.
+            kinds["of it huge pages"] = kinds.get("of it huge pages", 0) + int(fields[1])
     return kinds
 
 

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/SkinSetup.h"
+#include "app/StartupMemory.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/ModuleResources.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    ApplyStartupMemorySettings();
     const AnotherStart start = ParseAnotherStart(argc, argv);
     const CommandLineCredentials credentials = ParseProgramArguments(argc, argv);
     // Read whole: the launch link leaves the command line every local user reads before

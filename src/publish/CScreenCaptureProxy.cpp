@@ -226,6 +226,9 @@ int CScreenCaptureProxy::StartPublish() {
     SendExtraDestinations(m_engine);
     m_engine->SetPublishUrl(url.c_str(), m_application.c_str(), m_stream.c_str());
     m_engine->SetTextOption(m_textOption.c_str());
+    // The engine captures, previews and records from its start on, long before the
+    // connection succeeds: its first picture must already be the presenter's region.
+    ApplyCaptureRect();
     m_engine->Start();
     return 0;
 }
@@ -305,7 +308,8 @@ RECT CScreenCaptureProxy::CaptureRect() const {
 void CScreenCaptureProxy::SendCaptureRect(const RECT& rect) const {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    if (width > 0 && height > 0 && m_engine != nullptr && m_connected) {
+    // Not only while connected: the engine keeps the rectangle for the broadcast it starts.
+    if (width > 0 && height > 0 && m_engine != nullptr) {
         m_engine->SetCaptureRect(0, width, height, rect.left, rect.top);
     }
 }

@@ -48,7 +48,8 @@ public:
     int UseCamera(int cameraIndex);
     int UseFile(const std::u16string& path);
 
-    // The capture frame's rectangle in screen pixels; the engine gets it 3 pixels inset.
+    // The capture frame's rectangle in screen pixels; the engine gets it 3 pixels inset, at
+    // once and again at the start and at the connection.
     void UpdateCaptureRect(int left, int top, int right, int bottom);
     void ApplyCaptureRect();
     // `typed`: the presenter's own size (the settings' manual edits), not a listed one; the

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 
 using namespace zeltest;
 
@@ -62,6 +65,11 @@ TEST_P(ProgramTest, LoginWindowShowsAndClosingItEndsTheProgram) {
     EXPECT_EQ(login->width, 380) << "the login skin's size";
     EXPECT_FALSE(FindViewableWindow(xvfb->Display(), "Zelcast"))
         << "the main window stays hidden until a login";
+    // No transparent huge pages, though the encoder asks for them: they keep memory resident
+    // that nothing touches.
+    std::ifstream proc("/proc/" + std::to_string(program->Pid()) + "/status");
+    const std::string text{std::istreambuf_iterator<char>(proc), {}};
+    EXPECT_NE(text.find("THP_enabled:\t0\n"), std::string::npos) << text;
 
     // A click that arrives while the just-mapped window is still settling can be lost on a
     // busy machine: close again until the program ends (closing twice is harmless).

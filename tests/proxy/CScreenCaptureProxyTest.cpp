@@ -12,6 +12,7 @@
 #include "ui/toolkit/window/WindowMessages.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <climits>
@@ -391,18 +392,39 @@ TEST_F(ProxyTest, WithoutAnEngineNothingIsSentAndSwitchesAnswerZero) {
     EXPECT_THAT(engine.Calls(), IsEmpty());
 }
 
-TEST_F(ProxyTest, CaptureRectangleIsInsetAndSentOnlyWhenConnectedAndChanged) {
+TEST_F(ProxyTest, CaptureRectangleIsInsetAndSentWhenChanged) {
     CScreenCaptureProxy& p = MakeProxy();
-    p.UpdateCaptureRect(100, 100, 740, 460);
-    EXPECT_THAT(engine.CallsOf("SetCaptureRect"), IsEmpty()) << "not connected yet";
+    p.UpdateCaptureRect(100, 100, 740, 460);        // before any broadcast: the engine keeps it
     EXPECT_EQ(p.CaptureRect(), (RECT{103, 103, 737, 457}));
-
-    p.OnStatus(0, "NetConnection.Connect.Success"); // sends the stored rectangle
+    p.OnStatus(0, "NetConnection.Connect.Success"); // sends the stored rectangle again
     p.UpdateCaptureRect(100, 100, 740, 460);        // unchanged: nothing
     p.UpdateCaptureRect(101, 100, 741, 460);        // moved one pixel
     p.UpdateCaptureRect(0, 0, 6, 6);                // nothing left inside the border
     EXPECT_THAT(engine.CallsOf("SetCaptureRect"), ElementsAre("SetCaptureRect(0,634,354,103,103)",
+                                                              "SetCaptureRect(0,634,354,103,103)",
                                                               "SetCaptureRect(0,634,354,104,103)"));
+}
+
+// The engine captures from Start on, and previews and records what it captures while the
+// connection is still being made: the region must be in place before Start, or the first
+// pictures are the whole screen. Also when the engine is only made by the start itself.
+TEST_F(ProxyTest, CaptureRectangleReachesTheEngineBeforeItStarts) {
+    for (const bool engineAtInit : {true, false}) {
+        SCOPED_TRACE(engineAtInit ? "engine made at Init" : "engine made at the start");
+        if (!engineAtInit) {
+            CEngineLoader::SetFactory([](IRtmpPublishManagerNotify*) { return nullptr; });
+        }
+        CScreenCaptureProxy& p = MakeProxy();
+        p.UpdateCaptureRect(100, 100, 740, 460);
+        FakeEngine::InstallFactory(engine);
+        engine.ClearCalls();
+        ASSERT_EQ(p.StartPublish(), 0);
+        const std::vector<std::string> calls = engine.Calls();
+        const auto rect = std::find(calls.begin(), calls.end(), "SetCaptureRect(0,634,354,103,103)");
+        const auto start = std::find(calls.begin(), calls.end(), "Start()");
+        ASSERT_NE(start, calls.end());
+        EXPECT_LT(rect, start) << ::testing::PrintToString(calls);
+    }
 }
 
 // A drag (UI thread) at the moment the connection succeeds (engine thread) must leave the
@@ -433,7 +455,8 @@ TEST_F(ProxyTest, CaptureRectangleEndsFullScreenCapture) {
     CScreenCaptureProxy& p = MakeProxy();
     engine.SetFullScreenAnswer(true);
     p.UpdateCaptureRect(0, 0, 100, 100);
-    EXPECT_THAT(engine.Calls(), ElementsAre("IsFullScreen()", "SetFullScreen(false)"));
+    EXPECT_THAT(engine.Calls(), ElementsAre("IsFullScreen()", "SetFullScreen(false)",
+                                            "SetCaptureRect(0,94,94,3,3)"));
 }
 
 TEST_F(ProxyTest, OutputSizeWaitsForTheNextStartWhileConnected) {

@@ -447,13 +447,14 @@ bool CRtmpPublishManager::ClearCaptureWindow() {
 
 bool CRtmpPublishManager::SetCaptureWindow(uintptr_t window) {
     // X11 window ids are 29-bit values; anything larger names no window.
-    const uint32_t id = window <= 0x1FFFFFFF ? static_cast<uint32_t>(window) : 0;
+    const bool portal = window == kDesktopChosenWindow;
+    const uint32_t id = portal ? kPortalWindow : window <= 0x1FFFFFFF ? static_cast<uint32_t>(window) : 0;
     std::lock_guard lock(m_mutex);
     m_settings.window = id;
     if (m_pipeline) {
         m_pipeline->Sources().SetWindow(id);
     }
-    return id == window;
+    return portal || id == window;
 }
 
 void CRtmpPublishManager::UseSourceLocked(std::shared_ptr<CDecodedSource> source, int32_t fps,

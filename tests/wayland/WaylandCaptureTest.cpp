@@ -65,10 +65,14 @@ protected:
         ASSERT_NE(m_rtmp, nullptr);
     }
 
-    void StartSession(const char* picture, const std::string& chooser = "") {
+    // windowCast: the screen casts come from the test backend that offers one window.
+    void StartSession(const char* picture, const std::string& chooser = "", bool windowCast = false) {
         zeltest::WaylandSession::Options options;
         options.picture = picture;
         options.chooser = chooser;
+        if (windowCast) {
+            options.windowCast = ProgramFolder() + "/zel-window-cast";
+        }
         m_session = zeltest::WaylandSession::Start(options);
         ASSERT_NE(m_session, nullptr);
     }
@@ -95,6 +99,15 @@ protected:
         return int(std::count(asked.begin(), asked.end(), '\n'));
     }
     std::string TokenFile() const { return m_dir.File("screencast_token"); }
+
+    // The session's screen-cast backend (the wlr one, or the window's).
+    pid_t Backend() const {
+        return std::atoi(zeltest::ReadTextFile(m_session->Dir().File("portal-backend.pid")).c_str());
+    }
+    static bool Told(const zeltest::ChildProcess& tool, const std::string& status) {
+        const std::vector<std::string> statuses = enginetest::StatusLines(tool.Log());
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
 
     std::vector<std::string> ToolEnvironment() const {
         std::vector<std::string> env = m_session->Environment();
@@ -203,15 +216,40 @@ TEST_F(WaylandCapture, AShareTheDesktopEndsIsToldAndTheBroadcastGoesOn) {
     // The first pictures have come once the stream carries the monitor's colour.
     EXPECT_TRUE(Near(LiveColour("lost", "lost-before"), 0x30, 0x60, 0xc0));
     // The desktop ends the share (its screen-cast service goes away, taking the stream).
-    const pid_t backend = std::atoi(zeltest::ReadTextFile(m_session->Dir().File("portal-backend.pid")).c_str());
-    ASSERT_GT(backend, 0);
-    ASSERT_EQ(kill(backend, SIGTERM), 0);
+    ASSERT_GT(Backend(), 0);
+    ASSERT_EQ(kill(Backend(), SIGTERM), 0);
     const std::optional<int> exit = tool->WaitExit(20s);
     ASSERT_TRUE(exit.has_value()) << tool->Log();
-    const std::vector<std::string> statuses = enginetest::StatusLines(tool->Log());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Video.Capture.Error"), statuses.end())
-        << tool->Log();
+    EXPECT_TRUE(Told(*tool, "Video.Capture.Error")) << tool->Log();
     EXPECT_NE(tool->Log().find("summary: published=yes"), std::string::npos) << tool->Log();
+}
+
+// The test backend's one window is orange and its monitor blue, as is the redrawing window
+// that covers the whole output: an orange stream is the window's own picture.
+TEST_F(WaylandCapture, AWindowChosenThroughThePortalIsSharedAloneAndItsClosingIsTold) {
+    StartSession(kBlue, "", true);
+    auto tool = zeltest::ChildProcess::Start(
+        {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "window", "--mic", "none",
+         "--seconds", "12", "--size", "640x360", "--keyint", "15", "--window", "desktop"},
+        ToolEnvironment(), m_dir.File("window.log"));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("window"); }, 10s)) << tool->Log();
+    const Colour shared = LiveColour("window", "window-shared");
+    EXPECT_TRUE(Near(shared, 0xe0, 0x80, 0x20)) << Describe(shared) << "\n" << tool->Log()
+                                               << m_session->Log();
+    // The window's grant is kept on its own; the monitor was never asked for.
+    EXPECT_EQ(ModeOf(TokenFile() + ".window"), mode_t(0600));
+    EXPECT_EQ(ModeOf(TokenFile()), mode_t(0));
+
+    ASSERT_EQ(kill(Backend(), SIGUSR1), 0); // the window closes
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Told(*tool, "Video.Capture.Error"); }, 10s))
+        << tool->Log();
+    // The last picture of the window stays on air: no silent switch to the desktop.
+    const Colour after = LiveColour("window", "window-closed");
+    EXPECT_TRUE(Near(after, 0xe0, 0x80, 0x20)) << Describe(after);
+    ASSERT_TRUE(tool->WaitExit(20s).has_value()) << tool->Log();
+    EXPECT_NE(tool->Log().find("summary: published=yes"), std::string::npos) << tool->Log();
+    EXPECT_EQ(ModeOf(TokenFile()), mode_t(0)) << "the monitor was asked for after the window closed";
 }
 
 TEST_F(WaylandCapture, ARefusedGrantIsToldAndNothingHangs) {

@@ -17,7 +17,7 @@ struct sd_bus_slot;
 namespace rtmpcastrel {
 
 // The portal's source types.
-enum class CastSource { Monitor = 1 };
+enum class CastSource { Monitor = 1, Window = 2 };
 
 struct CastGrant {
     int pipewireFd = -1; // owned by the caller

@@ -12,5 +12,8 @@ namespace rtmpcastrel {
 std::string LoadRestoreToken(const std::string& path);
 // Writes a new file beside the old one and renames it into place; false on failure.
 bool SaveRestoreToken(const std::string& path, const std::string& token);
+// Where a shared window's grant is kept, beside the monitor's (monitorPath + ".window"); ""
+// when the monitor's is not kept.
+std::string WindowTokenPath(const std::string& monitorPath);
 
 } // namespace rtmpcastrel

@@ -1,0 +1,35 @@
+#include "capture/wayland/CPortalScreen.h"
+
+#include <utility>
+
+namespace rtmpcastrel {
+
+CPortalScreen::CPortalScreen(ScreenCastOptions options) : m_options(std::move(options)) {}
+
+CPortalCapture& CPortalScreen::Source(std::unique_ptr<CPortalCapture>& source, CastSource kind) {
+    if (!source) {
+        source = std::make_unique<CPortalCapture>(m_options, kind);
+        source->Open();
+    }
+    return *source;
+}
+
+AVFrame* CPortalScreen::Picture(const ScreenRect& rect, bool window, CVideoScaler& scaler,
+                                bool* failed) {
+    if (!window) {
+        m_window.reset(); // the desktop stops showing the window as shared
+    }
+    CPortalCapture& source = window ? Source(m_window, CastSource::Window)
+                                    : Source(m_monitor, CastSource::Monitor);
+    if (source.TakeFailure()) {
+        *failed = true;
+        if (window) {
+            m_window.reset(); // told once; the next choice of a window asks again
+        }
+        return nullptr;
+    }
+    // A window has no place on the desktop that the portal tells: it is shown whole.
+    return source.Picture(window ? ScreenRect{} : rect, scaler);
+}
+
+} // namespace rtmpcastrel

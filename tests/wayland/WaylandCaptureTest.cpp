@@ -230,7 +230,7 @@ TEST_F(WaylandCapture, AWindowChosenThroughThePortalIsSharedAloneAndItsClosingIs
     StartSession(kBlue, "", true);
     auto tool = zeltest::ChildProcess::Start(
         {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "window", "--mic", "none",
-         "--seconds", "12", "--size", "640x360", "--keyint", "15", "--window", "desktop"},
+         "--seconds", "10", "--size", "640x360", "--keyint", "15", "--window", "desktop"},
         ToolEnvironment(), m_dir.File("window.log"));
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("window"); }, 10s)) << tool->Log();

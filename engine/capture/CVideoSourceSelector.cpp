@@ -67,6 +67,9 @@ void CVideoSourceSelector::SetWindow(uint32_t window) {
     std::lock_guard lock(m_mutex);
     m_window = window;
     m_windowLost = false;
+    if (window == kPortalWindow) {
+        ++m_windowChoice;
+    }
 }
 
 void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
@@ -112,8 +115,13 @@ void CVideoSourceSelector::LoseWindow(uint32_t window) {
 AVFrame* CVideoSourceSelector::PortalPicture(const ScreenRect& rect, uint32_t window) {
     // X11 window ids mean nothing here: only the portal's window is shared alone.
     const bool shareWindow = window == kPortalWindow;
+    uint32_t choice = 0;
+    if (shareWindow) {
+        std::lock_guard lock(m_mutex);
+        choice = m_windowChoice;
+    }
     bool failed = false;
-    AVFrame* frame = m_portal->Picture(rect, shareWindow, m_scaler, &failed);
+    AVFrame* frame = m_portal->Picture(rect, choice, m_scaler, &failed);
     if (failed && shareWindow) {
         LoseWindow(window);
     } else if (failed) {

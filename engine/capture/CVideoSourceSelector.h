@@ -34,7 +34,9 @@ public:
     bool OpenScreen(const ScreenCastOptions& options = {});
 
     void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
-    void SetWindow(uint32_t window); // 0: back to the rectangle; kPortalWindow on Wayland
+    // 0: back to the rectangle. kPortalWindow (Wayland): a window the portal asks for, also
+    // when one is shared already (the presenter chooses again).
+    void SetWindow(uint32_t window);
     void UseScreen();
     void UseTestPattern();
     void UseDecoded(std::shared_ptr<CDecodedSource> source); // camera or file, opened
@@ -75,6 +77,7 @@ private:
     ScreenRect m_rect;
     bool m_fullScreen = false;
     uint32_t m_window = 0;
+    uint32_t m_windowChoice = 0; // counts the choices of kPortalWindow: each one asks anew
     bool m_windowLost = false; // the shared window went away; cleared by the next choice
     std::shared_ptr<CDecodedSource> m_decoded;
 };

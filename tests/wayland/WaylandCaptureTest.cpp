@@ -109,6 +109,29 @@ protected:
         return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
     }
 
+    // The engine in this process, as the program loads it, in the session's environment.
+    IRtmpPublishManager* LoadEngine(enginetest::RecordingNotify* notify) {
+        for (const std::string& entry : ToolEnvironment()) {
+            const size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+        void* library = dlopen((ProgramFolder() + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW);
+        EXPECT_NE(library, nullptr) << dlerror();
+        auto create = library ? reinterpret_cast<CreateRtmpPublishManagerFn>(
+                                    dlsym(library, kCreateRtmpPublishManagerSymbol))
+                              : nullptr;
+        return create ? create(notify) : nullptr;
+    }
+    // How often the window backend logged `what` ("granted a window", ...).
+    int BackendTold(const std::string& what) const {
+        const std::string log = zeltest::ReadTextFile(m_session->Dir().File("window-cast.log"));
+        int count = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
     std::vector<std::string> ToolEnvironment() const {
         std::vector<std::string> env = m_session->Environment();
         env.push_back("ZEL_SCREENCAST_TOKEN_FILE=" + TokenFile());
@@ -167,18 +190,9 @@ TEST_F(WaylandCapture, TheRectangleIsCutFromTheMonitor) {
 
 TEST_F(WaylandCapture, TheRegionFollowsTheCaptureFrameWhileLive) {
     StartSession(kHalves);
-    // The engine in this process, as the program loads it, in the session's environment.
-    for (const std::string& entry : ToolEnvironment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    void* library = dlopen((ProgramFolder() + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateRtmpPublishManagerFn>(
-        dlsym(library, kCreateRtmpPublishManagerSymbol));
-    ASSERT_NE(create, nullptr);
     enginetest::RecordingNotify notify;
-    IRtmpPublishManager* engine = create(&notify);
+    IRtmpPublishManager* engine = LoadEngine(&notify);
+    ASSERT_NE(engine, nullptr);
     engine->SelectAudioDevice(-1);
     engine->SetVideoParams(320, 180, 30, 300000, 0, 15);
     engine->SetCaptureRect(0, 320, 180, 40, 40);
@@ -228,28 +242,42 @@ TEST_F(WaylandCapture, AShareTheDesktopEndsIsToldAndTheBroadcastGoesOn) {
 // that covers the whole output: an orange stream is the window's own picture.
 TEST_F(WaylandCapture, AWindowChosenThroughThePortalIsSharedAloneAndItsClosingIsTold) {
     StartSession(kBlue, "", true);
-    auto tool = zeltest::ChildProcess::Start(
-        {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "window", "--mic", "none",
-         "--seconds", "10", "--size", "640x360", "--keyint", "15", "--window", "desktop"},
-        ToolEnvironment(), m_dir.File("window.log"));
-    ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("window"); }, 10s)) << tool->Log();
+    enginetest::RecordingNotify notify;
+    IRtmpPublishManager* engine = LoadEngine(&notify);
+    ASSERT_NE(engine, nullptr);
+    engine->SelectAudioDevice(-1);
+    engine->SetVideoParams(320, 180, 30, 300000, 0, 15);
+    engine->SetPublishUrl(m_rtmp->Url().c_str(), "live", "window");
+    engine->SetCaptureWindow(kDesktopChosenWindow);
+    ASSERT_TRUE(engine->Start());
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("window"); }, 10s));
     const Colour shared = LiveColour("window", "window-shared");
-    EXPECT_TRUE(Near(shared, 0xe0, 0x80, 0x20)) << Describe(shared) << "\n" << tool->Log()
-                                               << m_session->Log();
+    EXPECT_TRUE(Near(shared, 0xe0, 0x80, 0x20)) << Describe(shared) << "\n" << m_session->Log();
     // The window's grant is kept on its own; the monitor was never asked for.
     EXPECT_EQ(ModeOf(TokenFile() + ".window"), mode_t(0600));
-    EXPECT_EQ(ModeOf(TokenFile()), mode_t(0));
 
     ASSERT_EQ(kill(Backend(), SIGUSR1), 0); // the window closes
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Told(*tool, "Video.Capture.Error"); }, 10s))
-        << tool->Log();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return notify.CountStatus("Video.Capture.Error") == 1; }, 10s));
     // The last picture of the window stays on air: no silent switch to the desktop.
-    const Colour after = LiveColour("window", "window-closed");
-    EXPECT_TRUE(Near(after, 0xe0, 0x80, 0x20)) << Describe(after);
-    ASSERT_TRUE(tool->WaitExit(20s).has_value()) << tool->Log();
-    EXPECT_NE(tool->Log().find("summary: published=yes"), std::string::npos) << tool->Log();
-    EXPECT_EQ(ModeOf(TokenFile()), mode_t(0)) << "the monitor was asked for after the window closed";
+    const Colour closed = LiveColour("window", "window-closed");
+    EXPECT_TRUE(Near(closed, 0xe0, 0x80, 0x20)) << Describe(closed);
+    EXPECT_TRUE(m_rtmp->IsPublishing("window"));
+
+    // Chosen again, a window is asked for anew, not brought back from the kept grant; the
+    // next broadcast keeps that choice through its grant.
+    engine->SetCaptureWindow(kDesktopChosenWindow);
+    EXPECT_EQ(ModeOf(TokenFile() + ".window"), mode_t(0)) << "the earlier window's grant stayed";
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return ModeOf(TokenFile() + ".window") != 0; }, 10s));
+    EXPECT_EQ(BackendTold("granted a window"), 2) << m_session->Log();
+    engine->Stop();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_rtmp->IsPublishing("window"); }, 10s));
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return BackendTold("restored a window") == 1; }, 10s))
+        << m_session->Log();
+    engine->Stop();
+    engine->Release();
+    EXPECT_EQ(notify.CountStatus("Video.Capture.Error"), 1u);
+    EXPECT_EQ(BackendTold("a monitor"), 0) << "the monitor was asked for";
 }
 
 TEST_F(WaylandCapture, ARefusedGrantIsToldAndNothingHangs) {

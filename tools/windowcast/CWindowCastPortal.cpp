@@ -154,11 +154,16 @@ int CWindowCastPortal::SelectSources(sd_bus_message* m, void* self, sd_bus_error
     const char* app = nullptr;
     uint32_t types = kMonitorSource; // the portal's default
     uint32_t persist = 0;
+    bool restored = false; // the portal found a kept grant
     const bool read =
         found != portal->m_sessions.end() && sd_bus_message_read_basic(m, 's', &app) >= 0 &&
         desktopportal::ReadOptions(m, [&](const char* key, sd_bus_message* v) {
             if (std::strcmp(key, "types") == 0) {
                 return sd_bus_message_read(v, "v", "u", &types) >= 0;
+            }
+            if (std::strcmp(key, "restore_data") == 0) {
+                restored = true;
+                return false;
             }
             return std::strcmp(key, "persist_mode") == 0 &&
                    sd_bus_message_read(v, "v", "u", &persist) >= 0;
@@ -168,7 +173,7 @@ int CWindowCastPortal::SelectSources(sd_bus_message* m, void* self, sd_bus_error
     }
     found->second.persistMode = persist;
     found->second.source = (types & kWindowSource) ? kWindowSource : kMonitorSource;
-    std::fprintf(stderr, "zel-window-cast: granted a %s\n",
+    std::fprintf(stderr, "zel-window-cast: %s a %s\n", restored ? "restored" : "granted",
                  found->second.source == kWindowSource ? "window" : "monitor");
     return ReplyCode(m, kGranted);
 }

@@ -4,7 +4,9 @@
 // session: a source asked for is granted without asking anyone, as a PipeWire stream of one
 // colour: the window's when a window source is allowed, else the monitor's (so a client that
 // falls back to the monitor shows). A grant asked to persist comes back with restore data, so
-// the portal hands the client a restore token.
+// the portal hands the client a restore token. Each grant is logged on standard error
+// ("zel-window-cast: granted a window", "restored a window" when the portal brought restore
+// data from a kept grant, "granted a monitor").
 // Runs on the PipeWire loop's thread, as does everything in this program.
 
 #include "CColourStream.h"

@@ -14,18 +14,17 @@ CPortalCapture& CPortalScreen::Source(std::unique_ptr<CPortalCapture>& source, C
     return *source;
 }
 
-AVFrame* CPortalScreen::Picture(const ScreenRect& rect, bool window, CVideoScaler& scaler,
-                                bool* failed) {
-    if (!window) {
-        m_window.reset(); // the desktop stops showing the window as shared
+AVFrame* CPortalScreen::Picture(const ScreenRect& rect, uint32_t windowChoice,
+                                CVideoScaler& scaler, bool* failed) {
+    if (windowChoice != m_windowChoice) {
+        m_window.reset(); // the desktop stops showing the earlier window as shared
+        m_windowChoice = windowChoice;
     }
+    const bool window = windowChoice != 0;
     CPortalCapture& source = window ? Source(m_window, CastSource::Window)
                                     : Source(m_monitor, CastSource::Monitor);
     if (source.TakeFailure()) {
-        *failed = true;
-        if (window) {
-            m_window.reset(); // told once; the next choice of a window asks again
-        }
+        *failed = true; // told once; the capture stays failed until the next choice
         return nullptr;
     }
     // A window has no place on the desktop that the portal tells: it is shown whole.

@@ -15,6 +15,12 @@ std::string LoadRestoreToken(const std::string& path) {
     return token;
 }
 
+void ForgetRestoreToken(const std::string& path) {
+    if (!path.empty()) {
+        unlink(path.c_str());
+    }
+}
+
 std::string WindowTokenPath(const std::string& monitorPath) {
     return monitorPath.empty() ? "" : monitorPath + ".window";
 }

@@ -1,17 +1,10 @@
 #include "CColourStream.h"
+#include "PipeWireHeaders.h"
 
 #include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#include <pipewire/pipewire.h>
-#include <spa/param/video/format-utils.h>
-#pragma GCC diagnostic pop
 
 namespace {
 

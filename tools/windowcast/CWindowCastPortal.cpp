@@ -1,4 +1,5 @@
 #include "CWindowCastPortal.h"
+#include "PipeWireHeaders.h"
 
 #include "platform/DesktopPortal.h"
 
@@ -6,13 +7,6 @@
 #include <cstring>
 
 #include <systemd/sd-bus.h>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#include <pipewire/pipewire.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -80,7 +74,6 @@ int AppendRestoreData(sd_bus_message* m, uint32_t persistMode) {
     if (r >= 0) r = sd_bus_message_append(m, "(suv)", "zelcast-test", 1u, "s", "window");
     return r >= 0 ? AppendEntryClose(m) : r;
 }
-
 
 } // namespace
 

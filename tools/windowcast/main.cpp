@@ -8,6 +8,7 @@
 // The session's .portal file names BUSNAME with the ScreenCast interface.
 
 #include "CWindowCastPortal.h"
+#include "PipeWireHeaders.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,13 +16,6 @@
 #include <memory>
 
 #include <systemd/sd-bus.h>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#include <pipewire/pipewire.h>
-#pragma GCC diagnostic pop
 
 namespace {
 

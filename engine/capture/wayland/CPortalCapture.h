@@ -2,9 +2,9 @@
 
 // One source of screen capture on a Wayland desktop, a monitor or an application window:
 // asks the screen-cast portal for it once (or not at all, with a kept grant) on a thread of
-// its own, so starting capture never waits for the chooser, then reads the PipeWire stream. Until the first picture the selector keeps
-// its last one; a refused grant, a portal that does not answer, or a stream that ends is
-// reported once through Failed().
+// its own, so starting capture never waits for the chooser, then reads the PipeWire stream.
+// Until the first picture the selector keeps its last one; a refused grant, a portal that
+// does not answer, or a stream that ends is reported once through TakeFailure().
 
 #include "capture/wayland/CPipeWireStream.h"
 #include "capture/wayland/CPortalScreenCast.h"

@@ -280,6 +280,20 @@ TEST_F(WaylandCapture, AWindowChosenThroughThePortalIsSharedAloneAndItsClosingIs
     EXPECT_EQ(BackendTold("a monitor"), 0) << "the monitor was asked for";
 }
 
+// Debian 12's wlr backend shares whole monitors only: a window asked of it is told at once.
+TEST_F(WaylandCapture, AWindowOnADesktopThatSharesMonitorsOnlyIsTold) {
+    StartSession(kBlue);
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "nowindow", "--mic", "none",
+         "--seconds", "2", "--window", "desktop"},
+        30s, ToolEnvironment());
+    const std::vector<std::string> statuses = enginetest::StatusLines(run.output);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Video.Capture.Error"), statuses.end())
+        << run.output;
+    EXPECT_NE(run.output.find("the desktop offers no window to share"), std::string::npos)
+        << run.output;
+}
+
 TEST_F(WaylandCapture, ARefusedGrantIsToldAndNothingHangs) {
     StartSession(kBlue, RefusingChooser());
     const zeltest::RunResult run = zeltest::ChildProcess::Run(

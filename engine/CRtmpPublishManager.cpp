@@ -3,6 +3,7 @@
 #include "FfmpegLog.h"
 
 #include "capture/CVideoDeviceList.h"
+#include "capture/wayland/RestoreToken.h"
 #include "encode/ParameterScales.h"
 #include "output/PublishTarget.h"
 
@@ -447,13 +448,19 @@ bool CRtmpPublishManager::ClearCaptureWindow() {
 
 bool CRtmpPublishManager::SetCaptureWindow(uintptr_t window) {
     // X11 window ids are 29-bit values; anything larger names no window.
-    const uint32_t id = window <= 0x1FFFFFFF ? static_cast<uint32_t>(window) : 0;
+    const bool portal = window == kDesktopChosenWindow;
+    const uint32_t id = portal ? kPortalWindow : window <= 0x1FFFFFFF ? static_cast<uint32_t>(window) : 0;
     std::lock_guard lock(m_mutex);
+    if (portal) {
+        // A window chosen anew: the desktop's chooser asks, rather than the kept grant
+        // bringing back the window shared before. Later broadcasts keep this choice.
+        ForgetRestoreToken(WindowTokenPath(m_settings.screenCast.restoreTokenFile));
+    }
     m_settings.window = id;
     if (m_pipeline) {
         m_pipeline->Sources().SetWindow(id);
     }
-    return id == window;
+    return portal || id == window;
 }
 
 void CRtmpPublishManager::UseSourceLocked(std::shared_ptr<CDecodedSource> source, int32_t fps,

@@ -18,7 +18,7 @@ user=${ZEL_WAYLAND_USER:-nobody}
 stage=$(mktemp -d /tmp/zelwayland.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/bin" "$stage/lib" "$stage/home"
-cp "$build"/bin/wayland_session_tests "$build"/bin/rtmpcastrel-publish "$stage/bin/"
+cp "$build"/bin/wayland_session_tests "$build"/bin/rtmpcastrel-publish "$build"/bin/zel-window-cast "$stage/bin/"
 cp "$build"/lib/libRtmpCastrel.so "$stage/lib/"
 cp tests/harness/wayland/wayland-session.sh tests/harness/wayland/shortcuts-backend.py "$stage/"
 chmod 755 "$stage"

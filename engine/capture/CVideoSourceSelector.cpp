@@ -49,8 +49,7 @@ CVideoSourceSelector::~CVideoSourceSelector() {
 
 bool CVideoSourceSelector::OpenScreen(const ScreenCastOptions& options) {
     if (UsesPortal(options.path)) {
-        m_portal = std::make_unique<CPortalCapture>(options);
-        m_portal->Open();
+        m_portal = std::make_unique<CPortalScreen>(options);
         return true;
     }
     m_grabbing = m_grabber.Open();
@@ -68,6 +67,9 @@ void CVideoSourceSelector::SetWindow(uint32_t window) {
     std::lock_guard lock(m_mutex);
     m_window = window;
     m_windowLost = false;
+    if (window == kPortalWindow) {
+        ++m_windowChoice;
+    }
 }
 
 void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
@@ -99,17 +101,38 @@ std::shared_ptr<CDecodedSource> CVideoSourceSelector::CurrentDecoded() {
     return m_decoded;
 }
 
-AVFrame* CVideoSourceSelector::PortalPicture(const ScreenRect& rect) {
-    if (m_portal->TakeFailure()) {
+void CVideoSourceSelector::LoseWindow(uint32_t window) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_window == window) {
+            m_window = 0;
+            m_windowLost = true;
+        }
+    }
+    m_onError();
+}
+
+AVFrame* CVideoSourceSelector::PortalPicture(const ScreenRect& rect, uint32_t window) {
+    // X11 window ids mean nothing here: only the portal's window is shared alone.
+    const bool shareWindow = window == kPortalWindow;
+    uint32_t choice = 0;
+    if (shareWindow) {
+        std::lock_guard lock(m_mutex);
+        choice = m_windowChoice;
+    }
+    bool failed = false;
+    AVFrame* frame = m_portal->Picture(rect, choice, m_scaler, &failed);
+    if (failed && shareWindow) {
+        LoseWindow(window);
+    } else if (failed) {
         m_onError(); // refused, revoked or gone: the broadcast keeps its last picture
     }
-    AVFrame* frame = m_portal->Picture(rect, m_scaler);
     return frame ? frame : m_last;
 }
 
 AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t window) {
     if (m_portal) {
-        return PortalPicture(rect); // window ids are the X server's: not on this path
+        return PortalPicture(rect, window);
     }
     m_changes.clear(); // the X server says what changed; the portal's pictures are whole
     if (!m_grabbing) {
@@ -117,16 +140,7 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
     }
     ScreenRect area = rect;
     if (window != 0 && !m_grabber.WindowRect(window, &area)) {
-        // The window went away: the desktop is not what the presenter shared. The last
-        // picture stays and the loss is told, until the presenter chooses again.
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_window == window) {
-                m_window = 0;
-                m_windowLost = true;
-            }
-        }
-        m_onError();
+        LoseWindow(window); // the desktop is not what the presenter shared
         return m_last;
     }
     const ScreenRect clipped = m_grabber.Clip(area);

@@ -8,7 +8,7 @@
 
 #include "capture/CDecodedSource.h"
 #include "capture/CScreenGrabber.h"
-#include "capture/wayland/CPortalCapture.h"
+#include "capture/wayland/CPortalScreen.h"
 #include "encode/CVideoScaler.h"
 
 #include <functional>
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace rtmpcastrel {
+
+// The window the desktop's screen-cast portal lets the presenter choose (X11 ids have 29 bits).
+inline constexpr uint32_t kPortalWindow = 0xFFFFFFFF;
 
 class CVideoSourceSelector {
 public:
@@ -31,7 +34,9 @@ public:
     bool OpenScreen(const ScreenCastOptions& options = {});
 
     void SetCaptureRect(const ScreenRect& rect, bool fullScreen);
-    void SetWindow(uint32_t window); // 0: back to the rectangle
+    // 0: back to the rectangle. kPortalWindow (Wayland): a window the portal asks for, also
+    // when one is shared already (the presenter chooses again).
+    void SetWindow(uint32_t window);
     void UseScreen();
     void UseTestPattern();
     void UseDecoded(std::shared_ptr<CDecodedSource> source); // camera or file, opened
@@ -48,13 +53,16 @@ private:
     enum class Kind { Screen, TestPattern, Decoded };
     void Select(Kind kind, std::shared_ptr<CDecodedSource> source);
     AVFrame* ScreenPicture(const ScreenRect& rect, uint32_t window);
-    AVFrame* PortalPicture(const ScreenRect& rect);
+    AVFrame* PortalPicture(const ScreenRect& rect, uint32_t window);
+    // The shared window went away: the last picture stays and the loss is told, until the
+    // presenter chooses again (nothing else goes on air unasked).
+    void LoseWindow(uint32_t window);
 
     const std::function<void()> m_onError;
     const FitRect m_whole; // the output picture
     CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
     bool m_grabbing = false;
-    std::unique_ptr<CPortalCapture> m_portal; // instead of m_grabber on a Wayland desktop
+    std::unique_ptr<CPortalScreen> m_portal; // instead of m_grabber on a Wayland desktop
     CVideoScaler m_scaler;
     AVFrame* m_black = nullptr;   // the picture before any other
     AVFrame* m_pattern = nullptr; // the test pattern's own frame
@@ -69,6 +77,7 @@ private:
     ScreenRect m_rect;
     bool m_fullScreen = false;
     uint32_t m_window = 0;
+    uint32_t m_windowChoice = 0; // counts the choices of kPortalWindow: each one asks anew
     bool m_windowLost = false; // the shared window went away; cleared by the next choice
     std::shared_ptr<CDecodedSource> m_decoded;
 };

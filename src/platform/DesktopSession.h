@@ -5,3 +5,6 @@
 
 // WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland.
 bool IsWaylandSession();
+// Whether the screen and its windows are captured through the desktop's screen-cast portal:
+// ZEL_SCREEN_CAPTURE "portal" or "x11" forces either way; otherwise on a Wayland session.
+bool CapturesThroughPortal();

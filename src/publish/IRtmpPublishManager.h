@@ -94,7 +94,11 @@
 //   the stored default 20 is the natural level (x1), 40 doubles it, 10 halves it; gain <= 0
 //   counts as 20. The factor is capped at maxFactor (the program passes 3: at most x3; <= 0
 //   counts as 3). Samples are clipped, never wrapped.
-// - Window handles are X11 window ids (0 = none).
+// - Window handles are X11 window ids (0 = none), or kDesktopChosenWindow: the window the
+//   presenter chooses in the desktop's own chooser (the screen-cast portal, on a Wayland
+//   session), asked for when it is first shown; its grant is kept beside the monitor's
+//   (restoreTokenFile + ".window"). A shared window that goes away is "Video.Capture.Error",
+//   and the last picture stays until the next choice.
 //
 // Commands (SendCommand): JSON {"cmd": text, "params": {...}}:
 //   "ScreenCaptureSettings" {"isFullScreen": bool, "isFollowCursor": bool}
@@ -120,6 +124,9 @@
 //   Unknown commands or malformed JSON return false.
 
 #include <cstdint>
+
+// SetCaptureWindow: the window the desktop's own chooser gives (see above).
+inline constexpr uintptr_t kDesktopChosenWindow = UINTPTR_MAX;
 
 class IRtmpPublishManager {
 public:

@@ -269,6 +269,50 @@ TEST_F(WindowShare, AnEmptyDesktopListsOnlyPleaseChoose) {
     ClickIn(dialog, u"cancel");
 }
 
+// An environment variable set for one test, given back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        Set(value);
+    }
+    ~ScopedVariable() { Set(m_had ? m_old.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    void Set(const char* value) const {
+        value ? setenv(m_name, value, 1) : unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// Where the screen-cast portal captures (a Wayland session), an X client sees no other
+// windows: the desktop's own chooser stands for the list. A forced X11 path lists them.
+TEST_F(WindowShare, OnThePortalPathTheDesktopsChooserStandsForTheList) {
+    desktop.windows = {{0x100, "Editor"}};
+    LogIn();
+    const ScopedVariable session("WAYLAND_DISPLAY", "wayland-zeltest");
+    ScopedVariable path("ZEL_SCREEN_CAPTURE", "x11");
+    CCapSoftDlg* x11 = OpenSoftDlg();
+    EXPECT_THAT(Items(List(x11, u"softwareList")), ElementsAre(u"请选择", u"Editor"));
+    ClickIn(x11, u"cancel");
+
+    path.Set(nullptr);
+    CCapSoftDlg* dialog = OpenSoftDlg();
+    CComboUI* list = List(dialog, u"softwareList");
+    EXPECT_THAT(Items(list), ElementsAre(u"请选择", u"选择窗口…"));
+    list->SelectItem(1);
+    EXPECT_THAT(engine.CallsOf("SetCaptureWindow"),
+                ElementsAre("SetCaptureWindow(" + std::to_string(kDesktopChosenWindow) + ")"));
+    ClickIn(dialog, u"comfirm");
+    EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
+}
+
 // Camera dialog.
 
 TEST_F(SourceDialogs, CameraDialogSelectsTheStoredCameraAndConfirmSwitchesToIt) {

@@ -2,6 +2,7 @@
 // and what it refuses.
 
 #include "CPublishOptions.h"
+#include "publish/IRtmpPublishManager.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -62,6 +63,9 @@ TEST(PublishOptions, ReadsSizesRectanglesAndWindowIds) {
     EXPECT_TRUE(o->noiseSuppression);
     EXPECT_DOUBLE_EQ(o->seconds, 2.5);
     EXPECT_TRUE(Parse({"--list-devices"})); // needs no server
+    const auto chosen = Parse({"--url", "rtmp://h/live", "--stream", "s", "--window", "desktop"});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->window, kDesktopChosenWindow);
 }
 
 TEST(PublishOptions, RefusesWhatItCannotUse) {

@@ -36,6 +36,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(const Options& options) {
     if (!options.chooser.empty()) {
         env.push_back("ZEL_WL_CHOOSER=" + options.chooser);
     }
+    if (!options.windowCast.empty()) {
+        env.push_back("ZEL_WL_WINDOW_CAST=" + options.windowCast);
+    }
     session->m_process = ChildProcess::Start(
         {"bash", WaylandSessionScript(), dir, options.picture}, env, dir + "/session.log");
     const std::string envFile = dir + "/session.env";
@@ -71,7 +74,7 @@ void WaylandSession::Stop() {
 std::string WaylandSession::Log() const {
     std::string log = m_process ? m_process->Log() : "";
     for (const char* name : {"sway.log", "pipewire.log", "portal.log", "portal-wlr.log",
-                             "redraw.log"}) {
+                             "window-cast.log", "redraw.log"}) {
         log += std::string("--- ") + name + "\n" + ReadTextFile(m_dir.File(name));
     }
     return log;

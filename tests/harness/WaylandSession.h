@@ -20,6 +20,9 @@ public:
         // A program the backend asks for the output (prints "HEADLESS-1", or exits non-zero
         // to refuse); empty: the backend grants HEADLESS-1 without asking.
         std::string chooser;
+        // A screen-cast backend offering one window (zel-window-cast) instead of the wlr
+        // backend and its monitor; empty: the wlr backend.
+        std::string windowCast;
     };
     static std::unique_ptr<WaylandSession> Start(const Options& options);
     static std::unique_ptr<WaylandSession> Start() { return Start(Options{}); }

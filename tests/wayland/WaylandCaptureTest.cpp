@@ -65,10 +65,14 @@ protected:
         ASSERT_NE(m_rtmp, nullptr);
     }
 
-    void StartSession(const char* picture, const std::string& chooser = "") {
+    // windowCast: the screen casts come from the test backend that offers one window.
+    void StartSession(const char* picture, const std::string& chooser = "", bool windowCast = false) {
         zeltest::WaylandSession::Options options;
         options.picture = picture;
         options.chooser = chooser;
+        if (windowCast) {
+            options.windowCast = ProgramFolder() + "/zel-window-cast";
+        }
         m_session = zeltest::WaylandSession::Start(options);
         ASSERT_NE(m_session, nullptr);
     }
@@ -95,6 +99,38 @@ protected:
         return int(std::count(asked.begin(), asked.end(), '\n'));
     }
     std::string TokenFile() const { return m_dir.File("screencast_token"); }
+
+    // The session's screen-cast backend (the wlr one, or the window's).
+    pid_t Backend() const {
+        return std::atoi(zeltest::ReadTextFile(m_session->Dir().File("portal-backend.pid")).c_str());
+    }
+    static bool Told(const zeltest::ChildProcess& tool, const std::string& status) {
+        const std::vector<std::string> statuses = enginetest::StatusLines(tool.Log());
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+
+    // The engine in this process, as the program loads it, in the session's environment.
+    IRtmpPublishManager* LoadEngine(enginetest::RecordingNotify* notify) {
+        for (const std::string& entry : ToolEnvironment()) {
+            const size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+        void* library = dlopen((ProgramFolder() + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW);
+        EXPECT_NE(library, nullptr) << dlerror();
+        auto create = library ? reinterpret_cast<CreateRtmpPublishManagerFn>(
+                                    dlsym(library, kCreateRtmpPublishManagerSymbol))
+                              : nullptr;
+        return create ? create(notify) : nullptr;
+    }
+    // How often the window backend logged `what` ("granted a window", ...).
+    int BackendTold(const std::string& what) const {
+        const std::string log = zeltest::ReadTextFile(m_session->Dir().File("window-cast.log"));
+        int count = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
 
     std::vector<std::string> ToolEnvironment() const {
         std::vector<std::string> env = m_session->Environment();
@@ -154,18 +190,9 @@ TEST_F(WaylandCapture, TheRectangleIsCutFromTheMonitor) {
 
 TEST_F(WaylandCapture, TheRegionFollowsTheCaptureFrameWhileLive) {
     StartSession(kHalves);
-    // The engine in this process, as the program loads it, in the session's environment.
-    for (const std::string& entry : ToolEnvironment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    void* library = dlopen((ProgramFolder() + "/../lib/libRtmpCastrel.so").c_str(), RTLD_NOW);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateRtmpPublishManagerFn>(
-        dlsym(library, kCreateRtmpPublishManagerSymbol));
-    ASSERT_NE(create, nullptr);
     enginetest::RecordingNotify notify;
-    IRtmpPublishManager* engine = create(&notify);
+    IRtmpPublishManager* engine = LoadEngine(&notify);
+    ASSERT_NE(engine, nullptr);
     engine->SelectAudioDevice(-1);
     engine->SetVideoParams(320, 180, 30, 300000, 0, 15);
     engine->SetCaptureRect(0, 320, 180, 40, 40);
@@ -203,15 +230,68 @@ TEST_F(WaylandCapture, AShareTheDesktopEndsIsToldAndTheBroadcastGoesOn) {
     // The first pictures have come once the stream carries the monitor's colour.
     EXPECT_TRUE(Near(LiveColour("lost", "lost-before"), 0x30, 0x60, 0xc0));
     // The desktop ends the share (its screen-cast service goes away, taking the stream).
-    const pid_t backend = std::atoi(zeltest::ReadTextFile(m_session->Dir().File("portal-backend.pid")).c_str());
-    ASSERT_GT(backend, 0);
-    ASSERT_EQ(kill(backend, SIGTERM), 0);
+    ASSERT_GT(Backend(), 0);
+    ASSERT_EQ(kill(Backend(), SIGTERM), 0);
     const std::optional<int> exit = tool->WaitExit(20s);
     ASSERT_TRUE(exit.has_value()) << tool->Log();
-    const std::vector<std::string> statuses = enginetest::StatusLines(tool->Log());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Video.Capture.Error"), statuses.end())
-        << tool->Log();
+    EXPECT_TRUE(Told(*tool, "Video.Capture.Error")) << tool->Log();
     EXPECT_NE(tool->Log().find("summary: published=yes"), std::string::npos) << tool->Log();
+}
+
+// The test backend's one window is orange and its monitor blue, as is the redrawing window
+// that covers the whole output: an orange stream is the window's own picture.
+TEST_F(WaylandCapture, AWindowChosenThroughThePortalIsSharedAloneAndItsClosingIsTold) {
+    StartSession(kBlue, "", true);
+    enginetest::RecordingNotify notify;
+    IRtmpPublishManager* engine = LoadEngine(&notify);
+    ASSERT_NE(engine, nullptr);
+    engine->SelectAudioDevice(-1);
+    engine->SetVideoParams(320, 180, 30, 300000, 0, 15);
+    engine->SetPublishUrl(m_rtmp->Url().c_str(), "live", "window");
+    engine->SetCaptureWindow(kDesktopChosenWindow);
+    ASSERT_TRUE(engine->Start());
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return m_rtmp->IsPublishing("window"); }, 10s));
+    const Colour shared = LiveColour("window", "window-shared");
+    EXPECT_TRUE(Near(shared, 0xe0, 0x80, 0x20)) << Describe(shared) << "\n" << m_session->Log();
+    // The window's grant is kept on its own; the monitor was never asked for.
+    EXPECT_EQ(ModeOf(TokenFile() + ".window"), mode_t(0600));
+
+    ASSERT_EQ(kill(Backend(), SIGUSR1), 0); // the window closes
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return notify.CountStatus("Video.Capture.Error") == 1; }, 10s));
+    // The last picture of the window stays on air: no silent switch to the desktop.
+    const Colour closed = LiveColour("window", "window-closed");
+    EXPECT_TRUE(Near(closed, 0xe0, 0x80, 0x20)) << Describe(closed);
+    EXPECT_TRUE(m_rtmp->IsPublishing("window"));
+
+    // Chosen again, a window is asked for anew, not brought back from the kept grant; the
+    // next broadcast keeps that choice through its grant.
+    engine->SetCaptureWindow(kDesktopChosenWindow);
+    EXPECT_EQ(ModeOf(TokenFile() + ".window"), mode_t(0)) << "the earlier window's grant stayed";
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return ModeOf(TokenFile() + ".window") != 0; }, 10s));
+    EXPECT_EQ(BackendTold("granted a window"), 2) << m_session->Log();
+    engine->Stop();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !m_rtmp->IsPublishing("window"); }, 10s));
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return BackendTold("restored a window") == 1; }, 10s))
+        << m_session->Log();
+    engine->Stop();
+    engine->Release();
+    EXPECT_EQ(notify.CountStatus("Video.Capture.Error"), 1u);
+    EXPECT_EQ(BackendTold("a monitor"), 0) << "the monitor was asked for";
+}
+
+// Debian 12's wlr backend shares whole monitors only: a window asked of it is told at once.
+TEST_F(WaylandCapture, AWindowOnADesktopThatSharesMonitorsOnlyIsTold) {
+    StartSession(kBlue);
+    const zeltest::RunResult run = zeltest::ChildProcess::Run(
+        {Tool(), "--url", m_rtmp->Url() + "/live", "--stream", "nowindow", "--mic", "none",
+         "--seconds", "2", "--window", "desktop"},
+        30s, ToolEnvironment());
+    const std::vector<std::string> statuses = enginetest::StatusLines(run.output);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Video.Capture.Error"), statuses.end())
+        << run.output;
+    EXPECT_NE(run.output.find("the desktop offers no window to share"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(WaylandCapture, ARefusedGrantIsToldAndNothingHangs) {

@@ -1,5 +1,7 @@
 #include "CPublishOptions.h"
 
+#include "publish/IRtmpPublishManager.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -105,7 +107,8 @@ const char* PublishUsage() {
            "                       resident memory after each (default 1)\n"
            "  --record FILE.flv    record the stream to a local FLV file as well\n"
            "  --camera INDEX       broadcast a camera (index as --list-devices lists it)\n"
-           "  --window XID         capture one X11 window (decimal or 0x hexadecimal)\n"
+           "  --window XID         capture one X11 window (decimal or 0x hexadecimal);\n"
+           "  --window desktop     the window chosen in the desktop's own chooser (Wayland)\n"
            "  --file PATH          broadcast a media file, started again when it ends\n"
            "  --preview XID        draw the outgoing picture into this X11 window\n"
            "  --mix                mix the computer's own sound with the microphone\n"
@@ -194,11 +197,17 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             ok = ParseInt(value, &o.cycles) && o.cycles >= 1;
         } else if (name == "--camera") {
             ok = ParseInt(value, &o.camera);
+        } else if (name == "--window" && value == "desktop") {
+            o.window = kDesktopChosenWindow;
         } else if (name == "--window" || name == "--preview") {
             char* end = nullptr;
             const unsigned long id = std::strtoul(value.c_str(), &end, 0);
             ok = !value.empty() && *end == '\0' && id > 0 && id <= 0x1FFFFFFFul;
-            (name == "--window" ? o.window : o.preview) = static_cast<uint32_t>(id);
+            if (name == "--window") {
+                o.window = id;
+            } else {
+                o.preview = static_cast<uint32_t>(id);
+            }
         } else if (name == "--file") {
             o.file = value;
             ok = !value.empty();

@@ -30,7 +30,7 @@ struct PublishOptions {
     std::string record;
     std::string caFile;   // rtmps: authorities trusted besides the system's store
     int32_t camera = -1;  // index as the engine lists cameras; -1: the screen
-    uint32_t window = 0;  // X11 window id; 0: the rectangle
+    uintptr_t window = 0; // X11 window id or kDesktopChosenWindow; 0: the rectangle
     uint32_t preview = 0; // X11 window the outgoing picture is drawn into; 0: none
     std::string file;     // media file played (and started again at its end)
     bool mix = false;     // desktop sound mixed in

@@ -11,8 +11,8 @@
 
 namespace rtmpcastrel {
 
-CPortalCapture::CPortalCapture(ScreenCastOptions options)
-    : m_options(std::move(options)), m_wake(eventfd(0, EFD_CLOEXEC)),
+CPortalCapture::CPortalCapture(ScreenCastOptions options, CastSource source)
+    : m_options(std::move(options)), m_source(source), m_wake(eventfd(0, EFD_CLOEXEC)),
       m_portal(std::chrono::milliseconds(m_options.answerTimeoutMs), m_wake) {}
 
 CPortalCapture::~CPortalCapture() {
@@ -27,27 +27,33 @@ CPortalCapture::~CPortalCapture() {
     }
 }
 
+const char* CPortalCapture::Name() const {
+    return m_source == CastSource::Window ? "window share" : "screen share";
+}
+
 void CPortalCapture::Open() {
     m_worker = StartProgramThread("eng-portal", [this] { Grant(); });
 }
 
 void CPortalCapture::Grant() {
-    const std::string& tokenFile = m_options.restoreTokenFile;
+    const std::string tokenFile = m_source == CastSource::Window
+                                      ? WindowTokenPath(m_options.restoreTokenFile)
+                                      : m_options.restoreTokenFile;
     const std::string token = tokenFile.empty() ? "" : LoadRestoreToken(tokenFile);
-    if (!m_portal.Request(CastSource::Monitor, token, &m_grant)) {
-        std::fprintf(stderr, "RtmpCastrel: screen share: %s\n", m_portal.Error().c_str());
+    if (!m_portal.Request(m_source, token, &m_grant)) {
+        std::fprintf(stderr, "RtmpCastrel: %s: %s\n", Name(), m_portal.Error().c_str());
         m_failed = true;
         return;
     }
     if (!tokenFile.empty() && !m_grant.restoreToken.empty() &&
         !SaveRestoreToken(tokenFile, m_grant.restoreToken)) {
-        std::fprintf(stderr, "RtmpCastrel: screen share: cannot keep the grant in %s\n",
+        std::fprintf(stderr, "RtmpCastrel: %s: cannot keep the grant in %s\n", Name(),
                      tokenFile.c_str());
     }
     auto stream = std::make_unique<CPipeWireStream>();
     const int fd = std::exchange(m_grant.pipewireFd, -1);
     if (!stream->Open(fd, m_grant.node)) {
-        std::fprintf(stderr, "RtmpCastrel: screen share: %s\n", stream->Error().c_str());
+        std::fprintf(stderr, "RtmpCastrel: %s: %s\n", Name(), stream->Error().c_str());
         m_failed = true;
         return;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-// Screen capture on a Wayland desktop: asks the screen-cast portal for a monitor once (or
-// not at all, with a kept grant) on a thread of its own, so starting capture never waits for
-// the chooser, then reads the PipeWire stream. Until the first picture the selector keeps
-// its last one; a refused grant, a portal that does not answer, or a stream that ends is
-// reported once through Failed().
+// One source of screen capture on a Wayland desktop, a monitor or an application window:
+// asks the screen-cast portal for it once (or not at all, with a kept grant) on a thread of
+// its own, so starting capture never waits for the chooser, then reads the PipeWire stream.
+// Until the first picture the selector keeps its last one; a refused grant, a portal that
+// does not answer, or a stream that ends is reported once through TakeFailure().
 
 #include "capture/wayland/CPipeWireStream.h"
 #include "capture/wayland/CPortalScreenCast.h"
@@ -23,14 +23,15 @@ class CVideoScaler;
 
 class CPortalCapture {
 public:
-    explicit CPortalCapture(ScreenCastOptions options);
+    // A window's grant is kept beside the monitor's (WindowTokenPath).
+    CPortalCapture(ScreenCastOptions options, CastSource source);
     ~CPortalCapture();
     CPortalCapture(const CPortalCapture&) = delete;
     CPortalCapture& operator=(const CPortalCapture&) = delete;
 
     // Starts asking for the grant.
     void Open();
-    // Video thread: the part under rect (empty: the whole monitor) scaled into scaler's
+    // Video thread: the part under rect (empty: the whole source) scaled into scaler's
     // frame; null while there is no picture yet.
     AVFrame* Picture(const ScreenRect& rect, CVideoScaler& scaler);
     // True once, when capture has failed for good.
@@ -38,8 +39,10 @@ public:
 
 private:
     void Grant();
+    const char* Name() const; // in diagnostics
 
     const ScreenCastOptions m_options;
+    const CastSource m_source;
     const int m_wake; // eventfd: the destructor ends the worker's waits
     CPortalScreenCast m_portal;
     CastGrant m_grant;

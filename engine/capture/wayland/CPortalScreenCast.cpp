@@ -85,10 +85,16 @@ bool CPortalScreenCast::Connect() {
     const int got = sd_bus_get_property_trivial(m_bus, kService, kPath, kScreenCast,
                                                 "AvailableCursorModes", &error, 'u',
                                                 &m_cursorModes);
-    const std::string reason = error.message ? error.message : "";
+    std::string reason = error.message ? error.message : "";
     sd_bus_error_free(&error);
     if (got < 0) {
         return Fail("no screen-cast portal on the session bus: " + reason);
+    }
+    if (sd_bus_get_property_trivial(m_bus, kService, kPath, kScreenCast, "AvailableSourceTypes",
+                                    &error, 'u', &m_sourceTypes) < 0) {
+        reason = error.message ? error.message : "";
+        sd_bus_error_free(&error);
+        return Fail("the screen-cast portal tells no source types: " + reason);
     }
     return true;
 }
@@ -130,6 +136,15 @@ bool CPortalScreenCast::CreateSession() {
         return Fail("CreateSession: cannot listen for the session's end");
     }
     return code == kGranted || (code == kRefused && Fail("the portal refused a session"));
+}
+
+bool CPortalScreenCast::Offers(CastSource source) {
+    if ((m_sourceTypes & uint32_t(source)) != 0) {
+        return true;
+    }
+    // Some desktops share whole monitors only.
+    return Fail(source == CastSource::Window ? "the desktop offers no window to share"
+                                             : "the desktop offers no monitor to share");
 }
 
 bool CPortalScreenCast::SelectSources(CastSource source, const std::string& restoreToken) {
@@ -217,7 +232,8 @@ void CPortalScreenCast::CloseSession() {
 
 bool CPortalScreenCast::Request(CastSource source, const std::string& restoreToken,
                                 CastGrant* grant) {
-    return (m_bus || Connect()) && CreateSession() && SelectSources(source, restoreToken) &&
+    return (m_bus || Connect()) && Offers(source) && CreateSession() &&
+           SelectSources(source, restoreToken) &&
            Start(grant) && OpenRemote(grant);
 }
 

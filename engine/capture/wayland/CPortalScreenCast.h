@@ -17,7 +17,7 @@ struct sd_bus_slot;
 namespace rtmpcastrel {
 
 // The portal's source types.
-enum class CastSource { Monitor = 1 };
+enum class CastSource { Monitor = 1, Window = 2 };
 
 struct CastGrant {
     int pipewireFd = -1; // owned by the caller
@@ -46,6 +46,7 @@ public:
 
 private:
     bool Connect();
+    bool Offers(CastSource source); // false with Error() for a source the desktop lacks
     bool CreateSession();
     bool SelectSources(CastSource source, const std::string& restoreToken);
     bool Start(CastGrant* grant);
@@ -64,6 +65,7 @@ private:
     sd_bus_slot* m_closedMatch = nullptr;
     bool m_closed = false;
     uint32_t m_cursorModes = 0;
+    uint32_t m_sourceTypes = 0; // the CastSource bits the desktop offers
     std::string m_error;
 };
 

@@ -15,6 +15,16 @@ std::string LoadRestoreToken(const std::string& path) {
     return token;
 }
 
+void ForgetRestoreToken(const std::string& path) {
+    if (!path.empty()) {
+        unlink(path.c_str());
+    }
+}
+
+std::string WindowTokenPath(const std::string& monitorPath) {
+    return monitorPath.empty() ? "" : monitorPath + ".window";
+}
+
 bool SaveRestoreToken(const std::string& path, const std::string& token) {
     const std::string temp = path + ".new";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

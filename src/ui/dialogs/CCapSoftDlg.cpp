@@ -2,6 +2,7 @@
 
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopWindowList.h"
+#include "platform/DesktopSession.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/dialogs/ICaptureSourceOwner.h"
 #include "ui/dialogs/SourceDiagnostics.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr const char16_t* kPleaseChoose = u"请选择";
+// On a Wayland session the desktop's own chooser offers the windows.
+constexpr const char16_t* kDesktopChooses = u"选择窗口…";
 // Titles are read into 256 wide characters: at most 255 and the terminator.
 constexpr std::size_t kTitleMax = 255;
 
@@ -69,6 +72,10 @@ void CCapSoftDlg::InitWindow() {
 
 // Untitled windows are left out; of two windows with one title the later one stays.
 void CCapSoftDlg::TakeWindowList() {
+    if (CapturesThroughPortal()) {
+        m_windows[kDesktopChooses] = kDesktopChosenWindow; // an X client sees no others there
+        return;
+    }
     for (const DesktopWindow& window : m_desktopWindows->VisibleTopLevelWindows()) {
         const std::u16string title = TitleText(window.title);
         WriteSourceDiagnostic("0x%08lX    %s/n", static_cast<unsigned long>(window.id),

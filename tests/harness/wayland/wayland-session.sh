@@ -13,12 +13,15 @@
 # the session with exit 1 and its log in DIR.
 # ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused);
 # ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (shortcuts-backend.py beside this script).
+# ZEL_WL_WINDOW_CAST=PROGRAM (tools/windowcast) serves the screen casts instead of the wlr
+# backend: one application window, of its own colour, that the redrawing window covers.
 set -uo pipefail
 dir=$1
 picture=${2:-color=c=0x3060c0:s=1280x720:rate=30}
 backend=${ZEL_WL_PORTAL_BACKEND:-/usr/local/lib/zelcast-test/xdg-desktop-portal-wlr}
 [ "$(id -u)" != 0 ] || { echo "wayland-session: run as a user, not root" >&2; exit 2; }
-[ -x "$backend" ] || { echo "wayland-session: no portal backend at $backend (scripts/setup.sh builds it)" >&2; exit 2; }
+[ -n "${ZEL_WL_WINDOW_CAST:-}" ] || [ -x "$backend" ] ||
+  { echo "wayland-session: no portal backend at $backend (scripts/setup.sh builds it)" >&2; exit 2; }
 
 run=$dir/run
 mkdir -p "$run" "$dir/config/xdg-desktop-portal-wlr" "$dir/data" "$dir/services" "$dir/sway"
@@ -88,39 +91,49 @@ await test -S "$run/pipewire-0" || fail "pipewire did not start"
 wireplumber >"$dir/wireplumber.log" 2>&1 &
 pids+=($!)
 
-{
-  echo "[screencast]"
-  if [ -n "${ZEL_WL_CHOOSER:-}" ]; then
-    echo "chooser_type=simple"
-    echo "chooser_cmd=$ZEL_WL_CHOOSER"
-  else
-    echo "chooser_type=none"
-    echo "output_name=HEADLESS-1"
-  fi
-  echo "max_fps=30"
-} >"$dir/config/xdg-desktop-portal-wlr/config"
 has_name() { dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
   org.freedesktop.DBus.GetNameOwner "string:$1"; }
 # The portal keeps grants (restore tokens) in the permission store, under XDG_DATA_HOME.
 /usr/libexec/xdg-permission-store >"$dir/permission-store.log" 2>&1 &
 pids+=($!)
 await has_name org.freedesktop.impl.portal.PermissionStore || fail "permission store did not start"
-"$backend" -l DEBUG >"$dir/portal-wlr.log" 2>&1 &
-pids+=($!)
-echo "$!" >"$dir/portal-backend.pid" # a test ends the desktop's share by stopping it
-await has_name org.freedesktop.impl.portal.desktop.wlr || fail "portal backend did not start"
-# ZEL_WL_SHORTCUTS=1: a GlobalShortcuts backend too (Debian 12 has none for sway). The portal
-# reads the backends' .portal files from XDG_DESKTOP_PORTAL_DIR alone, so wlr's comes along.
-if [ -n "${ZEL_WL_SHORTCUTS:-}" ]; then
-  mkdir -p "$dir/portals"
-  cp /usr/share/xdg-desktop-portal/portals/wlr.portal "$dir/portals/"
-  printf '[portal]\nDBusName=org.freedesktop.impl.portal.desktop.zeltest\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=sway\n' \
-    >"$dir/portals/zeltest.portal"
-  export XDG_DESKTOP_PORTAL_DIR=$dir/portals
-  python3 "$(dirname "$0")/shortcuts-backend.py" org.freedesktop.impl.portal.desktop.zeltest \
-    >"$dir/shortcuts.log" 2>&1 &
+# The portal reads the backends' .portal files from XDG_DESKTOP_PORTAL_DIR alone: the session's
+# own folder names exactly the backends started here.
+mkdir -p "$dir/portals"
+export XDG_DESKTOP_PORTAL_DIR=$dir/portals
+# portal_backend NAME INTERFACES LOG COMMAND...: starts a backend and waits for its bus name.
+portal_backend() {
+  local name=$1 interfaces=$2 log=$3
+  shift 3
+  printf '[portal]\nDBusName=org.freedesktop.impl.portal.desktop.%s\nInterfaces=%s\nUseIn=sway\n' \
+    "$name" "$interfaces" >"$dir/portals/$name.portal"
+  "$@" >"$dir/$log" 2>&1 &
   pids+=($!)
-  await has_name org.freedesktop.impl.portal.desktop.zeltest || fail "shortcuts backend did not start"
+  await has_name "org.freedesktop.impl.portal.desktop.$name" || fail "portal backend $name did not start"
+}
+if [ -n "${ZEL_WL_WINDOW_CAST:-}" ]; then
+  # ZEL_WL_WINDOW_CAST=PROGRAM: screen casts come from that backend, which offers one window.
+  portal_backend zelwindow "org.freedesktop.impl.portal.ScreenCast;" window-cast.log \
+    "$ZEL_WL_WINDOW_CAST" org.freedesktop.impl.portal.desktop.zelwindow
+else
+  {
+    echo "[screencast]"
+    if [ -n "${ZEL_WL_CHOOSER:-}" ]; then
+      echo "chooser_type=simple"
+      echo "chooser_cmd=$ZEL_WL_CHOOSER"
+    else
+      echo "chooser_type=none"
+      echo "output_name=HEADLESS-1"
+    fi
+    echo "max_fps=30"
+  } >"$dir/config/xdg-desktop-portal-wlr/config"
+  portal_backend wlr "org.freedesktop.impl.portal.ScreenCast;" portal-wlr.log "$backend" -l DEBUG
+fi
+echo "${pids[-1]}" >"$dir/portal-backend.pid" # a test ends the desktop's share through it
+# ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (Debian 12 has none for sway).
+if [ -n "${ZEL_WL_SHORTCUTS:-}" ]; then
+  portal_backend zeltest "org.freedesktop.impl.portal.GlobalShortcuts;" shortcuts.log \
+    python3 "$(dirname "$0")/shortcuts-backend.py" org.freedesktop.impl.portal.desktop.zeltest
 fi
 /usr/libexec/xdg-desktop-portal -r >"$dir/portal.log" 2>&1 &
 pids+=($!)

@@ -39,6 +39,10 @@ std::unique_ptr<TempDir> g_filesDir;
 } // namespace
 
 void MainWndTest::SetUpTestSuite() {
+    SetUpTestSuiteOn("");
+}
+
+void MainWndTest::SetUpTestSuiteOn(const std::string& platform) {
     g_filesDir = std::make_unique<TempDir>("zel-mainwnd");
     // Two monitors side by side: a full HD one and, right of it, a 1280 x 720 one.
     const std::string screens = g_filesDir->File("screens.json");
@@ -47,7 +51,8 @@ void MainWndTest::SetUpTestSuite() {
         << R"({"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080},)"
         << R"({"name": "right", "x": 1920, "y": 0, "width": 1280, "height": 720})"
         << "]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    const std::string offscreen = "offscreen:configfile=" + screens;
+    setenv("QT_QPA_PLATFORM", platform.empty() ? offscreen.c_str() : platform.c_str(), 1);
     setenv("ZEL_FILES_DIR", g_filesDir->Path().c_str(), 1);
     // Usage records go nowhere: nothing listens on the discard port.
     std::ofstream(g_filesDir->File("zelcast.ini"))

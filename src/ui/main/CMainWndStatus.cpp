@@ -22,6 +22,14 @@
 #include <ctime>
 #include <memory>
 
+namespace {
+
+// The screen share's monitor gave no place on the desktop (some Wayland desktops): what is
+// under the capture frame cannot be found, so the whole monitor is on air instead.
+constexpr char16_t kWholeMonitorNotice[] = u"无法确定采集框在屏幕上的位置，正在直播整个显示器画面";
+
+} // namespace
+
 void CMainWnd::ToggleBroadcast() {
     if (m_proxy == nullptr) {
         return;
@@ -100,6 +108,8 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
         ShowNotice(u"音频设备启动错误");
     } else if (status == "Video.Capture.Error") {
         OnCameraFailed();
+    } else if (status == "Video.Capture.WholeMonitor") {
+        ShowNotice(kWholeMonitorNotice);
     } else if (status == "NetStream.Publish.PublisherExists") {
         ShowNotice(u"发布实例被占用");
     }

@@ -303,6 +303,14 @@ RECT CScreenCaptureProxy::CaptureRect() const {
 }
 
 void CScreenCaptureProxy::SendCaptureRect(const RECT& rect) const {
+    if (!::AreWindowPositionsKnown()) {
+        // The capture frame's place on the screen is not known: the whole screen goes out,
+        // never a region cut at a wrong place (the main window says so).
+        if (m_engine != nullptr && m_connected) {
+            m_engine->SetCaptureRect(0, 0, 0, 0, 0);
+        }
+        return;
+    }
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width > 0 && height > 0 && m_engine != nullptr && m_connected) {

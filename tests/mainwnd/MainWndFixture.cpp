@@ -61,8 +61,11 @@ void MainWndTest::SetUpTestSuiteOn(const std::string& platform) {
     CUiThread::Instance().EnsureApplication();
     CPaintManagerUI::SetResourceZip(nullptr, 0);
     CPaintManagerUI::SetResourceType(UILIB_FILE);
-    // The built skin folder (images included) when there is one, else the skin sources.
-    std::string skins = std::string(ZEL_BINARY_DIR) + "/bin/zel2.0skin/";
+    // The built skin folder (images included) when there is one, else the skin sources;
+    // ZEL_TEST_SKIN_DIR names a copy (a suite run as another user).
+    const char* copy = std::getenv("ZEL_TEST_SKIN_DIR");
+    std::string skins = copy != nullptr && *copy ? std::string(copy) + "/"
+                                                 : std::string(ZEL_BINARY_DIR) + "/bin/zel2.0skin/";
     if (!std::filesystem::exists(skins + "MainWnd.xml")) {
         skins = std::string(ZEL_SOURCE_DIR) + "/skins/xml/";
     }

@@ -4,6 +4,7 @@
 #include "MainWndFixture.h"
 #include "PeerHarness.h"
 #include "SessionBus.h"
+#include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 #include "ui/toolkit/window/CUiThread.h"
 #include "ui/toolkit/window/CWindowWnd.h"
@@ -105,6 +106,18 @@ protected:
             QDBusMessage::createMethodCall(m_service, m_path, "org.kde.StatusNotifierItem", method);
         call << 10 << 10;
         Call(call);
+    }
+
+    // True while a pop-up menu of the main window shows the item `name`.
+    bool OpenMenuHas(const std::u16string& name) const {
+        for (HWND child : CUiThread::Instance().ChildrenOf(main->GetHWND())) {
+            auto* menu = dynamic_cast<CMenuWnd*>(CUiThread::Instance().Find(child));
+            if (menu != nullptr && ::IsWindowVisible(child) &&
+                menu->GetPaintManager().FindControl(name) != nullptr) {
+                return true;
+            }
+        }
+        return false;
     }
 
     QDBusConnection m_host = QDBusConnection::connectToBus(
@@ -213,6 +226,12 @@ TEST_F(MainWindowStatusNotifier, TheHostShowsTheTrayMenuAndItsExitItemAsksTheExi
         u"EDLG", u"cancel");
     EXPECT_FALSE(question.empty());
     EXPECT_TRUE(::IsWindow(main->GetHWND())) << "cancelled: the program goes on";
+
+    // A host that leaves the menu to the program asks with ContextMenu: the skinned menu, as
+    // on a right click in an XEmbed tray.
+    CallItem("ContextMenu");
+    EXPECT_TRUE(PumpUntil([&] { return OpenMenuHas(u"menu_exit"); }))
+        << "ContextMenu opened no tray menu";
 }
 
 // The same bus with no watcher: no tray, so the minimise button minimises, as without a tray.

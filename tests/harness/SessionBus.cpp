@@ -11,14 +11,15 @@ std::unique_ptr<SessionBus> SessionBus::Start() {
     std::unique_ptr<SessionBus> bus(new SessionBus());
     const std::string socket = bus->m_dir.File("bus");
     const std::string config = bus->m_dir.File("session.conf");
-    WriteTextFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                          "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                          "<busconfig><type>session</type><listen>unix:path=" +
-                              socket +
-                              "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                              "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                              "</policy>"
-                              "</busconfig>\n");
+    WriteTextFile(
+        config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:path=" +
+                    socket +
+                    "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                    "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                    "</policy>"
+                    "</busconfig>\n");
     bus->m_address = "unix:path=" + socket;
     bus->m_daemon = ChildProcess::Start({"dbus-daemon", "--config-file=" + config, "--nofork"}, {},
                                         bus->m_dir.File("dbus.log"));

@@ -9,10 +9,9 @@
 #include "ui/toolkit/window/WinApi.h"
 
 #include <QGuiApplication>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace zeltest {

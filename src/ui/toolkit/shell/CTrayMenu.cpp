@@ -26,10 +26,9 @@ CTrayMenu::CTrayMenu(HWND target, const std::u16string& menuXml) {
         }
         QAction* action = m_menu.addAction(QString::fromStdU16String(item->GetText()));
         action->setEnabled(item->IsEnabled());
-        QObject::connect(action, &QAction::triggered,
-                         [target, name = item->GetName(), userData = item->GetUserData(),
-                          text = item->GetText()] {
-                             PostMenuChoice(target, name, userData, text, false);
-                         });
+        QObject::connect(
+            action, &QAction::triggered,
+            [target, name = item->GetName(), userData = item->GetUserData(),
+             text = item->GetText()] { PostMenuChoice(target, name, userData, text, false); });
     }
 }

@@ -20,6 +20,8 @@ public:
         // A program the backend asks for the output (prints "HEADLESS-1", or exits non-zero
         // to refuse); empty: the backend grants HEADLESS-1 without asking.
         std::string chooser;
+        // A StatusNotifierWatcher on the session's bus (tray/status-notifier-watcher.py).
+        bool trayWatcher = false;
     };
     static std::unique_ptr<WaylandSession> Start(const Options& options);
     static std::unique_ptr<WaylandSession> Start() { return Start(Options{}); }

@@ -1,9 +1,10 @@
 // The main window natively on a Wayland desktop (Qt's wayland platform in the headless
-// session), where the program cannot know where its capture frame is on the screen: the whole
-// monitor goes out and the window says so. Runs as an unprivileged user
+// session): the program cannot know where its capture frame is on the screen, so the whole
+// monitor goes out and the window says so; its tray icon goes through the session's
+// StatusNotifierWatcher (the test plays the panel). Runs as an unprivileged user
 // (scripts/test_wayland.sh), with the recording fake engine behind the proxy.
 
-#include "MainWndFixture.h"
+#include "MainWndTrayHost.h"
 #include "WaylandSession.h"
 #include "publish/CScreenCaptureProxy.h"
 #include "ui/toolkit/window/WinApi.h"
@@ -22,13 +23,15 @@ const std::u16string kWholeMonitor = u"无法确定采集框在屏幕上的位�
 // One session for the suite: Qt keeps its display connection for the process's life.
 std::unique_ptr<WaylandSession> g_session;
 
-class WaylandMainWindow : public MainWndTest {
+class WaylandMainWindow : public MainWndTrayHost {
 protected:
     static void SetUpTestSuite() {
         if (geteuid() == 0) {
             return; // sway refuses root: SetUp skips
         }
-        g_session = WaylandSession::Start();
+        WaylandSession::Options options;
+        options.trayWatcher = true;
+        g_session = WaylandSession::Start(options);
         ASSERT_NE(g_session, nullptr);
         for (const std::string& entry : g_session->Environment()) {
             const size_t eq = entry.find('=');
@@ -80,6 +83,18 @@ TEST_F(WaylandMainWindow, ACameraOnAirIsNoRegionAndNothingIsSaid) {
     EngineStatus("NetConnection.Connect.Success");
     EngineStatus("NetStream.Publish.Start");
     EXPECT_NE(Text(u"pubmsgLabeldown"), kWholeMonitor);
+}
+
+std::string SessionLog() {
+    return g_session ? g_session->Log() : "";
+}
+
+TEST_F(WaylandMainWindow, TheTrayIconItsTipAndItsLeftClickGoThroughTheWatcher) {
+    IconTipAndLeftClick(SessionLog);
+}
+
+TEST_F(WaylandMainWindow, TheHostShowsTheTrayMenuAndItsExitItemAsksTheExitQuestion) {
+    MenuExitAndContextMenu(SessionLog);
 }
 
 } // namespace

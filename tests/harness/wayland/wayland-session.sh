@@ -13,7 +13,9 @@
 # the session with exit 1 and its log in DIR.
 # ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused);
 # ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (shortcuts-backend.py beside this script);
-# ZEL_WL_XWAYLAND=1 lets X programs on the output (DIR/xdisplay names their display).
+# ZEL_WL_XWAYLAND=1 lets X programs on the output (DIR/xdisplay names their display);
+# ZEL_WL_TRAY=1 adds a StatusNotifierWatcher (status-notifier-watcher.py, beside this script or
+# in ../tray).
 set -uo pipefail
 dir=$1
 picture=${2:-color=c=0x3060c0:s=1280x720:rate=30}
@@ -125,6 +127,13 @@ if [ -n "${ZEL_WL_SHORTCUTS:-}" ]; then
     >"$dir/shortcuts.log" 2>&1 &
   pids+=($!)
   await has_name org.freedesktop.impl.portal.desktop.zeltest || fail "shortcuts backend did not start"
+fi
+if [ -n "${ZEL_WL_TRAY:-}" ]; then
+  watcher=$(dirname "$0")/status-notifier-watcher.py
+  [ -f "$watcher" ] || watcher=$(dirname "$0")/../tray/status-notifier-watcher.py
+  /usr/bin/python3 "$watcher" >"$dir/tray-watcher.log" 2>&1 &
+  pids+=($!)
+  await has_name org.kde.StatusNotifierWatcher || fail "the tray watcher did not start"
 fi
 /usr/libexec/xdg-desktop-portal -r >"$dir/portal.log" 2>&1 &
 pids+=($!)

@@ -56,7 +56,8 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
     m_outWidth = settings.video.width;
     m_outHeight = settings.video.height;
     m_sources = std::make_unique<CVideoSourceSelector>(
-        m_outWidth, m_outHeight, [this] { m_onError("Video.Capture.Error"); });
+        m_outWidth, m_outHeight, [this] { m_onError("Video.Capture.Error"); },
+        [this] { m_onError("Video.Capture.WholeMonitor"); });
     if (!m_sources->OpenScreen(settings.screenCast) && !settings.testPattern) {
         m_onError("Video.Capture.Error");
     }

@@ -45,7 +45,8 @@ struct PipelineSettings {
 
 class CMediaPipeline {
 public:
-    // onError receives "Audio.Capture.Error" or "Video.Capture.Error"; onLevel the peak.
+    // onError receives "Audio.Capture.Error" or "Video.Capture.Error" (and the notice
+    // "Video.Capture.WholeMonitor"); onLevel the peak.
     CMediaPipeline(CPacketRouter& router, std::function<void(const char*)> onError,
                    std::function<void(int32_t)> onLevel);
     ~CMediaPipeline();

@@ -28,6 +28,12 @@
 #   BENCH_LARGE (default: "2560x1440>1280x720 3840x2160>1280x720 3840x2160>1920x1080") the
 #                                      whole of a large screen scaled; "" leaves them out (and
 #                                      the Xvfb screen at 1920x1080 instead of 3840x2160)
+#   BENCH_WAYLAND=1                    instead of all the above: the Wayland desktop's capture
+#                                      path (screen-cast portal and PipeWire, in a headless sway
+#                                      session of its own as ZEL_WAYLAND_USER, default nobody)
+#                                      beside the XShm path (Xvfb) at 1280x720@30, the same
+#                                      moving pattern and clock on both: CPU, skipped slots,
+#                                      glass-to-glass, and the portal/XShm CPU ratio
 #   BENCH_KEEP=1                       keep the work folder with every run's log
 set -euo pipefail
 cd "$(dirname "$0")/.."

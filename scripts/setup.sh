@@ -24,6 +24,8 @@ packages=(
   libpipewire-0.3-dev libsystemd-dev sway swaybg pipewire pipewire-bin wireplumber
   xdg-desktop-portal xdg-desktop-portal-wlr wtype python3-dbus python3-gi gir1.2-glib-2.0
   qt6-wayland dpkg-dev meson libwayland-dev wayland-protocols libinih-dev libgbm-dev libdrm-dev
+  # the benchmark's Wayland mode: its clock (an X program) on the headless session's output
+  xwayland
   # the accessibility bus and a screen reader's view of it, for the end-to-end tests
   at-spi2-core python3-pyatspi
   # network faults in a namespace of a test's own: nft drops, tc htb

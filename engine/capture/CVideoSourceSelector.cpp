@@ -35,8 +35,10 @@ AVFrame* BlankFrame(int32_t width, int32_t height) {
 } // namespace
 
 CVideoSourceSelector::CVideoSourceSelector(int32_t outWidth, int32_t outHeight,
-                                           std::function<void()> onError)
-    : m_onError(std::move(onError)), m_whole{0, 0, outWidth, outHeight},
+                                           std::function<void()> onError,
+                                           std::function<void()> onWholeMonitor)
+    : m_onError(std::move(onError)), m_onWholeMonitor(std::move(onWholeMonitor)),
+      m_whole{0, 0, outWidth, outHeight},
       m_scaler(outWidth, outHeight),
       m_black(BlankFrame(outWidth, outHeight)), m_pattern(BlankFrame(outWidth, outHeight)),
       m_last(m_black) {}
@@ -126,6 +128,9 @@ AVFrame* CVideoSourceSelector::PortalPicture(const ScreenRect& rect, uint32_t wi
         LoseWindow(window);
     } else if (failed) {
         m_onError(); // refused, revoked or gone: the broadcast keeps its last picture
+    }
+    if (m_portal->TakeWholeMonitor() && m_onWholeMonitor) {
+        m_onWholeMonitor(); // never a wrong region: the presenter is told what goes out
     }
     return frame ? frame : m_last;
 }

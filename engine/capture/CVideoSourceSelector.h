@@ -23,8 +23,11 @@ inline constexpr uint32_t kPortalWindow = 0xFFFFFFFF;
 
 class CVideoSourceSelector {
 public:
-    // onError runs once for each source that cannot deliver ("Video.Capture.Error").
-    CVideoSourceSelector(int32_t outWidth, int32_t outHeight, std::function<void()> onError);
+    // onError runs once for each source that cannot deliver ("Video.Capture.Error");
+    // onWholeMonitor once when the capture rectangle cannot be placed on the screen share's
+    // monitor, so the whole monitor goes out ("Video.Capture.WholeMonitor").
+    CVideoSourceSelector(int32_t outWidth, int32_t outHeight, std::function<void()> onError,
+                         std::function<void()> onWholeMonitor = {});
     ~CVideoSourceSelector();
     CVideoSourceSelector(const CVideoSourceSelector&) = delete;
     CVideoSourceSelector& operator=(const CVideoSourceSelector&) = delete;
@@ -59,6 +62,7 @@ private:
     void LoseWindow(uint32_t window);
 
     const std::function<void()> m_onError;
+    const std::function<void()> m_onWholeMonitor;
     const FitRect m_whole; // the output picture
     CScreenGrabber m_grabber; // opened before the video thread starts, then used by it only
     bool m_grabbing = false;

@@ -78,6 +78,10 @@ SCENE_SIZES = os.environ.get("BENCH_SCENES", "1280x720@30 1920x1080@30").split()
 OBS_RUNS = os.environ.get("BENCH_OBS", "1") == "1" and shutil.which("obs") is not None
 LARGE = os.environ.get("BENCH_LARGE", "2560x1440>1280x720 3840x2160>1280x720 "
                        "3840x2160>1920x1080").split()
+WAYLAND = os.environ.get("BENCH_WAYLAND", "0") == "1"
+WAYLAND_USER = os.environ.get("ZEL_WAYLAND_USER", "nobody")
+WAYLAND_SIZE = (1280, 720, 30)  # the headless output's mode
+SESSION = os.path.join(ROOT, "tests", "harness", "wayland", "wayland-session.sh")
 IDLE_SECONDS = 8
 LIVE_FPS = 30
 BITRATE = 2500000
@@ -218,12 +222,13 @@ def screen_source(size):
     return engine, other
 
 
-def run_engine(size, stream, work, rtmp, source, clocked=True, hold=None):
+def run_engine(size, stream, work, rtmp, source, clocked=True, hold=None, launcher=()):
+    """launcher: what runs the tool (the Wayland session's user and environment)."""
     width, height, fps = size
     log = os.path.join(work, f"{stream}.log")
     receiver = None
     started = time.monotonic()
-    process = spawn(["taskset", "-c", CORES, TOOL, "--url", f"{rtmp}/live", "--stream", stream,
+    process = spawn(["taskset", "-c", CORES] + list(launcher) + [TOOL, "--url", f"{rtmp}/live", "--stream", stream,
                      "--size", f"{width}x{height}", "--fps", str(fps), "--bitrate", str(BITRATE),
                      "--keyint", str(KEYINT), "--audio-bitrate", "128000",
                      "--seconds", str(SECONDS)] + source, None, stdout=subprocess.PIPE)
@@ -707,6 +712,86 @@ def report(title, size, engine, other, floors):
     sys.stdout.flush()
 
 
+def session_user_command(env):
+    """Runs a program as the Wayland session's user (sway refuses root, and the portal a
+    caller of another user) with exactly `env`."""
+    import pwd
+    user = pwd.getpwnam(WAYLAND_USER)
+    prefix = []
+    if os.geteuid() == 0:
+        prefix = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"]
+    return prefix + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()]
+
+
+def start_wayland_session(work):
+    """The headless sway session (tests/harness/wayland) showing the moving pattern over its
+    whole output, with zel-bench-clock's blocks on top through XWayland. Returns the session
+    process, its folder and the environment of a program in it."""
+    width, height, fps = WAYLAND_SIZE
+    import pwd
+    user = pwd.getpwnam(WAYLAND_USER)
+    folder = tempfile.mkdtemp(prefix="zelbwl.")  # short: socket paths
+    if os.geteuid() == 0:
+        os.chown(folder, user.pw_uid, user.pw_gid)
+    base = {"HOME": folder, "PATH": "/usr/local/bin:/usr/bin:/bin", "TMPDIR": "/tmp"}
+    session = spawn_aux(session_user_command(dict(base, ZEL_WL_XWAYLAND="1")) +
+                        ["bash", SESSION, folder, f"testsrc2=size={width}x{height}:rate={fps}"],
+                        os.path.join(work, "wayland-session.log"))
+    env_file = os.path.join(folder, "session.env")
+    for _ in range(300):
+        if os.path.exists(env_file) or session.poll() is not None:
+            break
+        time.sleep(0.1)
+    if not os.path.exists(env_file):
+        sys.exit("bench: the Wayland session did not start\n" +
+                 open(os.path.join(work, "wayland-session.log")).read())
+    env = dict(base)
+    for line in open(env_file):
+        key, _, value = line.strip().partition("=")
+        if key:
+            env[key] = value
+    clock_env = dict(env, DISPLAY=open(os.path.join(folder, "xdisplay")).read().strip())
+    spawn_aux(session_user_command(clock_env) + [CLOCK, str(BLOCK)],
+              os.path.join(work, "wayland-clock.log"))
+    time.sleep(0.5)
+    env["ZEL_SCREENCAST_TOKEN_FILE"] = os.path.join(folder, "screencast_token")
+    return session, folder, env
+
+
+def run_wayland(work, rtmp):
+    """The portal path (the headless sway session) beside the XShm path (Xvfb) at 1280x720@30:
+    the same moving pattern and clock on both, the whole screen each, no microphone (capture
+    alone differs); alternating rounds, each held to the same cores."""
+    width, height, fps = WAYLAND_SIZE
+    size = WAYLAND_SIZE
+    pattern = spawn_aux(["ffplay", "-v", "error", "-nostats", "-an", "-noborder", "-left", "0",
+                         "-top", "0", "-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate={fps}"],
+                        os.path.join(work, "pattern.log"), env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    time.sleep(1)
+    clock = spawn_aux([CLOCK, str(BLOCK)], os.path.join(work, "clock.log"))
+    session, folder, env = start_wayland_session(work)
+    source = ["--rect", f"0,0,{width},{height}", "--mic", "none"]
+    xshm, portal = [], []
+    try:
+        for round_number in range(1, ROUNDS + 1):
+            tag = f"wl{width}x{height}p{fps}r{round_number}"
+            xshm.append(run_engine(size, tag + "x", work, rtmp, source,
+                                   launcher=["env", "ZEL_SCREEN_CAPTURE=x11"]))
+            portal.append(run_engine(size, tag + "p", work, rtmp, source,
+                                     launcher=session_user_command(env)))
+    finally:
+        stop(clock)
+        stop(pattern)
+        stop(session)
+        shutil.rmtree(folder, ignore_errors=True)
+    report("XShm path (Xvfb)", size, xshm, [], [])
+    report("portal path (headless sway, PipeWire)", size, portal, [], [])
+    a, b = per_second(portal), per_second(xshm)
+    print(f"portal/XShm cpu {a / b:.2f} (goal <= 1.10); portal skipped slots"
+          f" {sum(r['skipped'] for r in portal)} (goal 0)")
+    sys.stdout.flush()
+
+
 def memory_by_kind(pid):
     """Resident kB of a process by what the pages hold."""
     kinds = {}
@@ -912,7 +997,7 @@ def main():
     try:
         env_file = os.path.join(work, "peers.env")
         global SCREEN
-        SCREEN = (3840, 2160) if LARGE else (1920, 1080)
+        SCREEN = (3840, 2160) if LARGE and not WAYLAND else (1920, 1080)
         screen = f"{SCREEN[0]}x{SCREEN[1]}"
         rtmp_port = free_port()
         spawn_aux([PEERS, "--rtmp", str(rtmp_port), "--pulse", "--xvfb", screen,
@@ -937,6 +1022,9 @@ def main():
                 "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", voice], log)
         voice_raw = os.path.join(work, "voice.raw")
         ffmpeg(["-i", voice, "-t", str(SECONDS + 5), "-f", "s16le", voice_raw], log)
+        if WAYLAND:
+            run_wayland(work, rtmp)
+            return
         if PROGRAM_RUNS:
             run_program(work)
         spawn_aux(["paplay", "-d", os.environ["ZEL_PULSE_MIC_SINK"], voice], log)

@@ -306,6 +306,14 @@ RECT CScreenCaptureProxy::CaptureRect() const {
 }
 
 void CScreenCaptureProxy::SendCaptureRect(const RECT& rect) const {
+    if (!::AreWindowPositionsKnown()) {
+        // The capture frame's place on the screen is not known: the whole screen goes out,
+        // never a region cut at a wrong place (the main window says so).
+        if (m_engine != nullptr && m_connected) {
+            m_engine->SetCaptureRect(0, 0, 0, 0, 0);
+        }
+        return;
+    }
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     // Not only while connected: the engine keeps the rectangle for the broadcast it starts.

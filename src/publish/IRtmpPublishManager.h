@@ -106,7 +106,9 @@
 //     how the screen is captured from the next Start (auto: the desktop's screen-cast portal on
 //     a Wayland session, the X server otherwise; defaults from ZEL_SCREEN_CAPTURE) and where the
 //     portal's grant is kept (default ZEL_SCREENCAST_TOKEN_FILE; none: asked at every Start).
-//     On the portal path a refused or lost grant is "Video.Capture.Error".
+//     On the portal path a refused or lost grant is "Video.Capture.Error"; where the monitor's
+//     place on the desktop is unknown, the capture rectangle cannot be cut from it: the whole
+//     monitor goes out and "Video.Capture.WholeMonitor" is sent once per Start.
 //   "SetBframeCount" {"BframeCount": int}, "SetVBRQuality" {"Quality": int},
 //   "SetAbrQmin" {"qMin": int}
 //   "GetStatistics" {}: answers in the reply buffer (below) with

@@ -39,6 +39,9 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(const Options& options) {
     if (!options.windowCast.empty()) {
         env.push_back("ZEL_WL_WINDOW_CAST=" + options.windowCast);
     }
+    if (options.trayWatcher) {
+        env.push_back("ZEL_WL_TRAY=1");
+    }
     session->m_process = ChildProcess::Start(
         {"bash", WaylandSessionScript(), dir, options.picture}, env, dir + "/session.log");
     const std::string envFile = dir + "/session.env";

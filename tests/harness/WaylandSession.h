@@ -23,6 +23,8 @@ public:
         // A screen-cast backend offering one window (zel-window-cast) instead of the wlr
         // backend and its monitor; empty: the wlr backend.
         std::string windowCast;
+        // A StatusNotifierWatcher on the session's bus (tray/status-notifier-watcher.py).
+        bool trayWatcher = false;
     };
     static std::unique_ptr<WaylandSession> Start(const Options& options);
     static std::unique_ptr<WaylandSession> Start() { return Start(Options{}); }

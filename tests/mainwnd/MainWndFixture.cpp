@@ -39,6 +39,10 @@ std::unique_ptr<TempDir> g_filesDir;
 } // namespace
 
 void MainWndTest::SetUpTestSuite() {
+    SetUpTestSuiteOn("");
+}
+
+void MainWndTest::SetUpTestSuiteOn(const std::string& platform) {
     g_filesDir = std::make_unique<TempDir>("zel-mainwnd");
     // Two monitors side by side: a full HD one and, right of it, a 1280 x 720 one.
     const std::string screens = g_filesDir->File("screens.json");
@@ -47,7 +51,8 @@ void MainWndTest::SetUpTestSuite() {
         << R"({"name": "left", "x": 0, "y": 0, "width": 1920, "height": 1080},)"
         << R"({"name": "right", "x": 1920, "y": 0, "width": 1280, "height": 720})"
         << "]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    const std::string offscreen = "offscreen:configfile=" + screens;
+    setenv("QT_QPA_PLATFORM", platform.empty() ? offscreen.c_str() : platform.c_str(), 1);
     setenv("ZEL_FILES_DIR", g_filesDir->Path().c_str(), 1);
     // Usage records go nowhere: nothing listens on the discard port.
     std::ofstream(g_filesDir->File("zelcast.ini"))
@@ -56,8 +61,11 @@ void MainWndTest::SetUpTestSuite() {
     CUiThread::Instance().EnsureApplication();
     CPaintManagerUI::SetResourceZip(nullptr, 0);
     CPaintManagerUI::SetResourceType(UILIB_FILE);
-    // The built skin folder (images included) when there is one, else the skin sources.
-    std::string skins = std::string(ZEL_BINARY_DIR) + "/bin/zel2.0skin/";
+    // The built skin folder (images included) when there is one, else the skin sources;
+    // ZEL_TEST_SKIN_DIR names a copy (a suite run as another user).
+    const char* copy = std::getenv("ZEL_TEST_SKIN_DIR");
+    std::string skins = copy != nullptr && *copy ? std::string(copy) + "/"
+                                                 : std::string(ZEL_BINARY_DIR) + "/bin/zel2.0skin/";
     if (!std::filesystem::exists(skins + "MainWnd.xml")) {
         skins = std::string(ZEL_SOURCE_DIR) + "/skins/xml/";
     }

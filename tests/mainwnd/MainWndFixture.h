@@ -21,6 +21,8 @@ namespace zeltest {
 class MainWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
+    // On another Qt platform ("xcb" on a display of the suite's own); "" is offscreen.
+    static void SetUpTestSuiteOn(const std::string& platform);
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;

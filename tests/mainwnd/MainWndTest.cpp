@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"NetStream.Play.Start", u"视频发布成功", nullptr},
                       StatusCase{"Audio.Capture.Error", nullptr, u"音频设备启动错误"},
                       StatusCase{"Video.Capture.Error", nullptr, u"视频设备启动错误"},
+                      StatusCase{"Video.Capture.WholeMonitor", nullptr,
+                                 u"无法确定采集框在屏幕上的位置，正在直播整个显示器画面"},
                       StatusCase{"NetStream.Publish.PublisherExists", nullptr, u"发布实例被占用"},
                       StatusCase{"NetStream.Publish.BadName", nullptr, nullptr},
                       StatusCase{"NetConnection.Connect.Closed", u"连接关闭", nullptr}),

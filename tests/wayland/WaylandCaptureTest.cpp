@@ -186,6 +186,10 @@ TEST_F(WaylandCapture, TheRectangleIsCutFromTheMonitor) {
     EXPECT_TRUE(Near(left, 0xc0, 0x40, 0x40)) << Describe(left) << "\n" << m_lastLog;
     const Colour right = BroadcastColour("right", {"--rect", "900,500,320,180", "--size", "320x180"});
     EXPECT_TRUE(Near(right, 0x40, 0xc0, 0x40)) << Describe(right) << "\n" << m_lastLog;
+    const std::vector<std::string> statuses = enginetest::StatusLines(m_lastLog);
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "Video.Capture.WholeMonitor"),
+              statuses.end())
+        << "the monitor's place is known here: no whole-monitor notice";
 }
 
 TEST_F(WaylandCapture, TheRegionFollowsTheCaptureFrameWhileLive) {

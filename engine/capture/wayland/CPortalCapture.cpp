@@ -61,6 +61,14 @@ void CPortalCapture::Grant() {
     m_ready = true;
 }
 
+bool CPortalCapture::TakeWholeMonitor() {
+    if (!m_regionTold || m_wholeMonitorTaken) {
+        return false;
+    }
+    m_wholeMonitorTaken = true;
+    return true;
+}
+
 bool CPortalCapture::TakeFailure() {
     const bool failed = m_failed || (m_ready && (m_stream->Ended() || m_portal.Ended()));
     if (!failed || m_failureTold) {

@@ -36,6 +36,9 @@ public:
     AVFrame* Picture(const ScreenRect& rect, CVideoScaler& scaler);
     // True once, when capture has failed for good.
     bool TakeFailure();
+    // Video thread: true once, when a rectangle was asked for but the monitor's position on
+    // the desktop is unknown, so the whole monitor goes out instead.
+    bool TakeWholeMonitor();
 
 private:
     void Grant();
@@ -51,6 +54,7 @@ private:
     std::atomic<bool> m_failed{false}; // the grant failed or the stream ended
     bool m_failureTold = false;
     bool m_regionTold = false;
+    bool m_wholeMonitorTaken = false;
     std::vector<uint8_t> m_scratch; // converted pixels of a non-BGRX stream
     std::thread m_worker;
 };

@@ -31,4 +31,8 @@ AVFrame* CPortalScreen::Picture(const ScreenRect& rect, uint32_t windowChoice,
     return source.Picture(window ? ScreenRect{} : rect, scaler);
 }
 
+bool CPortalScreen::TakeWholeMonitor() {
+    return m_monitor != nullptr && m_monitor->TakeWholeMonitor();
+}
+
 } // namespace rtmpcastrel

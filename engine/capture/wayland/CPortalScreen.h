@@ -21,6 +21,9 @@ public:
     // shown has failed for good (refused, revoked, gone).
     AVFrame* Picture(const ScreenRect& rect, uint32_t windowChoice, CVideoScaler& scaler,
                      bool* failed);
+    // True once, when the monitor was asked for a rectangle while its place on the desktop is
+    // unknown, so all of it went out instead.
+    bool TakeWholeMonitor();
 
 private:
     CPortalCapture& Source(std::unique_ptr<CPortalCapture>& source, CastSource kind);

@@ -22,6 +22,15 @@
 #include <ctime>
 #include <memory>
 
+namespace {
+
+// The capture frame's place on the screen is not known (the program's windows native on a
+// Wayland desktop, or a screen share's monitor without a place on the desktop): what is under
+// the frame cannot be found, so the whole monitor is on air instead.
+constexpr char16_t kWholeMonitorNotice[] = u"无法确定采集框在屏幕上的位置，正在直播整个显示器画面";
+
+} // namespace
+
 void CMainWnd::ToggleBroadcast() {
     if (m_proxy == nullptr) {
         return;
@@ -94,12 +103,17 @@ void CMainWnd::HandlePublishStatus(const std::string& status) {
         ApplyAudioOptions();
         SetDumpStatus("OnPub");
         ShowStatus(u"视频发布成功");
+        if (m_source == SourceKind::Desktop && !::AreWindowPositionsKnown()) {
+            ShowNotice(kWholeMonitorNotice); // the proxy sends the whole screen instead
+        }
     } else if (status == "NetStream.Play.Start") {
         ShowStatus(u"视频发布成功");
     } else if (status == "Audio.Capture.Error") {
         ShowNotice(u"音频设备启动错误");
     } else if (status == "Video.Capture.Error") {
         OnCameraFailed();
+    } else if (status == "Video.Capture.WholeMonitor") {
+        ShowNotice(kWholeMonitorNotice);
     } else if (status == "NetStream.Publish.PublisherExists") {
         ShowNotice(u"发布实例被占用");
     }

@@ -28,6 +28,7 @@ constexpr int kNormalIcon = 108;
 constexpr int kPreviewIcon = 135;
 constexpr int kProgrammeIcon = 137;
 constexpr char16_t kTrayTip[] = u"ZEL2.0";
+constexpr char16_t kTrayMenu[] = u"trayMenu.xml";
 constexpr DWORD kTrayMenuAlignment = eMenuAlignment_Left | eMenuAlignment_Bottom;   // 0x12
 constexpr DWORD kShareMenuAlignment = eMenuAlignment_Right | eMenuAlignment_Bottom; // 0x18
 
@@ -96,7 +97,10 @@ NOTIFYICONDATAW CMainWnd::TrayIconRecord(int iconResource) const {
 
 bool CMainWnd::AddTrayIcon() {
     NOTIFYICONDATAW record = TrayIconRecord(kNormalIcon);
-    return ::Shell_NotifyIconW(NIM_ADD, &record);
+    const bool added = ::Shell_NotifyIconW(NIM_ADD, &record);
+    // For a tray that shows the menu itself; others ask for it with a right click.
+    ::SetNotifyIconMenu(GetHWND(), kTrayIconId, kTrayMenu);
+    return added;
 }
 
 void CMainWnd::SetTrayIcon(int state) {
@@ -142,7 +146,7 @@ void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
     } else if (mouseMessage == WM_RBUTTONDOWN) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
-        CMenuWnd::CreateMenu(nullptr, u"trayMenu.xml", cursor, &m_PaintManager, &m_menuChecks,
+        CMenuWnd::CreateMenu(nullptr, kTrayMenu, cursor, &m_PaintManager, &m_menuChecks,
                              kTrayMenuAlignment);
     }
 }

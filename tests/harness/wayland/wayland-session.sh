@@ -12,9 +12,12 @@
 # stopping what it started by process id. Each wait is bounded (10 s); a peer that fails ends
 # the session with exit 1 and its log in DIR.
 # ZEL_WL_CHOOSER=SCRIPT makes the backend ask SCRIPT for the output (exit non-zero: refused);
-# ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (shortcuts-backend.py beside this script).
+# ZEL_WL_SHORTCUTS=1 adds a GlobalShortcuts backend (shortcuts-backend.py beside this script);
 # ZEL_WL_WINDOW_CAST=PROGRAM (tools/windowcast) serves the screen casts instead of the wlr
-# backend: one application window, of its own colour, that the redrawing window covers.
+# backend: one application window, of its own colour, that the redrawing window covers;
+# ZEL_WL_XWAYLAND=1 lets X programs on the output (DIR/xdisplay names their display);
+# ZEL_WL_TRAY=1 adds a StatusNotifierWatcher (status-notifier-watcher.py, beside this script or
+# in ../tray).
 set -uo pipefail
 dir=$1
 picture=${2:-color=c=0x3060c0:s=1280x720:rate=30}
@@ -66,8 +69,11 @@ dbus-daemon --config-file="$dir/session.conf" --nofork >"$dir/dbus.log" 2>&1 &
 pids+=($!)
 await test -S "$run/bus" || fail "no session bus"
 
+# ZEL_WL_XWAYLAND=1: X programs too (the benchmark's clock), through XWayland.
+xwayland=disable
+[ -z "${ZEL_WL_XWAYLAND:-}" ] || xwayland=enable
 cat >"$dir/sway/config" <<CONF
-xwayland disable
+xwayland $xwayland
 output HEADLESS-1 mode 1280x720 position 0 0 bg #ff00ff solid_color
 default_border none
 CONF
@@ -135,6 +141,13 @@ if [ -n "${ZEL_WL_SHORTCUTS:-}" ]; then
   portal_backend zeltest "org.freedesktop.impl.portal.GlobalShortcuts;" shortcuts.log \
     python3 "$(dirname "$0")/shortcuts-backend.py" org.freedesktop.impl.portal.desktop.zeltest
 fi
+if [ -n "${ZEL_WL_TRAY:-}" ]; then
+  watcher=$(dirname "$0")/status-notifier-watcher.py
+  [ -f "$watcher" ] || watcher=$(dirname "$0")/../tray/status-notifier-watcher.py
+  /usr/bin/python3 "$watcher" >"$dir/tray-watcher.log" 2>&1 &
+  pids+=($!)
+  await has_name org.kde.StatusNotifierWatcher || fail "the tray watcher did not start"
+fi
 /usr/libexec/xdg-desktop-portal -r >"$dir/portal.log" 2>&1 &
 pids+=($!)
 await has_name org.freedesktop.portal.Desktop || fail "portal did not start"
@@ -145,6 +158,10 @@ pids+=($!)
 redraw_mapped() { swaymsg -t get_tree | grep -q '"app_id": "ffplay"\|"name": "color'; }
 await redraw_mapped || fail "the redrawing window did not map"
 
+if [ -n "${ZEL_WL_XWAYLAND:-}" ]; then
+  swaymsg exec "echo \$DISPLAY > $dir/xdisplay.tmp && mv $dir/xdisplay.tmp $dir/xdisplay" >/dev/null
+  await test -s "$dir/xdisplay" || fail "no XWayland display"
+fi
 cat >"$dir/session.env.tmp" <<ENV
 XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR
 XDG_CONFIG_HOME=$XDG_CONFIG_HOME

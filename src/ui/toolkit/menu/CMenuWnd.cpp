@@ -37,6 +37,17 @@ int MenuHeight(CControlUI* root) {
 
 } // namespace
 
+void PostMenuChoice(HWND target, const std::u16string& name, const std::u16string& userData,
+                    const std::u16string& text, bool checked) {
+    auto* cmd = new MenuCmd;
+    CopyText(cmd->szName, std::size(cmd->szName), name);
+    CopyText(cmd->szUserData, std::size(cmd->szUserData), userData);
+    CopyText(cmd->szText, std::size(cmd->szText), text);
+    cmd->bChecked = checked ? 1 : 0;
+    ::PostMessage(target, UM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0,
+                  [cmd] { CPaintManagerUI::DeletePtr(cmd); });
+}
+
 CMenuWnd::CMenuWnd(std::u16string xml, POINT point, CPaintManagerUI* main, CStdStringPtrMap* checks,
                    DWORD alignment)
     : m_xml(std::move(xml)), m_point(point), m_mainManager(main), m_checks(checks),
@@ -79,14 +90,9 @@ void CMenuWnd::ChooseItem(CControlUI* item) {
         return;
     }
     m_chosen = true;
-    auto* cmd = new MenuCmd;
-    CopyText(cmd->szName, std::size(cmd->szName), item->GetName());
-    CopyText(cmd->szUserData, std::size(cmd->szUserData), item->GetUserData());
-    CopyText(cmd->szText, std::size(cmd->szText), item->GetText());
-    cmd->bChecked = (m_checks != nullptr && m_checks->Find(item->GetName()) != nullptr) ? 1 : 0;
-    HWND target = m_mainManager != nullptr ? m_mainManager->GetPaintWindow() : nullptr;
-    ::PostMessage(target, UM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0,
-                  [cmd] { CPaintManagerUI::DeletePtr(cmd); });
+    const bool checked = m_checks != nullptr && m_checks->Find(item->GetName()) != nullptr;
+    PostMenuChoice(m_mainManager != nullptr ? m_mainManager->GetPaintWindow() : nullptr,
+                   item->GetName(), item->GetUserData(), item->GetText(), checked);
     Close(0);
 }
 

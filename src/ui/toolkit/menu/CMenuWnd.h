@@ -16,6 +16,10 @@ struct MenuCmd {
     std::int32_t bChecked = 0;
 };
 
+// Posts a menu item's choice to `target` as UM_MENU_CLICK (a MenuCmd the receiver frees).
+void PostMenuChoice(HWND target, const std::u16string& name, const std::u16string& userData,
+                    const std::u16string& text, bool checked);
+
 // Placement of a menu against its point: Left / Right: the menu's left / right edge at the
 // point; Top / Bottom: its top / bottom edge at the point.
 enum MenuAlignment : DWORD {

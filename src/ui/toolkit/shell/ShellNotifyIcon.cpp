@@ -1,5 +1,7 @@
 #include "ui/toolkit/shell/ShellNotifyIcon.h"
 
+#include "ui/toolkit/shell/CTrayMenu.h"
+#include "ui/toolkit/shell/StatusNotifierTray.h"
 #include "ui/toolkit/window/CPaintManagerUI.h"
 #include "ui/toolkit/skin/CResourceManager.h"
 #include "ui/toolkit/window/CUiThread.h"
@@ -16,6 +18,8 @@ namespace {
 
 struct TrayIcon {
     NOTIFYICONDATAW data;
+    std::u16string menuXml;
+    std::unique_ptr<CTrayMenu> menu;        // given to a tray that shows the menu itself
     std::unique_ptr<QSystemTrayIcon> shown; // null where there is no tray
 };
 
@@ -82,6 +86,17 @@ void Show(TrayIcon& icon) {
                      });
 }
 
+// A StatusNotifierItem host shows the icon's menu itself and asks the program nothing on a
+// right click; an XEmbed tray leaves the menu to the program (WM_RBUTTONDOWN), and a menu
+// given to it would open beside the program's own.
+void AttachMenu(TrayIcon& icon) {
+    if (!icon.shown || icon.menu || icon.menuXml.empty() || !IsStatusNotifierTray()) {
+        return;
+    }
+    icon.menu = std::make_unique<CTrayMenu>(icon.data.hWnd, icon.menuXml);
+    icon.shown->setContextMenu(icon.menu->Menu());
+}
+
 bool TrayAvailable() {
     return CUiThread::Instance().IsUiThread() && QSystemTrayIcon::isSystemTrayAvailable();
 }
@@ -96,6 +111,7 @@ bool ShowInTray(TrayIcon& icon) {
         Show(icon);
         const NOTIFYICONDATAW data = icon.data;
         Apply(icon, data);
+        AttachMenu(icon);
         icon.shown->show();
     }
     return tray && icon.shown != nullptr;
@@ -141,6 +157,23 @@ bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     default:
         return false;
     }
+}
+
+bool SetNotifyIconMenu(HWND hWnd, UINT id, const std::u16string& menuXml) {
+    auto it = Icons().find({hWnd, id});
+    if (it == Icons().end()) {
+        return false;
+    }
+    TrayIcon& icon = it->second;
+    if (icon.menuXml != menuXml) {
+        if (icon.shown) {
+            icon.shown->setContextMenu(nullptr);
+        }
+        icon.menu.reset();
+        icon.menuXml = menuXml;
+    }
+    AttachMenu(icon);
+    return true;
 }
 
 int GetNotifyIconResource(HWND hWnd, UINT id) {

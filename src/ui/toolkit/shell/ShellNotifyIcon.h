@@ -2,9 +2,16 @@
 
 #include "ui/toolkit/window/WinTypes.h"
 
+#include <string>
+
 // The notification-area (tray) icon of a window. The icon image is the skin's icon resource
 // (CResourceManager). Clicking the icon posts uCallbackMessage to hWnd with wParam = uID and
 // lParam = WM_LBUTTONDOWN (left button) or WM_RBUTTONDOWN (right button).
+//
+// Where the tray is a StatusNotifierItem host (over D-Bus), the host shows the icon's menu
+// itself: the menu given with SetNotifyIconMenu, whose chosen item posts UM_MENU_CLICK to hWnd
+// as CMenuWnd does. A host that leaves the menu to the program sends WM_RBUTTONDOWN, as an
+// XEmbed tray does.
 //
 // The toolkit keeps the record even where the desktop has no tray (Xvfb, offscreen): adding
 // then returns false and shows nothing, and GetNotifyIconResource still answers.
@@ -33,6 +40,10 @@ HICON LoadIcon(HINSTANCE instance, int resourceId);
 // later shows the icon, elsewhere adding again does), NIM_MODIFY (false for an icon never
 // added), NIM_DELETE.
 bool Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+
+// The menu skin (<Window><Menu><MenuElement .../></Menu></Window>) a tray that shows menus
+// itself offers for the icon; false for an icon never added.
+bool SetNotifyIconMenu(HWND hWnd, UINT id, const std::u16string& menuXml);
 
 // True while a tray shows the icon, false while the desktop has no tray to show it.
 bool IsNotifyIconShown(HWND hWnd, UINT id);

@@ -166,6 +166,10 @@ bool GetWindowRect(HWND hWnd, RECT* rect) {
     return true;
 }
 
+bool AreWindowPositionsKnown() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool GetClientRect(HWND hWnd, RECT* rect) {
     QWidget* widget = Widget(hWnd);
     if (widget == nullptr || rect == nullptr) {

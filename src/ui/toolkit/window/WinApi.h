@@ -45,6 +45,10 @@ HWND GetParent(HWND hWnd);
 
 // Screen coordinates (child windows: client coordinates of the parent).
 bool GetWindowRect(HWND hWnd, RECT* rect);
+// False where the desktop keeps its windows' places on the screen from the program (the
+// program's windows on a Wayland desktop's own protocol): GetWindowRect's position is then
+// not where a window is.
+bool AreWindowPositionsKnown();
 // Always (0, 0, width, height).
 bool GetClientRect(HWND hWnd, RECT* rect);
 bool ClientToScreen(HWND hWnd, POINT* point);

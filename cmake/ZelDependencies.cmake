@@ -16,6 +16,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-xfixes xcb-shape xcb-keysyms xcb-damage)
+# The shared window's own pixels (the engine's window capture).
+pkg_check_modules(XCB_COMPOSITE REQUIRED IMPORTED_TARGET xcb-composite)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # cpp-httplib: Debian ships it as a compiled library behind the header (local HTTP peers).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -63,6 +63,7 @@ bool CMediaPipeline::Start(const PipelineSettings& requested) {
     }
     m_sources->SetCaptureRect(settings.rect, settings.fullScreen);
     m_sources->SetWindow(settings.window);
+    m_sources->SetLostWindowPicture(settings.lostWindow);
     if (settings.testPattern) {
         m_sources->UseTestPattern();
     }

@@ -36,6 +36,7 @@ struct PipelineSettings {
     ScreenRect rect;          // empty = whole screen
     bool fullScreen = false;
     uint32_t window = 0;        // capture this window instead of the rectangle
+    LostWindowPicture lostWindow = LostWindowPicture::Last; // on air once that window closed
     uint32_t previewWindow = 0; // draw the outgoing picture here
     bool testPattern = false;   // start on the test-pattern camera
     bool noiseSuppression = false;

@@ -116,6 +116,7 @@ PipelineSettings CRtmpPublishManager::PipelineSettingsLocked() const {
     p.rect = s.rect;
     p.fullScreen = s.fullScreen;
     p.window = s.window;
+    p.lostWindow = s.lostWindow;
     p.previewWindow = static_cast<uint32_t>(s.previewWindow);
     p.noiseSuppression = s.noiseSuppression;
     p.audioMix = s.audioMix;
@@ -368,6 +369,16 @@ bool CRtmpPublishManager::HandleCommand(const std::string& cmd, const Json::Valu
         }
         if (m_pipeline) {
             m_pipeline->Sources().SetCaptureRect(m_settings.rect, m_settings.fullScreen);
+        }
+    } else if (cmd == "WindowShareSettings") {
+        const Json::Value& closed = params["whenClosed"];
+        if (closed != "last" && closed != "black") {
+            return false;
+        }
+        m_settings.lostWindow =
+            closed == "black" ? LostWindowPicture::Black : LostWindowPicture::Last;
+        if (m_pipeline) {
+            m_pipeline->Sources().SetLostWindowPicture(m_settings.lostWindow);
         }
     } else if (cmd == "ScreenCastSettings") {
         if (params["capture"].isString()) {

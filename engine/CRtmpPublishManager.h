@@ -44,6 +44,7 @@ struct ManagerSettings {
     ScreenRect rect;
     bool fullScreen = false;
     uint32_t window = 0;
+    LostWindowPicture lostWindow = LostWindowPicture::Last;
     bool followCursor = false;
     std::string url;
     std::string caFile;              // rtmps: authorities trusted besides the system's store

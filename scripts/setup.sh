@@ -12,7 +12,7 @@ packages=(
   libswresample-dev libavfilter-dev libcurl4-openssl-dev libpulse-dev libspeexdsp-dev
   libzip-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-shape0-dev libx11-dev
   libxext-dev libxcb-keysyms1-dev libsodium-dev libssl-dev libcpp-httplib-dev libv4l-dev librsvg2-bin libyuv-dev
-  libxcb-damage0-dev
+  libxcb-damage0-dev libxcb-composite0-dev
   # run and test: local peers, a display, fonts for Chinese text and for the clock's digits
   ffmpeg xvfb xauth x11-utils openbox pulseaudio pulseaudio-utils nginx libnginx-mod-rtmp
   stunnel4 srt-tools

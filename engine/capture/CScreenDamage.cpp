@@ -17,7 +17,7 @@ template <typename Reply> bool Replied(Reply* reply) {
 
 } // namespace
 
-bool CScreenDamage::Open(xcb_connection_t* connection, uint32_t root) {
+bool CScreenDamage::Open(xcb_connection_t* connection, uint32_t drawable) {
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!damage || !damage->present || !fixes || !fixes->present) {
@@ -35,7 +35,7 @@ bool CScreenDamage::Open(xcb_connection_t* connection, uint32_t root) {
     xcb_xfixes_create_region(connection, region, 0, nullptr);
     // One event when the damage goes from none to some: Collect asks for the region itself.
     xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_damage_create_checked(connection, tracker, root,
+        connection, xcb_damage_create_checked(connection, tracker, drawable,
                                               XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
     if (error) {
         free(error);
@@ -46,6 +46,17 @@ bool CScreenDamage::Open(xcb_connection_t* connection, uint32_t root) {
     m_damage = tracker;
     m_region = region;
     return true;
+}
+
+void CScreenDamage::Close() {
+    if (m_connection) {
+        // A window's tracker goes with its window: destroying it again is a harmless error.
+        xcb_damage_destroy(m_connection, m_damage);
+        xcb_xfixes_destroy_region(m_connection, m_region);
+    }
+    m_connection = nullptr;
+    m_damage = 0;
+    m_region = 0;
 }
 
 void CScreenDamage::Collect(CDamageRegion* region) {

@@ -20,8 +20,11 @@ public:
     CScreenDamage(const CScreenDamage&) = delete;
     CScreenDamage& operator=(const CScreenDamage&) = delete;
 
-    // Starts following the root window; false when the server cannot report damage.
-    bool Open(xcb_connection_t* connection, uint32_t root);
+    // Starts following a drawable (the root window, or a shared window's own pixels); false
+    // when the server cannot report damage.
+    bool Open(xcb_connection_t* connection, uint32_t drawable);
+    // Stops following; what it followed may already be gone with its window.
+    void Close();
     // Adds to region what changed since the last call (everything when not following).
     void Collect(CDamageRegion* region);
 

@@ -50,6 +50,7 @@ bool CScreenGrabber::Open() {
     }
     // Without damage reports every picture is grabbed whole, as before they existed.
     m_damage.Open(m_connection, m_root);
+    m_composite = m_window.Open(m_connection);
     return true;
 }
 
@@ -99,16 +100,15 @@ ScreenRect CScreenGrabber::Clip(const ScreenRect& rect) const {
     return {left, top, right - left, bottom - top};
 }
 
-bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
-    if (!m_connection || window == 0) {
-        return false;
-    }
+CScreenGrabber::Aim CScreenGrabber::ScreenAreaOf(uint32_t window, ScreenRect* out) {
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const Aim shown = !attributes                                         ? Aim::Gone
+                      : attributes->map_state == XCB_MAP_STATE_VIEWABLE ? Aim::Ready
+                                                                        : Aim::Hidden;
     free(attributes);
     xcb_get_geometry_reply_t* geometry =
-        viewable
+        shown == Aim::Ready
             ? xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)
             : nullptr;
     xcb_translate_coordinates_reply_t* position =
@@ -116,13 +116,57 @@ bool CScreenGrabber::WindowRect(uint32_t window, ScreenRect* out) {
                        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
                        nullptr)
                  : nullptr;
-    const bool found = position != nullptr;
-    if (found) {
+    if (position) {
         *out = {position->dst_x, position->dst_y, geometry->width, geometry->height};
     }
     free(position);
     free(geometry);
-    return found;
+    return position || shown != Aim::Ready ? shown : Aim::Gone;
+}
+
+CScreenGrabber::Aim CScreenGrabber::AimAt(const ScreenRect& rect, uint32_t window) {
+    if (!m_connection) {
+        return Aim::Gone;
+    }
+    if (window != m_aimedWindow) {
+        Forget(); // another picture: the scaler's one is not its base
+        m_aimedWindow = window;
+    }
+    if (window == 0) {
+        m_window.LetGo();
+    }
+    const CWindowPixmap::State state =
+        window != 0 && m_composite ? m_window.Follow(window) : CWindowPixmap::State::Unreadable;
+    if (state == CWindowPixmap::State::Hidden) {
+        return Aim::Hidden;
+    }
+    if (state == CWindowPixmap::State::Gone) {
+        return Aim::Gone;
+    }
+    const bool ofWindow = state == CWindowPixmap::State::Shown;
+    if (ofWindow != m_ofWindow) {
+        Forget(); // between the window's own pixels and the screen's
+        m_ofWindow = ofWindow;
+    }
+    if (ofWindow) {
+        m_source = m_window.Pixmap();
+        m_area = m_window.Inside();
+        return Aim::Ready;
+    }
+    ScreenRect area = rect;
+    const Aim aim = window != 0 ? ScreenAreaOf(window, &area) : Aim::Ready;
+    m_source = m_root;
+    m_area = Clip(area);
+    return aim;
+}
+
+bool CScreenGrabber::Broken() const {
+    return !m_connection || xcb_connection_has_error(m_connection);
+}
+
+void CScreenGrabber::Forget() {
+    m_changes.AddAll();
+    m_window.Forget();
 }
 
 const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) {
@@ -143,16 +187,19 @@ const uint8_t* CScreenGrabber::Grab(const ScreenRect& clipped, int32_t* stride) 
     return m_pixels;
 }
 
-std::vector<ScreenRect> CScreenGrabber::Changes(const ScreenRect& clipped) {
+std::vector<ScreenRect> CScreenGrabber::Changes() {
+    if (m_ofWindow) {
+        return m_window.Changes();
+    }
     m_damage.Collect(&m_changes);
-    return m_changes.Take(clipped);
+    return m_changes.Take(m_area);
 }
 
-bool CScreenGrabber::GrabPatches(const ScreenRect& clipped, const std::vector<ScreenRect>& rects,
+bool CScreenGrabber::GrabPatches(const std::vector<ScreenRect>& rects,
                                  std::vector<PicturePatch>* patches) {
     patches->clear();
     // Sized for the area, which holds every patch: the segment stays as the patches vary.
-    if (!m_connection || !Reserve(size_t(clipped.width) * size_t(clipped.height) * 4)) {
+    if (!m_connection || !Reserve(size_t(m_area.width) * size_t(m_area.height) * 4)) {
         return false;
     }
     // Every request goes out before the first reply is awaited: one round trip for all.
@@ -164,8 +211,8 @@ bool CScreenGrabber::GrabPatches(const ScreenRect& clipped, const std::vector<Sc
             break; // cannot happen for rectangles of the area that do not overlap
         }
         cookies.push_back(xcb_shm_get_image(
-            m_connection, m_root, int16_t(clipped.left + rect.left),
-            int16_t(clipped.top + rect.top), uint16_t(rect.width), uint16_t(rect.height), ~0u,
+            m_connection, m_source, int16_t(m_area.left + rect.left),
+            int16_t(m_area.top + rect.top), uint16_t(rect.width), uint16_t(rect.height), ~0u,
             XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, uint32_t(offset)));
         patches->push_back({rect.left, rect.top, rect.width, rect.height, m_pixels + offset,
                             rect.width * 4});

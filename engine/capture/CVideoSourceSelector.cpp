@@ -74,6 +74,11 @@ void CVideoSourceSelector::SetWindow(uint32_t window) {
     }
 }
 
+void CVideoSourceSelector::SetLostWindowPicture(LostWindowPicture picture) {
+    std::lock_guard lock(m_mutex);
+    m_lostPicture = picture;
+}
+
 void CVideoSourceSelector::Select(Kind kind, std::shared_ptr<CDecodedSource> source) {
     std::shared_ptr<CDecodedSource> previous;
     {
@@ -143,25 +148,32 @@ AVFrame* CVideoSourceSelector::ScreenPicture(const ScreenRect& rect, uint32_t wi
     if (!m_grabbing) {
         return m_last;
     }
-    ScreenRect area = rect;
-    if (window != 0 && !m_grabber.WindowRect(window, &area)) {
-        LoseWindow(window); // the desktop is not what the presenter shared
+    const CScreenGrabber::Aim aim = m_grabber.AimAt(rect, window);
+    if (aim == CScreenGrabber::Aim::Gone) {
+        // The desktop is not what the presenter shared: the last picture (or black, as the
+        // presenter chose, from the next picture on) stays.
+        LoseWindow(window);
         return m_last;
     }
-    const ScreenRect clipped = m_grabber.Clip(area);
+    if (aim == CScreenGrabber::Aim::Hidden) {
+        return m_last; // a minimised window has no pixels: its last picture until it is back
+    }
     if (m_last != m_screen) {
         m_grabber.Forget(); // another picture went out meanwhile: this one starts whole
     }
-    const std::vector<ScreenRect> changed = m_grabber.Changes(clipped);
+    const std::vector<ScreenRect> changed = m_grabber.Changes();
     if (changed.empty()) {
         return m_last; // a still screen: the same picture, neither grabbed nor converted
     }
-    if (!m_grabber.GrabPatches(clipped, changed, &m_patches)) {
-        m_grabbing = false; // the X server went away: keep sending the last picture
-        m_onError();
+    if (!m_grabber.GrabPatches(changed, &m_patches)) {
+        // A window resized between the look and the grab is taken at the next picture.
+        if (window == 0 || m_grabber.Broken()) {
+            m_grabbing = false; // the X server went away: keep sending the last picture
+            m_onError();
+        }
         return m_last;
     }
-    AVFrame* frame = m_scaler.Update(m_patches, clipped.width, clipped.height);
+    AVFrame* frame = m_scaler.Update(m_patches, m_grabber.Width(), m_grabber.Height());
     if (!frame) {
         m_grabber.Forget();
         return m_last;
@@ -176,11 +188,13 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
     ScreenRect rect;
     uint32_t window = 0;
     bool windowLost = false;
+    LostWindowPicture lostPicture = LostWindowPicture::Last;
     std::shared_ptr<CDecodedSource> decoded;
     {
         std::lock_guard lock(m_mutex);
         kind = m_kind;
         windowLost = m_windowLost;
+        lostPicture = m_lostPicture;
         rect = m_fullScreen ? ScreenRect{} : m_rect;
         window = m_window;
         decoded = m_decoded;
@@ -190,6 +204,8 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
     case Kind::Screen:
         if (!windowLost) {
             m_last = ScreenPicture(rect, window);
+        } else if (lostPicture == LostWindowPicture::Black) {
+            m_last = m_black;
         }
         break;
     case Kind::TestPattern:

@@ -4,7 +4,8 @@
 // window followed as it moves), the test-pattern camera, a Video4Linux2 camera or a media
 // file. Switched from any thread; the video thread asks for the next picture at each tick.
 // A shared window that goes away, like any source that fails, keeps the last picture going
-// and is reported, until the next choice: nothing else goes on air unasked.
+// (or black, as the presenter chose) and is reported, until the next choice: nothing else
+// goes on air unasked. A shared window that is minimised keeps its last picture until shown.
 
 #include "capture/CDecodedSource.h"
 #include "capture/CScreenGrabber.h"
@@ -20,6 +21,8 @@ namespace rtmpcastrel {
 
 // The window the desktop's screen-cast portal lets the presenter choose (X11 ids have 29 bits).
 inline constexpr uint32_t kPortalWindow = 0xFFFFFFFF;
+
+enum class LostWindowPicture { Last, Black };
 
 class CVideoSourceSelector {
 public:
@@ -40,6 +43,8 @@ public:
     // 0: back to the rectangle. kPortalWindow (Wayland): a window the portal asks for, also
     // when one is shared already (the presenter chooses again).
     void SetWindow(uint32_t window);
+    // What stays on air once the shared window has closed.
+    void SetLostWindowPicture(LostWindowPicture picture);
     void UseScreen();
     void UseTestPattern();
     void UseDecoded(std::shared_ptr<CDecodedSource> source); // camera or file, opened
@@ -83,6 +88,7 @@ private:
     uint32_t m_window = 0;
     uint32_t m_windowChoice = 0; // counts the choices of kPortalWindow: each one asks anew
     bool m_windowLost = false; // the shared window went away; cleared by the next choice
+    LostWindowPicture m_lostPicture = LostWindowPicture::Last;
     std::shared_ptr<CDecodedSource> m_decoded;
 };
 

@@ -109,6 +109,10 @@
 //     On the portal path a refused or lost grant is "Video.Capture.Error"; where the monitor's
 //     place on the desktop is unknown, the capture rectangle cannot be cut from it: the whole
 //     monitor goes out and "Video.Capture.WholeMonitor" is sent once per Start.
+//   "WindowShareSettings" {"whenClosed": "last" | "black"}: what stays on air once the window
+//     of SetCaptureWindow has closed (after "Video.Capture.Error"), until the next choice of
+//     source, rectangle or window: its last picture (the default) or black. Other values are
+//     refused. A minimised window keeps its last picture until it is shown again.
 //   "SetBframeCount" {"BframeCount": int}, "SetVBRQuality" {"Quality": int},
 //   "SetAbrQmin" {"qMin": int}
 //   "GetStatistics" {}: answers in the reply buffer (below) with
@@ -147,9 +151,11 @@ public:
     virtual bool IsFullScreen() = 0;
     // Back to the capture rectangle.
     virtual bool ClearCaptureWindow() = 0;
-    // Captures only this X11 window (its inside), following its size and position. A window
-    // that goes away falls back to the rectangle; the broadcast goes on. False for a value
-    // that is not an X11 window id.
+    // Captures only this X11 window (its inside), following its size: its own pixels, so
+    // windows over it or a part of it off the screen do not show. A window that goes away
+    // keeps its last picture on air (or black, "WindowShareSettings") and gives
+    // "Video.Capture.Error"; the broadcast goes on. False for a value that is not an X11
+    // window id.
     virtual bool SetCaptureWindow(uintptr_t window) = 0;
     // Broadcasts a media file (anything libavformat reads) in real time, paced by its
     // timestamps, scaled into the output size; its sound is mixed with the microphone. Opens

@@ -38,6 +38,12 @@ Planes Copy(const AVFrame* frame) {
     return planes;
 }
 
+// What changed in area since the grabber last looked there.
+std::vector<ScreenRect> ChangesIn(CScreenGrabber& grabber, const ScreenRect& area) {
+    EXPECT_EQ(grabber.AimAt(area, 0), CScreenGrabber::Aim::Ready);
+    return grabber.Changes();
+}
+
 class ScreenDamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,17 +94,17 @@ TEST_F(ScreenDamageTest, TheGrabberReportsWhatWasDrawnInsideTheArea) {
     CScreenGrabber grabber;
     ASSERT_TRUE(grabber.Open()) << grabber.Error();
     const ScreenRect area{20, 30, 320, 180};
-    ASSERT_EQ(grabber.Changes(area).size(), 1u) << "the first picture is whole";
-    EXPECT_TRUE(grabber.Changes(area).empty()) << "a still screen";
+    ASSERT_EQ(ChangesIn(grabber, area).size(), 1u) << "the first picture is whole";
+    EXPECT_TRUE(ChangesIn(grabber, area).empty()) << "a still screen";
     Fill({53, 77, 21, 13}, 0xff0000);
     Fill({400, 300, 50, 50}, 0x00ff00); // outside the area
-    const std::vector<ScreenRect> changed = grabber.Changes(area);
+    const std::vector<ScreenRect> changed = ChangesIn(grabber, area);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].left, 32);
     EXPECT_EQ(changed[0].top, 46);
     EXPECT_EQ(changed[0].width, 22);
     EXPECT_EQ(changed[0].height, 14);
-    EXPECT_TRUE(grabber.Changes(area).empty()) << "reported once";
+    EXPECT_TRUE(ChangesIn(grabber, area).empty()) << "reported once";
 
     // What a program draws into its own window counts too, as does mapping it.
     const xcb_window_t window = xcb_generate_id(m_painter);
@@ -108,13 +114,13 @@ TEST_F(ScreenDamageTest, TheGrabberReportsWhatWasDrawnInsideTheArea) {
                       &background);
     xcb_map_window(m_painter, window);
     free(xcb_get_input_focus_reply(m_painter, xcb_get_input_focus(m_painter), nullptr));
-    EXPECT_FALSE(grabber.Changes(area).empty()) << "a window mapped";
+    EXPECT_FALSE(ChangesIn(grabber, area).empty()) << "a window mapped";
     const uint32_t white = 0xffffff;
     xcb_change_gc(m_painter, m_gc, XCB_GC_FOREGROUND, &white);
     const xcb_rectangle_t inside{10, 10, 4, 4};
     xcb_poly_fill_rectangle(m_painter, window, m_gc, 1, &inside);
     free(xcb_get_input_focus_reply(m_painter, xcb_get_input_focus(m_painter), nullptr));
-    const std::vector<ScreenRect> drawn = grabber.Changes(area);
+    const std::vector<ScreenRect> drawn = ChangesIn(grabber, area);
     ASSERT_EQ(drawn.size(), 1u) << "drawn into the window";
     EXPECT_EQ(drawn[0].left, 110 - area.left);
     EXPECT_EQ(drawn[0].top, 110 - area.top);
@@ -149,7 +155,8 @@ TEST_F(ScreenDamageTest, AGrabLargerThanTheLastOneIsWholeAndRight) {
     ASSERT_TRUE(patcher.Open());
     std::vector<PicturePatch> patches;
     const std::vector<ScreenRect> rects = {{0, 0, 640, 400}, {0, 400, 640, 80}};
-    ASSERT_TRUE(patcher.GrabPatches({0, 0, 640, 480}, rects, &patches));
+    ASSERT_EQ(patcher.AimAt({0, 0, 640, 480}, 0), CScreenGrabber::Aim::Ready);
+    ASSERT_TRUE(patcher.GrabPatches(rects, &patches));
     ASSERT_EQ(patches.size(), 2u);
     EXPECT_EQ(pixelAt(patches[0].bgrx, patches[0].stride, 5, 5), 0x2040a0u);
     EXPECT_EQ(pixelAt(patches[1].bgrx, patches[1].stride, 639, 79), 0xff0000u);

@@ -103,7 +103,7 @@ ScreenRect CScreenGrabber::Clip(const ScreenRect& rect) const {
 CScreenGrabber::Aim CScreenGrabber::ScreenAreaOf(uint32_t window, ScreenRect* out) {
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-    const Aim shown = !attributes                                         ? Aim::Gone
+    const Aim shown = !attributes                                       ? Aim::Gone
                       : attributes->map_state == XCB_MAP_STATE_VIEWABLE ? Aim::Ready
                                                                         : Aim::Hidden;
     free(attributes);

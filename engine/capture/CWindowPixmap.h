@@ -6,9 +6,9 @@
 // not change what is taken from it. The server gives the window new storage each time it is
 // resized or mapped again, so the storage is named anew at every look, and a new size counts
 // as changed everywhere. The window's own damage says what changed, so a still window is not
-// grabbed again (a move, which the server counts as a copy, is). A window that is not shown (minimised) has no
-// storage. Errors of requests nobody waits for are drained with the damage reports.
-// What it creates on the server goes with the connection, which its owner closes.
+// grabbed again (a move, which the server counts as a copy, is). A window that is not shown
+// (minimised) has no storage. Errors of requests nobody waits for are drained with the damage
+// reports. What it creates on the server goes with the connection, which its owner closes.
 
 #include "capture/CDamageRegion.h"
 #include "capture/CScreenDamage.h"
@@ -50,7 +50,6 @@ public:
     void LetGo();
 
 private:
-
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_window = 0;
     uint32_t m_pixmap = 0; // the id its storage is named under, while m_named

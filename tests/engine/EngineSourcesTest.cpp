@@ -54,6 +54,53 @@ bool IsRed(const Colour& c) {
     return c.r > 150 && c.g < 90 && c.b < 90;
 }
 
+bool IsGreen(const Colour& c) {
+    return c.g > 150 && c.r < 90 && c.b < 90;
+}
+
+bool IsBlack(const Colour& c) {
+    return c.r >= 0 && c.r + c.g + c.b < 40;
+}
+
+// Windows of plain colours on a display, as a program would show them; filled by the server
+// from their background, so nothing depends on the program drawing.
+class PlainWindows {
+public:
+    explicit PlainWindows(const std::string& display)
+        : m_x(xcb_connect(display.c_str(), nullptr)),
+          m_root(xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root) {}
+    ~PlainWindows() { xcb_disconnect(m_x); }
+    PlainWindows(const PlainWindows&) = delete;
+    PlainWindows& operator=(const PlainWindows&) = delete;
+
+    // parent 0: a top-level window.
+    uint32_t Show(uint32_t parent, int x, int y, int width, int height, uint32_t rgb) {
+        const xcb_window_t window = xcb_generate_id(m_x);
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, window, parent ? parent : m_root, int16_t(x),
+                          int16_t(y), uint16_t(width), uint16_t(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &rgb);
+        xcb_map_window(m_x, window);
+        Sync();
+        return window;
+    }
+    void Move(uint32_t window, int x, int y) {
+        const uint32_t position[] = {uint32_t(x), uint32_t(y)};
+        xcb_configure_window(m_x, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        Sync();
+    }
+    void Close(uint32_t window) {
+        xcb_destroy_window(m_x, window);
+        Sync();
+    }
+
+private:
+    void Sync() { free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
+
+    xcb_connection_t* m_x;
+    xcb_window_t m_root;
+};
+
 // The X11 id of the window whose title is `title`, as xdotool finds it (0 when none).
 uint32_t FindWindow(EnginePeers& peers, const std::string& title) {
     uint32_t id = 0;
@@ -184,6 +231,60 @@ TEST_F(EngineTest, OneWindowIsCapturedAndItsClosingKeepsItsLastPictureAndIsRepor
     const Colour after = AverageColour(recording, closedAt + 1.5);
     EXPECT_GE(after.r, 0);
     EXPECT_TRUE(IsRed(after)) << "the desktop went on air unasked";
+}
+
+// A red window with a green right half, a blue window lying over its left part: the stream
+// shows the shared window's own pixels, also once it is moved partly off the screen; closed,
+// it is reported and black goes on air, as chosen.
+TEST_F(EngineTest, TheSharedWindowIsOnAirWhateverCoversItOrWhereItLiesAndBlackOnceClosed) {
+    PlainWindows windows(Peers().Display());
+    const uint32_t shared = windows.Show(0, 400, 200, 320, 240, 0xff0000);
+    windows.Show(shared, 160, 0, 160, 240, 0x00ff00);
+    windows.Show(0, 300, 150, 250, 300, 0x0000ff);
+    const std::string recording = Peers().Dir().File("local.flv");
+    LiveEngine engine(Peers(), "w2");
+    char buffer[1024] = {};
+    char* reply = buffer;
+    ASSERT_TRUE(engine->SendCommand(
+        R"({"cmd":"WindowShareSettings","params":{"whenClosed":"black"}})", &reply));
+    EXPECT_FALSE(engine->SendCommand(
+        R"({"cmd":"WindowShareSettings","params":{"whenClosed":"desktop"}})", &reply));
+    ASSERT_TRUE(engine->SetCaptureWindow(shared));
+    ASSERT_TRUE(engine->SetRecordFile(recording.c_str()));
+    ASSERT_TRUE(engine->EnableRecord(true));
+    ASSERT_TRUE(engine.Start());
+
+    const auto recorded = [&] {
+        const std::vector<double> times = VideoPacketTimes(recording);
+        return times.empty() ? 0.0 : times.back() - times.front();
+    };
+    // The picture a second and a half after now, in the recording; 320x240 fits 320x180 as
+    // 240x180 from x = 40, so its left half is x 40..160 and its right half 160..280.
+    const auto later = [&] {
+        const double from = recorded();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return recorded() > from + 2.0; }, 20s));
+        return from + 1.5;
+    };
+    const auto left = [&](double at) { return AverageColour(recording, at, "80:140:60:20"); };
+    const auto right = [&](double at) { return AverageColour(recording, at, "80:140:180:20"); };
+
+    const double covered = later();
+    EXPECT_TRUE(IsRed(left(covered))) << "the covering window is on air";
+    EXPECT_TRUE(IsGreen(right(covered)));
+
+    windows.Move(shared, 1120, 560); // its right half and bottom off the 1280x720 screen
+    const double offScreen = later();
+    EXPECT_TRUE(IsRed(left(offScreen)));
+    EXPECT_TRUE(IsGreen(right(offScreen))) << "only its part on the screen is on air";
+
+    windows.Close(shared);
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return engine.Notify().CountStatus("Video.Capture.Error") == 1; }, 10s));
+    const double closed = later();
+    EXPECT_TRUE(IsBlack(AverageColour(recording, closed))) << "the desktop went on air unasked";
+    EXPECT_EQ(engine.Notify().Statuses(),
+              (std::vector<std::string>{"NetConnection.Connect.Success", "NetStream.Publish.Start",
+                                        "Video.Capture.Error"}));
 }
 
 TEST_F(EngineTest, TestCameraSwitchesInLiveWithoutAGapOrAReconnection) {

@@ -19,13 +19,16 @@ Json::Value ParseJson(const std::string& text) {
     return root;
 }
 
-// One picture of ffmpeg's input (its arguments up to the output) shrunk to one pixel: the
-// picture's average colour.
-Colour OnePixel(const std::vector<std::string>& input, std::chrono::seconds timeout) {
+// One picture of ffmpeg's input (its arguments up to the output), or the part of it that
+// crop ("w:h:x:y") names, shrunk to one pixel: its average colour.
+Colour OnePixel(const std::vector<std::string>& input, std::chrono::seconds timeout,
+                const std::string& crop = "") {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "quiet"};
     argv.insert(argv.end(), input.begin(), input.end());
-    argv.insert(argv.end(), {"-frames:v", "1", "-vf", "scale=1:1:flags=area", "-f", "rawvideo",
-                             "-pix_fmt", "rgb24", "-"});
+    const std::string shrink = "scale=1:1:flags=area";
+    argv.insert(argv.end(),
+                {"-frames:v", "1", "-vf", crop.empty() ? shrink : "crop=" + crop + "," + shrink,
+                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     const zeltest::RunResult run = zeltest::ChildProcess::Run(argv, timeout);
     Colour colour;
     if (run.exitCode == 0 && run.output.size() == 3) {
@@ -119,8 +122,8 @@ Loudness MeasureLoudness(const std::string& path, double fromSeconds) {
     return loudness;
 }
 
-Colour AverageColour(const std::string& path, double seconds) {
-    return OnePixel({"-ss", std::to_string(seconds), "-i", path}, std::chrono::seconds(60));
+Colour AverageColour(const std::string& path, double seconds, const std::string& crop) {
+    return OnePixel({"-ss", std::to_string(seconds), "-i", path}, std::chrono::seconds(60), crop);
 }
 
 std::vector<double> VideoPacketTimes(const std::string& path) {

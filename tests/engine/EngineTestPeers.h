@@ -45,7 +45,8 @@ Loudness MeasureLoudness(const std::string& path, double fromSeconds);
 struct Colour {
     int r = -1, g = -1, b = -1;
 };
-Colour AverageColour(const std::string& path, double seconds);
+// The average colour of the picture at that time; of one part of it with crop ("w:h:x:y").
+Colour AverageColour(const std::string& path, double seconds, const std::string& crop = "");
 // The average colour of a screen area right now.
 Colour ScreenColour(const std::string& display, int x, int y, int width, int height);
 // Decode times of the video packets, in seconds.

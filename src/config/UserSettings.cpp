@@ -47,10 +47,11 @@ const Item kLeadingItems[] = {
     {"ROOMID", Kind::Text, &UserSettings::ROOMID},
 };
 
-// Rows 18 and 19, after FILELIST and Resolution.
+// Rows 18 and 19, after FILELIST and Resolution; then the choices that came later.
 const Item kTrailingItems[] = {
     {"m_iSelectResolutionIndex", Kind::Number, nullptr, &UserSettings::m_iSelectResolutionIndex},
     {"m_lockMode", Kind::Number, nullptr, &UserSettings::m_lockMode},
+    {"WINCLOSEDBLACK", Kind::Flag, nullptr, &UserSettings::WINCLOSEDBLACK},
 };
 
 CPasswordProtector Protector() {

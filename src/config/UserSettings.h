@@ -46,6 +46,7 @@ public:
     int RECORD = 0;
     int m_iSelectResolutionIndex = 3; // index into CaptureSizeList
     int m_lockMode = 0;               // 0, 1 or 2
+    int WINCLOSEDBLACK = 0;           // black, not the last picture, once a shared window closed
     bool bRecording = false;          // not stored
 
     // Silent on every failure: a missing or malformed file leaves the record as it is.

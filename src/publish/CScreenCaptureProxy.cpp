@@ -351,6 +351,16 @@ void CScreenCaptureProxy::StopRecord() {
     m_recording = false;
 }
 
+void CScreenCaptureProxy::SetWindowClosedPicture(bool black) const {
+    if (m_engine == nullptr) {
+        return;
+    }
+    Json::Value command;
+    command["cmd"] = "WindowShareSettings";
+    command["params"]["whenClosed"] = black ? "black" : "last";
+    SendJson(m_engine, command);
+}
+
 void CScreenCaptureProxy::SendCommand(const char* cmd, const char* key, int value) const {
     if (m_engine == nullptr) {
         return;

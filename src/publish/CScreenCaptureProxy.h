@@ -63,6 +63,8 @@ public:
     // Ends the running recording, if any (the broadcast ended, or the presenter untick it).
     void StopRecord();
     bool IsRecording() const { return m_recording; }
+    // What stays on air once a shared window has closed: its last picture, or black.
+    void SetWindowClosedPicture(bool black) const;
 
     // IRtmpPublishManagerNotify, engine callback thread.
     bool OnEngineEvent(const char* json) override;

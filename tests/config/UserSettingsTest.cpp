@@ -127,6 +127,7 @@ TEST_F(UserSettingsTest, SavedFilesMatchTheFixtures) {
     filled.OutputResolutionList = {"640*360", "1280*720"};
     filled.m_iSelectResolutionIndex = 6;
     filled.m_lockMode = 2;
+    filled.WINCLOSEDBLACK = 1;
     filled.SaveSettings(ConfigFile());
     EXPECT_EQ(ReadTextFile(ConfigFile()), Fixture("user_config_filled.xml"));
 }
@@ -139,7 +140,7 @@ TEST_F(UserSettingsTest, SaveThenLoadKeepsEveryStoredField) {
     saved.CAM = "cam";
     saved.RECORDPATH = "/rec";
     saved.CAPRECT = {1, 2, 3, 4};
-    saved.LOCKCAP = saved.ANTINOISE = saved.AUDIOMIX = saved.RECORD = 1;
+    saved.LOCKCAP = saved.ANTINOISE = saved.AUDIOMIX = saved.RECORD = saved.WINCLOSEDBLACK = 1;
     saved.OUTRESOLUTION = "960*540";
     saved.VOLUME = 1;
     saved.VOLMAGNIFY = 2;
@@ -161,8 +162,10 @@ TEST_F(UserSettingsTest, SaveThenLoadKeepsEveryStoredField) {
     const int rect[] = {loaded.CAPRECT.left, loaded.CAPRECT.top, loaded.CAPRECT.right,
                         loaded.CAPRECT.bottom};
     EXPECT_EQ(std::vector<int>(std::begin(rect), std::end(rect)), (std::vector<int>{1, 2, 3, 4}));
-    const int flags[] = {loaded.LOCKCAP, loaded.ANTINOISE, loaded.AUDIOMIX, loaded.RECORD};
-    EXPECT_EQ(std::vector<int>(std::begin(flags), std::end(flags)), (std::vector<int>{1, 1, 1, 1}));
+    const int flags[] = {loaded.LOCKCAP, loaded.ANTINOISE, loaded.AUDIOMIX, loaded.RECORD,
+                         loaded.WINCLOSEDBLACK};
+    EXPECT_EQ(std::vector<int>(std::begin(flags), std::end(flags)),
+              (std::vector<int>{1, 1, 1, 1, 1}));
     EXPECT_EQ(loaded.OUTRESOLUTION, "960*540");
     EXPECT_EQ(loaded.VOLUME, 1);
     EXPECT_EQ(loaded.VOLMAGNIFY, 2);

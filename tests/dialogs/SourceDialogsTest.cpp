@@ -10,6 +10,7 @@
 #include "ui/dialogs/CCapResSelectDlg.h"
 #include "ui/dialogs/CCapSoftDlg.h"
 #include "ui/toolkit/controls/CComboUI.h"
+#include "ui/toolkit/controls/COptionUI.h"
 #include "ui/toolkit/menu/CMenuWnd.h"
 #include "ui/toolkit/window/WinApi.h"
 
@@ -47,6 +48,7 @@ protected:
         settings.m_iSelectResolutionIndex = 3;
         settings.m_lockMode = 0;
         settings.CAM.clear();
+        settings.WINCLOSEDBLACK = 0;
     }
 
     // A dialog as the main window makes it, but not modal, so the test can work it.
@@ -260,6 +262,54 @@ TEST_F(WindowShare, ConfirmSwitchesToTheDesktopAlsoWithoutAnEngine) {
     ClickIn(dialog, u"comfirm");
     EXPECT_EQ(main->CurrentSource(), SourceKind::Desktop);
     EXPECT_THAT(engine.Calls(), IsEmpty());
+}
+
+// The presenter's choice of what stays on air once the shared window closes: shown as stored,
+// stored when changed, and told to the engine before each window it is to capture.
+TEST_F(WindowShare, WhatFollowsAClosedWindowIsStoredAndToldWithEachWindowChosen) {
+    desktop.windows = {{0x100, "Editor"}};
+    LogIn();
+    const auto windowCalls = [this] {
+        std::vector<std::string> calls;
+        for (const std::string& call : engine.Calls()) {
+            if (call.find("WindowShareSettings") != std::string::npos ||
+                call.find("SetCaptureWindow") != std::string::npos) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    };
+    const std::string last =
+        R"(SendCommand({"cmd":"WindowShareSettings","params":{"whenClosed":"last"}}))";
+    const std::string black =
+        R"(SendCommand({"cmd":"WindowShareSettings","params":{"whenClosed":"black"}}))";
+    CCapSoftDlg* dialog = OpenSoftDlg();
+    const auto option = [&dialog](const char16_t* name) {
+        return dialog->GetPaintManager().FindControlAs<COptionUI>(name);
+    };
+    ASSERT_NE(option(u"keepLastPic"), nullptr);
+    ASSERT_NE(option(u"blackPic"), nullptr);
+    EXPECT_TRUE(option(u"keepLastPic")->IsSelected()) << "the last picture, by default";
+    EXPECT_FALSE(option(u"blackPic")->IsSelected());
+    List(dialog, u"softwareList")->SelectItem(1);
+    EXPECT_THAT(windowCalls(), ElementsAre(last, "SetCaptureWindow(256)"));
+
+    option(u"blackPic")->Activate(); // the presenter's click
+    EXPECT_FALSE(option(u"keepLastPic")->IsSelected());
+    EXPECT_EQ(TheUserSettings().WINCLOSEDBLACK, 1);
+    EXPECT_THAT(windowCalls(), ElementsAre(last, "SetCaptureWindow(256)", black));
+    ClickIn(dialog, u"cancel");
+
+    engine.ClearCalls();
+    dialog = OpenSoftDlg();
+    EXPECT_TRUE(option(u"blackPic")->IsSelected()) << "as stored";
+    List(dialog, u"softwareList")->SelectItem(1);
+    EXPECT_EQ(windowCalls().back(), "SetCaptureWindow(256)");
+    EXPECT_EQ(windowCalls().at(windowCalls().size() - 2), black);
+    option(u"keepLastPic")->Activate();
+    EXPECT_EQ(TheUserSettings().WINCLOSEDBLACK, 0);
+    EXPECT_EQ(windowCalls().back(), last);
+    ClickIn(dialog, u"comfirm");
 }
 
 TEST_F(WindowShare, AnEmptyDesktopListsOnlyPleaseChoose) {

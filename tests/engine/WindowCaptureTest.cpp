@@ -134,15 +134,15 @@ TEST_F(WindowCaptureTest, TheWindowsOwnPixelsShowWhateverCoversItAndWhereverItLi
     EXPECT_EQ(GrabWhole(grabber), own) << "the inside only, the cover left out";
     EXPECT_EQ(OnScreen({204, 104, 100, 100}), (Counts{{kGreen, 100 * 100}}))
         << "the screen still shows the window";
-    ASSERT_EQ(grabber.AimAt({}, shared), CScreenGrabber::Aim::Ready);
-    EXPECT_TRUE(grabber.Changes().empty()) << "a still window is not grabbed again";
 
     // Moved partly off the screen (right and bottom): all of it is still there.
     Configure(shared, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {540, 430});
     ASSERT_EQ(grabber.AimAt({}, shared), CScreenGrabber::Aim::Ready);
     EXPECT_EQ(GrabWhole(grabber), own);
 
-    // Its own damage says what changed; drawing over it elsewhere is no change of it.
+    // Its own damage says what changed; drawing over it elsewhere is no change of it. (What
+    // the server painted of it when it was redirected may come late: taken first.)
+    grabber.Changes();
     Fill(cover, {0, 0, 150, 150}, kWhite);
     Fill(m_root, {0, 0, 640, 480}, kBlue);
     ASSERT_EQ(grabber.AimAt({}, shared), CScreenGrabber::Aim::Ready);

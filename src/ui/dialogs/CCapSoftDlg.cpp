@@ -1,5 +1,6 @@
 #include "ui/dialogs/CCapSoftDlg.h"
 
+#include "config/UserSettings.h"
 #include "net/TextHelpers.h"
 #include "platform/CXcbDesktopWindowList.h"
 #include "platform/DesktopSession.h"
@@ -8,6 +9,7 @@
 #include "ui/dialogs/SourceDiagnostics.h"
 #include "ui/toolkit/controls/CComboUI.h"
 #include "ui/toolkit/controls/CListLabelElementUI.h"
+#include "ui/toolkit/controls/COptionUI.h"
 
 #include <utility>
 
@@ -41,7 +43,8 @@ void CCapSoftDlg::OnFinalMessage(HWND hWnd) {
 
 const CNotifyMap* CCapSoftDlg::NotifyMap() {
     static const CNotifyMap map(&WindowImplBase::BaseNotifyMap,
-                                {NotifyEntry(u"itemselect", &CCapSoftDlg::OnItemSelect)});
+                                {NotifyEntry(u"itemselect", &CCapSoftDlg::OnItemSelect),
+                                 NotifyEntry(u"selectchanged", &CCapSoftDlg::OnSelectChanged)});
     return &map;
 }
 
@@ -54,6 +57,12 @@ void CCapSoftDlg::InitWindow() {
     m_softwareList = m_PaintManager.FindControlAs<CComboUI>(u"softwareList");
     m_confirmBtn = m_PaintManager.FindControl(u"comfirm");
     m_cancelBtn = m_PaintManager.FindControl(u"cancel");
+    m_keepLastOption = m_PaintManager.FindControlAs<COptionUI>(u"keepLastPic");
+    m_blackOption = m_PaintManager.FindControlAs<COptionUI>(u"blackPic");
+    if (COptionUI* stored =
+            TheUserSettings().WINCLOSEDBLACK != 0 ? m_blackOption : m_keepLastOption) {
+        stored->Selected(true);
+    }
     if (m_softwareList == nullptr) {
         return;
     }
@@ -94,10 +103,30 @@ void CCapSoftDlg::OnItemSelect(TNotifyUI& msg) {
     if (found == m_windows.end()) {
         return; // "请选择": the engine keeps its window
     }
-    const std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
-    if (proxy != nullptr && proxy->Engine() != nullptr) {
+    if (const std::shared_ptr<CScreenCaptureProxy> proxy = ProxyWithEngine()) {
+        proxy->SetWindowClosedPicture(TheUserSettings().WINCLOSEDBLACK != 0);
         proxy->Engine()->SetCaptureWindow(found->second);
     }
+}
+
+void CCapSoftDlg::OnSelectChanged(TNotifyUI& msg) {
+    if (msg.pSender == nullptr ||
+        (msg.pSender != m_blackOption && msg.pSender != m_keepLastOption)) {
+        return;
+    }
+    if (!static_cast<COptionUI*>(msg.pSender)->IsSelected()) {
+        return; // the other one of the pair says what is chosen
+    }
+    const bool black = msg.pSender == m_blackOption;
+    TheUserSettings().WINCLOSEDBLACK = black ? 1 : 0;
+    if (const std::shared_ptr<CScreenCaptureProxy> proxy = ProxyWithEngine()) {
+        proxy->SetWindowClosedPicture(black);
+    }
+}
+
+std::shared_ptr<CScreenCaptureProxy> CCapSoftDlg::ProxyWithEngine() const {
+    std::shared_ptr<CScreenCaptureProxy> proxy = m_proxy.lock();
+    return proxy != nullptr && proxy->Engine() != nullptr ? proxy : nullptr;
 }
 
 void CCapSoftDlg::OnClick(TNotifyUI& msg) {

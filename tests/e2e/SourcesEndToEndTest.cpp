@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 const Rgb kMagenta{224, 0, 224};
 const Rgb kRed{255, 0, 0};
 const Rgb kBlue{0, 0, 255};
+const Rgb kBlack{0, 0, 0};
+const Rgb kNoticeRed{241, 59, 59};
 
 // The capture area's rectangle on the screen for a frame at `frame`: below the 31-pixel bar,
 // less the 3-pixel border the proxy takes off.
@@ -55,10 +57,10 @@ int MatchingCells(const RgbImage& stream, const RgbImage& screen, const RECT& re
 class SourceChoice : public ProgramSession {
 protected:
     void SetUp() override {
-        mainControls =
-            LayOutSkin(u"MainWnd.xml", {990, 690},
-                       {u"startPubBtn", u"shareDeskBtn", u"camera_tab", u"file_tab", u"wndMedia"});
-        ASSERT_EQ(mainControls.size(), 5u);
+        mainControls = LayOutSkin(u"MainWnd.xml", {990, 690},
+                                  {u"startPubBtn", u"shareDeskBtn", u"camera_tab", u"file_tab",
+                                   u"wndMedia", u"pubmsgLabeldown"});
+        ASSERT_EQ(mainControls.size(), 6u);
         // The tab pages keep their button in one place: the camera and file pages' buttons lie
         // where the share page's does.
         mainControls[u"camedevBtn"] = mainControls[u"shareDeskBtn"];
@@ -277,6 +279,66 @@ TEST_F(SourceChoice, WindowShareDialogBroadcastsTheChosenWindow) {
     picture = GrabStreamFrame(rtmp->StreamUrl(kDemoAccount), dir);
     EXPECT_TRUE(Near(picture.Mean({200, 100, 440, 260}), kMagenta, 50))
         << "confirming lost the window";
+}
+
+// A window lying over the shared one stays out of the stream; the shared window closed, the
+// red notice says so and black goes on air, as chosen in the dialog.
+TEST_F(SourceChoice, WindowShareKeepsCoveringWindowsOutAndAClosedWindowIsToldThenBlack) {
+    StartWindowManager();
+    const auto show = [&](const char* title, const char* colour, const char* size,
+                          const char* where) {
+        const std::string image = dir.File(std::string(title) + ".png");
+        EXPECT_EQ(ChildProcess::Run({"convert", "-size", size, colour, image}).exitCode, 0);
+        auto process = ChildProcess::Start({"display", "-title", title, "-geometry", where, image},
+                                           {xvfb->Environment()}, dir.File("display.log"));
+        EXPECT_TRUE(process && desktop->FindWindow(title, 10s)) << title << " did not show";
+        return process;
+    };
+    auto shared = show("ZelMagenta", "xc:#E000E0", "400x300", "+50+700");
+    ASSERT_TRUE(shared);
+    auto cover = show("ZelCover", "xc:#0000FF", "250x400", "+20+650");
+    ASSERT_TRUE(cover);
+    LogIn();
+    GoLive();
+
+    ChooseShareItem(u"software");
+    auto dialog = OpenedDialog("SOFTDLG", u"shareSoftWnd.xml",
+                               {u"softwareList", u"blackPic", u"comfirm"});
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(desktop->Click(Centre(dialog[u"blackPic"])));
+    ASSERT_TRUE(desktop->Click(Centre(dialog[u"softwareList"])));
+    ASSERT_TRUE(desktop->Type("ZelM"));
+    ASSERT_TRUE(desktop->Keys({"Return"}));
+    ASSERT_TRUE(desktop->Click(Centre(dialog[u"comfirm"])));
+    ASSERT_TRUE(DialogGone("SOFTDLG"));
+    // 400x300 fits the 640x360 stream as 480x360 from x = 80: the cover lies over its left part.
+    const RECT coveredPart{100, 40, 280, 320};
+    RgbImage picture;
+    EXPECT_TRUE(StreamShows(
+        [&](const RgbImage& image) {
+            return Near(image.Mean(coveredPart), kMagenta, 50) &&
+                   Near(image.Mean({360, 40, 540, 320}), kMagenta, 50);
+        },
+        picture))
+        << Describe(picture.Mean(coveredPart)) << " where the covering window lies\n"
+        << ProgramLog();
+
+    const RECT notice = Offset(mainControls[u"pubmsgLabeldown"], mainOrigin);
+    const auto noticePixels = [&] {
+        const RgbImage shot = desktop->Grab();
+        return shot.Empty() ? -1 : shot.Count(notice, kNoticeRed, 60);
+    };
+    EXPECT_LT(noticePixels(), 5) << "a notice before the window closed";
+    shared->Stop();
+    EXPECT_TRUE(WaitUntil([&] { return noticePixels() > 20; }, 20s))
+        << "the lost window was not told\n"
+        << ProgramLog();
+    EXPECT_TRUE(StreamShows(
+        [](const RgbImage& image) { return Near(image.Mean({0, 0, 640, 360}), kBlack, 30); },
+        picture))
+        << Describe(picture.Mean({0, 0, 640, 360})) << " instead of black\n"
+        << ProgramLog();
+    desktop->SavePng(mainId, ArtefactPath("e2e-window-share-lost.png"));
 }
 
 TEST_F(SourceChoice, CameraDialogBroadcastsTheTestPatternAndThePreviewFollows) {

@@ -302,8 +302,8 @@ TEST_F(SourceChoice, WindowShareKeepsCoveringWindowsOutAndAClosedWindowIsToldThe
     GoLive();
 
     ChooseShareItem(u"software");
-    auto dialog = OpenedDialog("SOFTDLG", u"shareSoftWnd.xml",
-                               {u"softwareList", u"blackPic", u"comfirm"});
+    auto dialog =
+        OpenedDialog("SOFTDLG", u"shareSoftWnd.xml", {u"softwareList", u"blackPic", u"comfirm"});
     ASSERT_FALSE(dialog.empty());
     ASSERT_TRUE(desktop->Click(Centre(dialog[u"blackPic"])));
     ASSERT_TRUE(desktop->Click(Centre(dialog[u"softwareList"])));
@@ -334,7 +334,9 @@ TEST_F(SourceChoice, WindowShareKeepsCoveringWindowsOutAndAClosedWindowIsToldThe
         << "the lost window was not told\n"
         << ProgramLog();
     EXPECT_TRUE(StreamShows(
-        [](const RgbImage& image) { return Near(image.Mean({0, 0, 640, 360}), kBlack, 30); },
+        [](const RgbImage& image) {
+            return Near(image.Mean({0, 0, 640, 360}), kBlack, 30);
+        },
         picture))
         << Describe(picture.Mean({0, 0, 640, 360})) << " instead of black\n"
         << ProgramLog();

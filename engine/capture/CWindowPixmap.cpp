@@ -61,16 +61,20 @@ CWindowPixmap::State CWindowPixmap::Follow(uint32_t window) {
         state = State::Gone;
     } else if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         state = State::Hidden;
+    } else if (!m_named) {
+        state = State::Hidden; // mapped after the name was asked: named at the next look
     } else if (geometry->depth != 24 && geometry->depth != 32) {
         state = State::Unreadable;
     } else {
         const ScreenRect inside{geometry->border_width, geometry->border_width, geometry->width,
                                 geometry->height};
-        if (inside.width != m_inside.width || inside.height != m_inside.height) {
+        // New storage, whatever the window draws into it.
+        if (!m_shown || inside.width != m_inside.width || inside.height != m_inside.height) {
             m_changes.AddAll();
         }
         m_inside = inside;
     }
+    m_shown = state == State::Shown;
     free(attributes);
     free(geometry);
     if (state == State::Gone) {
@@ -98,6 +102,7 @@ void CWindowPixmap::LetGo() {
     m_window = 0;
     m_pixmap = 0;
     m_named = false;
+    m_shown = false;
     m_inside = {};
 }
 

@@ -54,6 +54,7 @@ private:
     uint32_t m_window = 0;
     uint32_t m_pixmap = 0; // the id its storage is named under, while m_named
     bool m_named = false;
+    bool m_shown = false; // at the last look
     ScreenRect m_inside;
     CScreenDamage m_damage;
     CDamageRegion m_changes;

@@ -281,8 +281,8 @@ TEST_F(SourceChoice, WindowShareDialogBroadcastsTheChosenWindow) {
         << "confirming lost the window";
 }
 
-// A window lying over the shared one stays out of the stream; the shared window closed, the
-// red notice says so and black goes on air, as chosen in the dialog.
+// A window lying over the shared one stays out of the stream; minimised, its last picture
+// stays; closed, the red notice says so and black goes on air, as chosen in the dialog.
 TEST_F(SourceChoice, WindowShareKeepsCoveringWindowsOutAndAClosedWindowIsToldThenBlack) {
     StartWindowManager();
     const auto show = [&](const char* title, const char* colour, const char* size,
@@ -329,6 +329,29 @@ TEST_F(SourceChoice, WindowShareKeepsCoveringWindowsOutAndAClosedWindowIsToldThe
         return shot.Empty() ? -1 : shot.Count(notice, kNoticeRed, 60);
     };
     EXPECT_LT(noticePixels(), 5) << "a notice before the window closed";
+
+    // Minimised by the window manager: no pixels to take, so its last picture stays, untold.
+    const auto sharedId = desktop->FindWindow("ZelMagenta", 1s);
+    ASSERT_TRUE(sharedId);
+    const std::vector<std::string> display = {xvfb->Environment()};
+    ASSERT_EQ(
+        ChildProcess::Run({"xdotool", "windowminimize", std::to_string(*sharedId)}, 5s, display)
+            .exitCode,
+        0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ChildProcess::Run({"xdotool", "search", "--onlyvisible", "--name", "ZelMagenta"},
+                                     5s, display)
+                .output.empty();
+        },
+        5s))
+        << "the window was not minimised";
+    for (int look = 0; look < 2; ++look) {
+        picture = GrabStreamFrame(rtmp->StreamUrl(kDemoAccount), dir);
+        EXPECT_TRUE(Near(picture.Mean(coveredPart), kMagenta, 50))
+            << Describe(picture.Mean(coveredPart)) << " while the window is minimised";
+    }
+    EXPECT_LT(noticePixels(), 5) << "a minimised window is not lost";
     shared->Stop();
     EXPECT_TRUE(WaitUntil([&] { return noticePixels() > 20; }, 20s))
         << "the lost window was not told\n"

@@ -178,7 +178,7 @@ void CMainWnd::OnLoginSuccess() {
     m_captureDlg->ShowAndNotify();
     ::SetWindowPos(m_captureDlg->GetHWND(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    ApplyStoredCaptureSize();
+    ApplyCaptureAreaAtLogin();
     CreateSettingsDialog();
 
     VideoParam& room = TheVideoParam();

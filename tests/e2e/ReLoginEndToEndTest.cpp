@@ -88,6 +88,11 @@ protected:
     void ClickIn(const std::string& title, const std::u16string& skin,
                  const std::u16string& control) {
         const auto id = desktop->FindWindow(title, 10s);
+        if (!id) {
+            ChildProcess::Run(
+                {"import", "-window", "root", ArtefactPath("e2e-relogin-no-" + title + ".png")},
+                20s, {xvfb->Environment()});
+        }
         ASSERT_TRUE(id) << "no window " << title << "\n" << ProgramLog();
         const auto rect = desktop->Geometry(*id);
         ASSERT_TRUE(rect);

@@ -71,15 +71,9 @@ TEST_P(ProgramTest, LoginWindowShowsAndClosingItEndsTheProgram) {
     const std::string text{std::istreambuf_iterator<char>(proc), {}};
     EXPECT_NE(text.find("THP_enabled:\t0\n"), std::string::npos) << text;
 
-    // A click that arrives while the just-mapped window is still settling can be lost on a
-    // busy machine: close again until the program ends (closing twice is harmless).
+    // One close is enough, on a busy machine too: the window is mapped where it stays.
     ASSERT_TRUE(GetParam().close(xvfb->Display(), *login));
-    std::optional<int> status = program->WaitExit(std::chrono::seconds(2));
-    const auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
-    while (!status && std::chrono::steady_clock::now() < deadline) {
-        GetParam().close(xvfb->Display(), *login); // the window may be going already
-        status = program->WaitExit(std::chrono::seconds(2));
-    }
+    const std::optional<int> status = program->WaitExit(kReadyTimeout);
     ASSERT_TRUE(status.has_value()) << "still running after the close\n" << program->Log();
     EXPECT_EQ(*status, 0) << program->Log();
     EXPECT_NE(program->Log().find("message loop ended with code 2"), std::string::npos)

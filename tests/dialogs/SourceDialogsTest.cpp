@@ -104,14 +104,24 @@ TEST_F(SourceDialogs, ScreenShareIndexBeyondTheListStandsForTheLastEntry) {
 }
 
 // What the screen share dialog says is what is captured, after a re-login too.
-TEST_F(SourceDialogs, AReLoginAppliesTheStoredCaptureSize) {
-    TheUserSettings().m_iSelectResolutionIndex = 4; // "960x540"
+TEST_F(SourceDialogs, AReLoginKeepsTheCaptureAreaAsItWas) {
+    TheUserSettings().m_iSelectResolutionIndex = 4; // "960x540", from an earlier run
     LogIn();
     EXPECT_EQ(FrameRect().right - FrameRect().left, 646) << "a run's first login";
+    // Moved and resized by hand since: the frame stays so, not at the dialog's 960x540.
+    ::SetWindowPos(main->CaptureDlg()->GetHWND(), nullptr, 120, 200, 806, 487, SWP_NOZORDER);
+    Pump();
     main->SendMessage(UM_SWITCH_ACCOUNT);
     LogIn();
-    EXPECT_EQ(FrameRect().right - FrameRect().left, 966);
-    EXPECT_EQ(FrameRect().bottom - FrameRect().top, 577);
+    const RECT kept = FrameRect();
+    EXPECT_EQ(kept.left, 120);
+    EXPECT_EQ(kept.top, 200);
+    EXPECT_EQ(kept.right - kept.left, 806);
+    EXPECT_EQ(kept.bottom - kept.top, 487);
+    EXPECT_TRUE(::IsWindowVisible(main->CaptureDlg()->GetHWND()));
+    const RECT captured = main->Proxy()->CaptureRect();
+    EXPECT_EQ(captured.left, 120 + 3) << "the new proxy captures under the frame";
+    EXPECT_EQ(captured.right - captured.left, 800);
 
     CCapResSelectDlg dialog(main.get());
     Open(&dialog, u"CCapResSelectDlg");

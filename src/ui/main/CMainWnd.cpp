@@ -138,7 +138,9 @@ void CMainWnd::FindControls() {
 
 void CMainWnd::CreateOwnedWindows() {
     m_loginWnd = std::make_unique<CLoginWnd>(*this);
-    m_loginWnd->Create(nullptr, u"登录", UI_WNDSTYLE_FRAME, 0);
+    // Made hidden and shown once centred: mapped at the corner first, it would move under a
+    // click aimed at it.
+    m_loginWnd->Create(nullptr, u"登录", UI_WNDSTYLE_FRAME & ~WS_VISIBLE, 0);
     m_loginWnd->CenterWindow();
     m_loginWnd->ShowWindow(true, true);
 
@@ -178,7 +180,7 @@ void CMainWnd::OnLoginSuccess() {
     m_captureDlg->ShowAndNotify();
     ::SetWindowPos(m_captureDlg->GetHWND(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    ApplyStoredCaptureSize();
+    ApplyCaptureAreaAtLogin();
     CreateSettingsDialog();
 
     VideoParam& room = TheVideoParam();

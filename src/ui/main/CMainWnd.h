@@ -200,9 +200,8 @@ private:
     void FallBackFromFile();
     // The engine's media file reached its end: it starts over while the file is the source.
     void RestartMediaFile();
-    // After a login: 640x360 the first time, then the capture size chosen last in the screen
-    // share dialog, so that a re-login captures what the dialog says.
-    void ApplyStoredCaptureSize();
+    // After a login: 640x360 the first time; later the frame, or the whole monitor, as it was.
+    void ApplyCaptureAreaAtLogin();
     // Shows the frame and reports its rectangle, also when its size and place are unchanged.
     void ShowCaptureFrame();
 

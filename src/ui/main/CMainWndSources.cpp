@@ -113,19 +113,17 @@ void CMainWnd::SetCaptureResolution(const std::u16string& text) {
     m_wholeScreen = false;
 }
 
-void CMainWnd::ApplyStoredCaptureSize() {
-    const UserSettings& settings = TheUserSettings();
-    const std::vector<std::string>& sizes = settings.CaptureSizeList;
-    // The first login of a run starts at 640x360; a later one keeps what was chosen.
-    if (!m_loggedInBefore || sizes.empty()) {
+void CMainWnd::ApplyCaptureAreaAtLogin() {
+    // The first login of a run starts at 640x360. A later one finds the frame where and as
+    // large as the presenter left it (ShowAndNotify has given its rectangle to the new proxy),
+    // or the whole monitor; a size from the share dialog is in effect until the frame is
+    // resized by hand, so applying it again would undo that.
+    if (!m_loggedInBefore) {
         m_loggedInBefore = true;
         SetCaptureResolution(u"640x360");
-        return;
+    } else if (m_wholeScreen) {
+        SetCaptureResolution(u"全屏");
     }
-    // An index beyond a smaller desktop's list stands for its last entry, as in the dialog.
-    const int last = static_cast<int>(sizes.size()) - 1;
-    const int index = std::clamp(settings.m_iSelectResolutionIndex, 0, last);
-    SetCaptureResolution(AnsiToUnicode(sizes[static_cast<std::size_t>(index)]));
 }
 
 void CMainWnd::OpenCapResSelectDlg() {

@@ -33,8 +33,12 @@ int32_t PeerPort(int fd) {
 }
 
 // The TCP socket to `port` among the descriptors not in `before`, -1 when there is none.
+// Without a port (not TCP) there is none: every descriptor that is no TCP socket would match.
 int NewSocketTo(const std::set<int>& before, int32_t port) {
     int found = -1;
+    if (port <= 0) {
+        return found;
+    }
     for (const int fd : CLinkWatch::OpenDescriptors()) {
         if (!before.count(fd) && PeerPort(fd) == port) {
             found = fd;

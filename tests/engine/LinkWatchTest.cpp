@@ -86,3 +86,22 @@ TEST_F(LoopbackLink, ASocketToAnotherPortIsLeftAlone) {
     watch.AcknowledgeAtOnce(before, Port() + 1);
     EXPECT_EQ(QuickAck(opened), 0);
 }
+
+// A connection that is not TCP (SRT) has no port to find its socket by; whatever another
+// thread opens meanwhile (the sound server's local socket) is not it, or the reconnection
+// would probe that socket's address and never find the path back.
+TEST_F(LoopbackLink, WithoutAPortNoSocketIsWatched) {
+    const std::set<int> before = CLinkWatch::OpenDescriptors();
+    m_fds.push_back(socket(AF_INET, SOCK_DGRAM, 0));
+    Connect();
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    m_fds.insert(m_fds.end(), {pair[0], pair[1]});
+    CLinkWatch watch(std::chrono::seconds(3));
+    watch.Attach(before, -1);
+    EXPECT_FALSE(watch.Endpoints().Known());
+    LinkLoad load;
+    EXPECT_FALSE(watch.Load(&load));
+    watch.Attach(before, Port());
+    EXPECT_TRUE(watch.Endpoints().Known()) << "the TCP connection is still found by its port";
+}

@@ -145,7 +145,7 @@ protected:
     // The presenter quits through the close button and the exit question.
     void QuitProgram() {
         ClickMain(u"closebtn");
-        const auto question = desktop->FindWindow("EDLG", 5s);
+        const auto question = desktop->FindWindow("EDLG", 20s);
         ASSERT_TRUE(question) << "no exit question";
         const auto rect = desktop->Geometry(*question);
         ASSERT_TRUE(rect);
@@ -194,6 +194,11 @@ TEST_F(SettingsEndToEnd, ChosenResolutionAndLockReachTheServerSurviveARestartAnd
     EXPECT_EQ(StreamSize(rtmp->StreamUrl(kDemoAccount)), "1280,720");
     ClickMain(u"startPubBtn");
     ASSERT_TRUE(WaitUntil([&] { return !rtmp->IsPublishing(kDemoAccount); }, 10s));
+    // The server sees the stream end as soon as the connection closes; the window is busy
+    // stopping the encoders until the engine's "Closed" is handled, which posts the record.
+    ASSERT_TRUE(WaitUntil([&] { return PublishRecord(room->RecordsFile()).has_value(); }, 30s))
+        << "the stop was never handled\n"
+        << program->Log();
     QuitProgram();
     const std::string saved = ReadTextFile(files + "/user_config.xml");
     EXPECT_NE(saved.find("<OUTRESOLUTION>1280*720</OUTRESOLUTION>"), std::string::npos) << saved;

@@ -63,6 +63,10 @@ TEST_P(ProgramTest, LoginWindowShowsAndClosingItEndsTheProgram) {
                   kReadyTimeout))
         << program->Log();
     EXPECT_EQ(login->width, 380) << "the login skin's size";
+    // Seen first where it stays, centred: one mapped in the corner and moved after took no
+    // click aimed at where it was seen.
+    EXPECT_EQ(login->x, (xvfb->Width() - login->width) / 2);
+    EXPECT_EQ(login->y, (xvfb->Height() - login->height) / 2);
     EXPECT_FALSE(FindViewableWindow(xvfb->Display(), "Zelcast"))
         << "the main window stays hidden until a login";
     // No transparent huge pages, though the encoder asks for them: they keep memory resident

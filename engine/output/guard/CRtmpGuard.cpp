@@ -1,5 +1,6 @@
 #include "output/guard/CRtmpGuard.h"
 
+#include "output/SocketReset.h"
 #include "platform/ProgramThread.h"
 
 #include <algorithm>
@@ -63,12 +64,6 @@ bool OwnSocket(const sockaddr_in& peer, const sockaddr_in& listening) {
     }
     closedir(dir);
     return own;
-}
-
-void Reset(int fd) {
-    const linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(fd);
 }
 
 } // namespace
@@ -172,7 +167,7 @@ int CRtmpGuard::AcceptOwn() {
             setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             return client;
         }
-        Reset(client);
+        CloseWithReset(client);
     }
     return -1;
 }
@@ -253,7 +248,7 @@ void CRtmpGuard::Relay(int client) {
     if (orderly) {
         close(client);
     } else {
-        Reset(client);
+        CloseWithReset(client);
     }
 }
 

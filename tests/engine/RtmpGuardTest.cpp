@@ -6,8 +6,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -319,4 +321,29 @@ TEST_F(GuardRelay, AConnectionFromAnotherProcessIsNotRelayed) {
     ASSERT_GE(m_client, 0);
     SendAll(m_client, "ok");
     EXPECT_EQ(ReadUpTo(m_server, 2), "ok");
+}
+
+// A server with Nagle on holds its next small reply until our acknowledgement, which the
+// kernel delays once the exchange looks interactive: until libavformat is through, the
+// guard's socket to the server is put back into quick acknowledgements whenever the kernel
+// leaves them.
+TEST_F(GuardRelay, TheServersRepliesAreAcknowledgedAtOnceWhileOpening) {
+    const int fd = m_guard.ServerSocket();
+    const auto quick = [fd] {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &value, &length);
+        return value == 1;
+    };
+    m_client = ConnectTo(GuardPort());
+    ASSERT_GE(m_client, 0);
+    for (int round = 0; round < 2; ++round) {
+        const int off = 0;
+        ASSERT_EQ(setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!quick() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(quick()) << "round " << round;
+    }
 }

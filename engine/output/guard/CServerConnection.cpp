@@ -8,7 +8,9 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,36 @@ bool WaitFor(int fd, short events, Clock::time_point deadline, const std::atomic
     }
     return false;
 }
+
+// The TLS library writes to its socket with write(), which raises SIGPIPE on a connection the
+// server has reset; the process must not die of it, and what SIGPIPE does is the program's
+// own business. So it is blocked for the call, and one the call raised is taken before the
+// thread's mask is put back.
+class PipeSignalHold {
+public:
+    PipeSignalHold() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~PipeSignalHold() {
+        const timespec none{};
+        if (!m_pendingBefore) {
+            sigtimedwait(&m_pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    PipeSignalHold(const PipeSignalHold&) = delete;
+    PipeSignalHold& operator=(const PipeSignalHold&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_pendingBefore;
+};
 
 bool IsAddress(const std::string& host) {
     unsigned char bytes[16];
@@ -125,7 +157,10 @@ bool CServerConnection::Handshake(const std::string& host, const std::string& ca
     SSL_set_verify(session, SSL_VERIFY_PEER, nullptr);
     ERR_clear_error();
     for (;;) {
-        const int result = SSL_connect(session);
+        const int result = [session] {
+            const PipeSignalHold hold;
+            return SSL_connect(session);
+        }();
         if (result == 1) {
             return true;
         }
@@ -166,6 +201,7 @@ long CServerConnection::TlsResult(int result, short* event, short usual) {
 
 long CServerConnection::Read(uint8_t* data, std::size_t size) {
     if (m_session) {
+        const PipeSignalHold hold; // a read may answer a key update
         return TlsResult(SSL_read(m_session.get(), data, int(size)), &m_readEvent, POLLIN);
     }
     const ssize_t got = recv(m_fd, data, size, 0);
@@ -177,6 +213,7 @@ long CServerConnection::Read(uint8_t* data, std::size_t size) {
 
 long CServerConnection::Write(const uint8_t* data, std::size_t size) {
     if (m_session) {
+        const PipeSignalHold hold;
         return TlsResult(SSL_write(m_session.get(), data, int(size)), &m_writeEvent, POLLOUT);
     }
     const ssize_t sent = send(m_fd, data, size, MSG_NOSIGNAL);
@@ -201,6 +238,7 @@ void CServerConnection::AcknowledgeAtOnce() const {
 
 void CServerConnection::Shutdown() {
     if (m_session) {
+        const PipeSignalHold hold;
         SSL_shutdown(m_session.get());
     }
     shutdown(m_fd, SHUT_RDWR);

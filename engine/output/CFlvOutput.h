@@ -2,11 +2,12 @@
 
 // One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream, or
 // rtmps://; libavformat speaks RTMP through a CRtmpGuard, which bounds what the server can
-// make it hold and does the TLS) or a file; an SRT publication carries MPEG-TS instead. Timestamps are rebased so the
-// output starts at 0. A file is flushed after every packet and never relies on its trailer: killed
-// at any moment, it plays up to the last packet written; a write that fails leaves it ending at its
-// last whole packet. A connection is opened within the connect time-out whatever the server does,
-// and breaks when the data given to it stops leaving (CLinkWatch). Used by one thread at a time.
+// make it hold and does the TLS) or a file; an SRT publication carries MPEG-TS instead.
+// Timestamps are rebased so the output starts at 0. A file is flushed after every packet and
+// never relies on its trailer: killed at any moment, it plays up to the last packet written; a
+// write that fails leaves it ending at its last whole packet. A connection is opened within
+// the connect time-out whatever the server does, and breaks when the data given to it stops
+// leaving (CLinkWatch). Used by one thread at a time.
 
 #include "output/CLinkWatch.h"
 #include "output/MediaPacket.h"

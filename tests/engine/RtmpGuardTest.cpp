@@ -130,27 +130,23 @@ std::vector<ReaderCase> ReaderCases() {
         {"MoreThanFourMebibytesOpen", Handshake() + Begun(3, 4, 1 << 20) + Begun(7, 1, 600), false},
         // libavformat keeps what an Abort names: it frees no slot.
         {"AnAbortFreesNothing",
-         Handshake() + Begun(64, 8, 600) + Message(2, kAbort, 4, 128, UINT32_MAX, 0,
-                                                   BigEndian(64, 4)) +
-             Begun(100, 1, 600),
+         Handshake() + Begun(64, 8, 600) +
+             Message(2, kAbort, 4, 128, UINT32_MAX, 0, BigEndian(64, 4)) + Begun(100, 1, 600),
          false},
         {"AZeroChunkSize", Handshake() + SetChunkSize(0), false},
         {"AChunkSizeAboveTwoToThe31", Handshake() + SetChunkSize(0x80000000u), false},
-        {"ALengthChangedHalfWay",
-         Handshake() + Begun(3, 1, 600) + Message(3, kCommand, 700, 128), false},
+        {"ALengthChangedHalfWay", Handshake() + Begun(3, 1, 600) + Message(3, kCommand, 700, 128),
+         false},
         // A chunk size of 1 makes every payload byte a chunk: read right, the nine messages
         // below are still nine.
-        {"NineOpenAtAChunkSizeOfOne", Handshake() + SetChunkSize(1) + Begun(64, 9, 600, 1),
-         false},
+        {"NineOpenAtAChunkSizeOfOne", Handshake() + SetChunkSize(1) + Begun(64, 9, 600, 1), false},
         // Extended timestamps come again in every chunk of the message: read right, the
         // message ends where it should and the next eight streams fit.
         {"ExtendedTimestampsInEveryChunk",
-         Handshake() + Message(3, kCommand, 1000, 128, UINT32_MAX, 0x1000000) +
-             Begun(64, 8, 600),
+         Handshake() + Message(3, kCommand, 1000, 128, UINT32_MAX, 0x1000000) + Begun(64, 8, 600),
          true},
         {"ExtendedTimestampsThenNine",
-         Handshake() + Message(3, kCommand, 1000, 128, UINT32_MAX, 0x1000000) +
-             Begun(64, 9, 600),
+         Handshake() + Message(3, kCommand, 1000, 128, UINT32_MAX, 0x1000000) + Begun(64, 9, 600),
          false},
     };
     return cases;

@@ -53,7 +53,7 @@ struct FaultProxy::Pipe {
     double allowance = 0; // bytes the throttle lets through now
     bool eof = false;     // `from` has closed: shut `to` once everything went
     bool shut = false;
-    std::string inject;                // the test's bytes, after `untilInject` more read
+    std::string inject; // the test's bytes, after `untilInject` more read
     size_t untilInject = kNever;
 };
 

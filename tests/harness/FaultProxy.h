@@ -92,10 +92,10 @@ private:
     };
     std::vector<GarbageClient> m_garbageClients; // the proxy thread's alone
     std::mutex m_injectMutex;
-    std::string m_afterHandshake; // for the connections that come
-    std::string m_now;            // for the open ones, taken by the proxy thread
-    uint32_t m_noise = 0x2545F491;               // the noise generator's state
-    std::vector<std::unique_ptr<Link>> m_links;  // the proxy thread's alone
+    std::string m_afterHandshake;               // for the connections that come
+    std::string m_now;                          // for the open ones, taken by the proxy thread
+    uint32_t m_noise = 0x2545F491;              // the noise generator's state
+    std::vector<std::unique_ptr<Link>> m_links; // the proxy thread's alone
     std::thread m_thread;
 };
 

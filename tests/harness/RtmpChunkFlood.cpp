@@ -19,10 +19,10 @@ std::string RtmpChunkStreamFlood(int streams) {
     std::string flood;
     // Set Chunk Size on chunk stream 2, message stream 0.
     flood.push_back(0x02);
-    PutBigEndian(&flood, 0, 3);    // timestamp
-    PutBigEndian(&flood, 4, 3);    // length
-    flood.push_back(0x01);         // type
-    PutBigEndian(&flood, 0, 4);    // message stream
+    PutBigEndian(&flood, 0, 3); // timestamp
+    PutBigEndian(&flood, 4, 3); // length
+    flood.push_back(0x01);      // type
+    PutBigEndian(&flood, 0, 4); // message stream
     PutBigEndian(&flood, kChunkSize, 4);
     for (int i = 0; i < streams; ++i) {
         flood.push_back(0x01); // format 0, chunk stream 64 + i in the three-byte form

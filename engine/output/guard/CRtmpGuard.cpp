@@ -59,8 +59,8 @@ bool OwnSocket(const sockaddr_in& peer, const sockaddr_in& listening) {
     }
     bool own = false;
     while (const dirent* entry = readdir(dir)) {
-        own = own || (entry->d_name[0] != '.' &&
-                      Connects(std::atoi(entry->d_name), peer, listening));
+        own =
+            own || (entry->d_name[0] != '.' && Connects(std::atoi(entry->d_name), peer, listening));
     }
     closedir(dir);
     return own;
@@ -85,8 +85,8 @@ struct CRtmpGuard::Buffer {
 bool CRtmpGuard::Open(const PublishTarget& target, const std::string& caFile,
                       Clock::time_point deadline, const std::atomic<bool>* cancel) {
     m_label = target.Label();
-    if (!m_server.Open(target.host, target.port, target.kind == PublishTarget::Kind::Rtmps,
-                       caFile, deadline, cancel, &m_refusal)) {
+    if (!m_server.Open(target.host, target.port, target.kind == PublishTarget::Kind::Rtmps, caFile,
+                       deadline, cancel, &m_refusal)) {
         return false;
     }
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -193,11 +193,10 @@ void CRtmpGuard::Relay(int client) {
         }
         const bool readClient = up.Empty() && !clientDone;
         const bool readServer = down.Empty() && !serverDone;
-        pollfd entries[3] = {
-            {clientDone ? -1 : client,
-             short((readClient ? POLLIN : 0) | (down.Empty() ? 0 : POLLOUT)), 0},
-            {m_server.Fd(), m_server.Events(readServer, !up.Empty()), 0},
-            {m_wake, POLLIN, 0}};
+        pollfd entries[3] = {{clientDone ? -1 : client,
+                              short((readClient ? POLLIN : 0) | (down.Empty() ? 0 : POLLOUT)), 0},
+                             {m_server.Fd(), m_server.Events(readServer, !up.Empty()), 0},
+                             {m_wake, POLLIN, 0}};
         poll(entries, 3, readServer && m_server.Pending() ? 0 : 100);
         uint64_t signalled = 0;
         if ((entries[2].revents & POLLIN) && read(m_wake, &signalled, sizeof signalled) < 0) {

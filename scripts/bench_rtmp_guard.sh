@@ -51,7 +51,7 @@ thread_cpu() { # pid seconds
 }
 
 run() { # label flood(none|live|handshake)
-  coproc PROXY { "$bin/zel-fault-proxy" "$rtmp_port"; }
+  coproc PROXY { exec "$bin/zel-fault-proxy" "$rtmp_port"; }
   local proxy_pid=$PROXY_PID
   local line; read -r line <&"${PROXY[0]}"; local proxy_port=${line#port }
   [ "$2" = handshake ] && { echo "flood-after-handshake 65535" >&"${PROXY[1]}"; read -r line <&"${PROXY[0]}"; }

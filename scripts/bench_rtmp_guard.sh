@@ -72,7 +72,7 @@ run() { # label flood(none|live|handshake)
   wait "$tool" || true
   echo "$1: peak resident $(awk -F': ' '/Maximum resident/ {print $2}' "$work/$2.time") KiB;" \
        "$(grep -o 'summary.*' "$work/$2.log")"
-  grep -h "the connection is ended" "$work/$2.log" "$work/$2.time" | head -1 | sed 's/^/  /'
+  grep -h "the connection is ended" "$work/$2.log" "$work/$2.time" | head -1 | sed 's/^/  /' || true
   kill "$proxy_pid" 2>/dev/null || true
   wait "$proxy_pid" 2>/dev/null || true
 }

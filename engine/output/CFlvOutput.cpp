@@ -36,9 +36,6 @@ int CFlvOutput::Interrupted(void* opaque) {
             return 1;
         }
     }
-    if (self->m_connecting) {
-        self->m_link.AcknowledgeAtOnce(self->m_before, self->m_port);
-    }
     return self->m_link.Stalled() ? 1 : 0;
 }
 
@@ -103,36 +100,65 @@ int CFlvOutput::Open(const std::string& target, const AVCodecParameters* video,
 
 int CFlvOutput::OpenConnection(const std::string& target, const std::string& application,
                                const std::string& stream) {
+    m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
+    m_tlsRefusal.clear();
     AVDictionary* options = nullptr;
-    // Without Nagle the RTMP handshake takes a quarter of the time on a fast link.
-    av_dict_set(&options, "tcp_nodelay", "1", 0);
     // A server that stops reading for this long counts as a broken connection.
     av_dict_set(&options, "rw_timeout", "8000000", 0);
-    // A bounded socket buffer keeps the backlog in our queue, where congestion is seen
-    // and whole groups can be dropped; 256 KiB still carries 20 Mb/s at 100 ms.
-    av_dict_set(&options, "send_buffer_size", "262144", 0);
-    if (m_destination) {
-        m_destination->AddOptions(&options, m_caFile);
+    std::string url = target;
+    const bool srt = m_destination && m_destination->kind == PublishTarget::Kind::Srt;
+    int result = 0;
+    if (srt) {
+        av_dict_set(&options, "tcp_nodelay", "1", 0);
+        av_dict_set(&options, "send_buffer_size", "262144", 0);
+        m_destination->AddOptions(&options);
+    } else {
+        result = OpenGuard(application, stream, &url, &options);
     }
-    if (!application.empty() &&
-        (!m_destination || m_destination->kind != PublishTarget::Kind::Srt)) {
-        av_dict_set(&options, "rtmp_app", application.c_str(), 0);
-        av_dict_set(&options, "rtmp_playpath", stream.c_str(), 0);
-    }
-    m_before = CLinkWatch::OpenDescriptors();
-    RtmpHost host;
-    // The watch follows TCP only: SRT's own keep-alive notices a dead link.
-    m_port = ParseRtmpHost(target, &host) ? host.port : -1;
-    m_openDeadline = av_gettime_relative() + kConnectTimeoutUs;
-    m_connecting = true;
-    const int result = avio_open2(&m_context->pb, target.c_str(), AVIO_FLAG_WRITE,
-                                  &m_context->interrupt_callback, &options);
-    m_connecting = false;
-    av_dict_free(&options);
     if (result >= 0) {
-        m_link.Attach(m_before, m_port);
+        result = avio_open2(&m_context->pb, url.c_str(), AVIO_FLAG_WRITE,
+                            &m_context->interrupt_callback, &options);
+    }
+    av_dict_free(&options);
+    if (result >= 0 && m_guard) {
+        m_guard->Opened();
+        // The watch follows TCP only: SRT's own keep-alive notices a dead link.
+        m_link.Attach(m_guard->ServerSocket());
     }
     return result;
+}
+
+int CFlvOutput::OpenGuard(const std::string& application, const std::string& stream,
+                          std::string* url, AVDictionary** options) {
+    if (!m_destination) {
+        return AVERROR(EINVAL);
+    }
+    const auto deadline = CRtmpGuard::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    m_guard = std::make_unique<CRtmpGuard>();
+    if (!m_guard->Open(*m_destination, m_caFile, deadline, m_cancel)) {
+        m_tlsRefusal = m_guard->TlsRefusal();
+        m_guard.reset();
+        return AVERROR(ECONNREFUSED);
+    }
+    // The server sees what it would see without the guard: its own address in tcUrl, and
+    // the application and stream as they are (a "/" or "?" in them cannot move the split
+    // between them that libavformat would make of the URL).
+    *url = m_guard->LocalUrl() + "/" + application + "/" + stream;
+    av_dict_set(options, "rtmp_tcurl", (m_destination->Label() + "/" + application).c_str(), 0);
+    av_dict_set(options, "rtmp_app", application.c_str(), 0);
+    av_dict_set(options, "rtmp_playpath", stream.c_str(), 0);
+    // The loopback leg: no Nagle, and as little buffered as the guard's own leg.
+    av_dict_set(options, "tcp_nodelay", "1", 0);
+    av_dict_set(options, "send_buffer_size", "32768", 0);
+    return 0;
+}
+
+bool CFlvOutput::Load(LinkLoad* load) const {
+    if (!m_link.Load(load)) {
+        return false;
+    }
+    load->waiting += m_guard ? m_guard->Held() : 0;
+    return true;
 }
 
 void CFlvOutput::TruncateToLastPacket() {
@@ -193,6 +219,9 @@ void CFlvOutput::Close(bool writeTrailer) {
     m_closeDeadline = av_gettime_relative() + 1000000;
     if (!writeTrailer) {
         m_link.Abort();
+        if (m_guard) {
+            m_guard->Abort();
+        }
     }
     m_link.Detach();
     if (writeTrailer && m_headerWritten && m_context->pb) {
@@ -201,6 +230,7 @@ void CFlvOutput::Close(bool writeTrailer) {
     if (m_context->pb) {
         avio_closep(&m_context->pb);
     }
+    m_guard.reset(); // after libavformat's goodbye went through it
     avformat_free_context(m_context);
     m_context = nullptr;
     m_headerWritten = false;

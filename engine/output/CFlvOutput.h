@@ -1,23 +1,27 @@
 #pragma once
 
 // One FLV output through libavformat: an RTMP publication (rtmp://host:port/app/stream, or
-// rtmps://) or a file; an SRT publication carries MPEG-TS instead. Timestamps are rebased so the
-// output starts at 0. A file is flushed after every packet and never relies on its trailer: killed
-// at any moment, it plays up to the last packet written; a write that fails leaves it ending at its
-// last whole packet. A connection is opened within the connect time-out whatever the server does,
-// and breaks when the data given to it stops leaving (CLinkWatch). Used by one thread at a time.
+// rtmps://; libavformat speaks RTMP through a CRtmpGuard, which bounds what the server can
+// make it hold and does the TLS) or a file; an SRT publication carries MPEG-TS instead.
+// Timestamps are rebased so the output starts at 0. A file is flushed after every packet and
+// never relies on its trailer: killed at any moment, it plays up to the last packet written; a
+// write that fails leaves it ending at its last whole packet. A connection is opened within
+// the connect time-out whatever the server does, and breaks when the data given to it stops
+// leaving (CLinkWatch). Used by one thread at a time.
 
 #include "output/CLinkWatch.h"
 #include "output/MediaPacket.h"
 #include "output/PublishTarget.h"
+#include "output/guard/CRtmpGuard.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 struct AVCodecParameters;
+struct AVDictionary;
 struct AVFormatContext;
 
 namespace rtmpcastrel {
@@ -46,22 +50,30 @@ public:
     // connection ends with a reset.
     void Close(bool writeTrailer);
     bool IsOpen() const { return m_context != nullptr; }
-    // The destination of the connections opened from now on, with the file of trusted
-    // authorities for rtmps ("" for the system's store; the certificate is always verified).
+    // The destination of the connections opened from now on, with the file of authorities
+    // rtmps trusts besides the system's store ("" for none; the certificate is always
+    // verified).
     void SetDestination(const PublishTarget& destination, const std::string& caFile) {
         m_destination = destination;
         m_caFile = caFile;
     }
     // A connection whose data has stopped leaving: it counts as broken.
     bool Stalled() { return m_link.Stalled(); }
-    bool Load(LinkLoad* load) const { return m_link.Load(load); }
+    // What the connection holds includes what the guard holds on its way to the server.
+    bool Load(LinkLoad* load) const;
     // The ends of the last connection, kept after Close.
     const LinkEndpoints& Endpoints() const { return m_link.Endpoints(); }
+    // rtmps: why the last connection's server certificate was refused ("" when it was not).
+    const std::string& TlsRefusal() const { return m_tlsRefusal; }
 
 private:
     static int Interrupted(void* opaque);
     int OpenConnection(const std::string& target, const std::string& application,
                        const std::string& stream);
+    // The guard in front of an RTMP server, and libavformat's URL and options to reach the
+    // server through it unchanged; an AVERROR code when the server was not reached.
+    int OpenGuard(const std::string& application, const std::string& stream, std::string* url,
+                  AVDictionary** options);
     // A failed file write: cut the file back to its last whole packet.
     void TruncateToLastPacket();
 
@@ -72,10 +84,8 @@ private:
     // A dead link must be noticed within 3 s of the last byte that left; the check runs between
     // sends and the teardown takes a little, so the limit itself is shorter.
     CLinkWatch m_link{std::chrono::milliseconds(2500)};
-    // While the connection is opened: the descriptors before it and the server's port.
-    std::set<int> m_before;
-    int32_t m_port = -1;
-    bool m_connecting = false;
+    std::unique_ptr<CRtmpGuard> m_guard;
+    std::string m_tlsRefusal;
     std::optional<PublishTarget> m_destination;
     std::string m_caFile;
     std::string m_path;  // a file's path

@@ -1,7 +1,5 @@
 #include "output/CLinkWatch.h"
 
-#include <cstdlib>
-#include <dirent.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -10,78 +8,10 @@
 
 namespace rtmpcastrel {
 
-namespace {
-
-int32_t PeerPort(int fd) {
-    int type = 0;
-    socklen_t length = sizeof type;
-    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-        return -1;
-    }
-    sockaddr_storage peer{};
-    length = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-        return -1;
-    }
-    if (peer.ss_family == AF_INET) {
-        return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-    }
-    if (peer.ss_family == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-    }
-    return -1;
-}
-
-// The TCP socket to `port` among the descriptors not in `before`, -1 when there is none.
-// Without a port (not TCP) there is none: every descriptor that is no TCP socket would match.
-int NewSocketTo(const std::set<int>& before, int32_t port) {
-    int found = -1;
-    if (port <= 0) {
-        return found;
-    }
-    for (const int fd : CLinkWatch::OpenDescriptors()) {
-        if (!before.count(fd) && PeerPort(fd) == port) {
-            found = fd;
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-std::set<int> CLinkWatch::OpenDescriptors() {
-    std::set<int> fds;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) {
-        return fds;
-    }
-    // Not the listing's own descriptor: it is free again for the socket to come.
-    const int own = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-        const int fd = std::atoi(entry->d_name);
-        if (entry->d_name[0] != '.' && fd != own) {
-            fds.insert(fd);
-        }
-    }
-    closedir(dir);
-    return fds;
-}
-
-void CLinkWatch::AcknowledgeAtOnce(const std::set<int>& before, int32_t port) {
-    if (m_opening < 0) {
-        m_opening = NewSocketTo(before, port);
-    }
-    const int on = 1;
-    if (m_opening >= 0) {
-        setsockopt(m_opening, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-    }
-}
-
-void CLinkWatch::Attach(const std::set<int>& before, int32_t port) {
-    m_opening = -1;
+void CLinkWatch::Attach(int fd) {
     m_stalled = false;
     m_endpoints = {};
-    m_fd = NewSocketTo(before, port);
+    m_fd = fd;
     if (m_fd < 0) {
         return;
     }

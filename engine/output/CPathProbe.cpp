@@ -1,5 +1,7 @@
 #include "output/CPathProbe.h"
 
+#include "output/SocketReset.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,12 +41,6 @@ int StartConnect(const LinkEndpoints& ends) {
     return fd;
 }
 
-void Reset(int fd) {
-    const linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(fd);
-}
-
 } // namespace
 
 bool CPathProbe::Reaches(const LinkEndpoints& dead, std::chrono::milliseconds wait,
@@ -70,7 +66,7 @@ bool CPathProbe::Reaches(const LinkEndpoints& dead, std::chrono::milliseconds wa
         }
     }
     if (fd >= 0) {
-        Reset(fd);
+        CloseWithReset(fd);
     }
     return answered;
 }

@@ -1,7 +1,6 @@
 #include "output/CRtmpSender.h"
 
 #include "output/CPathProbe.h"
-#include "output/CTlsCheck.h"
 #include "platform/ProgramThread.h"
 
 #include <algorithm>
@@ -54,9 +53,7 @@ void CRtmpSender::Start(const SenderSettings& settings, const AVCodecParameters*
     m_settings = settings;
     m_video = video;
     m_audio = audio;
-    const bool secure = settings.target.kind == PublishTarget::Kind::Rtmps;
-    m_trust = std::make_unique<CTrustBundle>(secure ? settings.caFile : std::string());
-    m_output.SetDestination(settings.target, m_trust->Path());
+    m_output.SetDestination(settings.target, settings.caFile);
     m_startTime = Clock::now();
     m_policy.SetLimit(settings.reconnectLimit);
     if (settings.videoRate > 0 && m_onRate) {
@@ -103,7 +100,7 @@ bool CRtmpSender::Connect(bool first) {
                                      m_settings.application, m_settings.stream);
     if (result < 0) {
         if (first && !m_cancel) {
-            ReportTlsRefusal(started);
+            ReportTlsRefusal();
             // nginx refuses a name in use with NetStream.Publish.BadName; libavformat turns
             // that into EPERM.
             Finish(result == AVERROR(EPERM) ? "NetStream.Publish.PublisherExists"
@@ -124,15 +121,9 @@ bool CRtmpSender::Connect(bool first) {
 }
 
 // Before the failure status, so that the presenter's notice can name the reason.
-void CRtmpSender::ReportTlsRefusal(Clock::time_point started) {
+void CRtmpSender::ReportTlsRefusal() {
     const PublishTarget& target = m_settings.target;
-    if (target.kind != PublishTarget::Kind::Rtmps) {
-        return;
-    }
-    // The question may not stretch the connect deadline: a server that let the connection
-    // time out gets no second one.
-    const int left = static_cast<int>(CFlvOutput::kConnectTimeoutMs - MsSince(started));
-    const std::string reason = CTlsCheck(m_settings.caFile).Refusal(target.host, target.port, left);
+    const std::string& reason = m_output.TlsRefusal();
     if (!reason.empty()) {
         std::fprintf(stderr, "RtmpCastrel: %s refused over TLS: %s\n", target.Label().c_str(),
                      reason.c_str());

@@ -14,7 +14,6 @@
 #include "output/CFlvOutput.h"
 #include "output/CReconnectPolicy.h"
 #include "output/CSendQueue.h"
-#include "output/CTrustBundle.h"
 #include "output/PublishTarget.h"
 
 #include <atomic>
@@ -78,7 +77,7 @@ private:
     bool Backoff(std::chrono::milliseconds delay);
     void Finish(const char* status);
     std::string Url() const;
-    void ReportTlsRefusal(std::chrono::steady_clock::time_point started);
+    void ReportTlsRefusal();
 
     CEventNotifier& m_notifier;
     const std::shared_ptr<CSendQueue> m_queue;
@@ -87,7 +86,6 @@ private:
     SenderSettings m_settings;
     const AVCodecParameters* m_video = nullptr;
     const AVCodecParameters* m_audio = nullptr;
-    std::unique_ptr<CTrustBundle> m_trust;
     CFlvOutput m_output;
     SenderFigures m_figures;
     CReconnectPolicy m_policy;

@@ -188,14 +188,8 @@ std::string PublishTarget::OpenUrl(const std::string& application,
     return kind == Kind::Srt ? Label() : Label() + "/" + application + "/" + stream;
 }
 
-void PublishTarget::AddOptions(AVDictionary** options, const std::string& caFile) const {
-    if (kind == Kind::Rtmps) {
-        // Never an unverified session: a certificate that does not verify fails the open.
-        av_dict_set(options, "tls_verify", "1", 0);
-        if (!caFile.empty()) {
-            av_dict_set(options, "ca_file", caFile.c_str(), 0);
-        }
-    } else if (kind == Kind::Srt) {
+void PublishTarget::AddOptions(AVDictionary** options) const {
+    if (kind == Kind::Srt) {
         av_dict_set(options, "mode", "caller", 0);
         if (!streamId.empty()) {
             av_dict_set(options, "streamid", streamId.c_str(), 0);

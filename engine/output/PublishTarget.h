@@ -36,9 +36,9 @@ struct PublishTarget {
     std::string Label() const;
     // The container: "flv" for RTMP, "mpegts" for SRT.
     const char* Muxer() const { return kind == Kind::Srt ? "mpegts" : "flv"; }
-    // The connection's options: certificate verification with `caFile` (a bundle, "" for the
-    // system's store) for rtmps, the stream id, passphrase and latency for srt.
-    void AddOptions(AVDictionary** options, const std::string& caFile) const;
+    // srt: the connection's options (the stream id, passphrase and latency). RTMP's own
+    // connection, TLS included, is the guard's (CRtmpGuard).
+    void AddOptions(AVDictionary** options) const;
 };
 
 } // namespace rtmpcastrel

@@ -4,6 +4,7 @@
 
 #include "EngineTestFixture.h"
 #include "FaultProxy.h"
+#include "RtmpChunkFlood.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +120,40 @@ TEST_F(EngineFaultTest, BlackHoledPathIsNoticedAndTheBroadcastIsLiveAgainAfterRe
     EXPECT_EQ(StatusLines(log), kLive) << log;
     EXPECT_EQ(log.find("{\"ReconnTimes\":2}"), std::string::npos) << log;
     ExpectWholeRecording(recording);
+}
+
+// A server that opens a message on each of 65 535 chunk streams and finishes none (9 MB put
+// into nginx-rtmp's stream): the engine ends that connection instead of holding a page or
+// more per stream (the tool peaks near 45 MB; an unbounded client reached 480 MB).
+constexpr int kFloodStreams = 65535;
+constexpr long kFloodPeakBoundKib = 150 * 1024;
+
+TEST_F(EngineFaultTest, AChunkStreamFloodBeforeLiveFailsTheConnectionWithoutTheMemory) {
+    Proxy().InjectAfterHandshake(zeltest::RtmpChunkStreamFlood(kFloodStreams));
+    auto tool = StartTool("f1", {"--size", "320x180", "--fps", "10", "--seconds", "5"});
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->WaitExit(40s), 1) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), std::vector<std::string>{"NetConnection.Connect.Failed"})
+        << tool->Log();
+    ASSERT_TRUE(tool->PeakResidentKb().has_value());
+    std::printf("chunk-stream flood before live: peak resident %ld KiB\n", *tool->PeakResidentKb());
+    EXPECT_LT(*tool->PeakResidentKb(), kFloodPeakBoundKib);
+}
+
+TEST_F(EngineFaultTest, AChunkStreamFloodOnceLiveIsAReconnectionWithoutTheMemory) {
+    auto tool = StartTool("f2", {"--size", "320x180", "--fps", "10", "--seconds", "60"});
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "NetStream.Publish.Start"); }, 20s))
+        << tool->Log();
+    Proxy().InjectNow(zeltest::RtmpChunkStreamFlood(kFloodStreams));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":1}"); }, 20s))
+        << tool->Log();
+    EXPECT_TRUE(WaitPublishing("f2")) << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+    ASSERT_TRUE(tool->PeakResidentKb().has_value());
+    std::printf("chunk-stream flood once live: peak resident %ld KiB\n", *tool->PeakResidentKb());
+    EXPECT_LT(*tool->PeakResidentKb(), kFloodPeakBoundKib);
 }
 
 TEST_F(EngineFaultTest, CutConnectionReconnectsOnceAndTheRecordingGoesOn) {

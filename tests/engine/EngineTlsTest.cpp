@@ -86,6 +86,29 @@ TEST_F(EngineTlsTest, ABlackHoledPathIsNoticedAndReconnectedOverTls) {
     EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
 }
 
+// Connections reset under the TLS session while media flows: each is a reconnection, never
+// the end of the program (a write to a reset socket raises SIGPIPE).
+TEST_F(EngineTlsTest, AResetUnderTheSessionIsAReconnection) {
+    ASSERT_TRUE(StartTunnel({"", "127.0.0.1"}));
+    const auto proxy = zeltest::FaultProxy::Start(m_tunnel->Port());
+    ASSERT_NE(proxy, nullptr);
+    std::vector<std::string> argv = ToolArgs("t5", true);
+    argv[2] = "rtmps://127.0.0.1:" + std::to_string(proxy->Port()) + "/live";
+    auto tool =
+        zeltest::ChildProcess::Start(argv, Peers().Environment(), Peers().Dir().File("tool.log"));
+    ASSERT_NE(tool, nullptr);
+    for (int cut = 1; cut <= 3; ++cut) {
+        const std::string live = cut == 1 ? "NetStream.Publish.Start"
+                                          : "{\"ReconnTimes\":" + std::to_string(cut - 1) + "}";
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, live); }, 20s)) << tool->Log();
+        proxy->Cut();
+    }
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return LogHas(*tool, "{\"ReconnTimes\":3}"); }, 20s))
+        << tool->Log();
+    EXPECT_EQ(StopTool(*tool), 0) << tool->Log();
+    EXPECT_EQ(StatusLines(tool->Log()), kLive) << tool->Log();
+}
+
 // A server that takes the connection and never says a word: the connect deadline holds over
 // TLS, and the check for a reason does not stretch it (the tool would run for 60 s).
 TEST_F(EngineTlsTest, ASilentServerFailsWithinTheConnectDeadline) {

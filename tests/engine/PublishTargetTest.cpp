@@ -96,13 +96,13 @@ TEST(PublishTargetRefusal, SaysWhatIsWrongWithoutTheSecret) {
 
 // The secrets travel as options of the connection only: never in the URL that is opened (and
 // that the libraries print when a connection fails) or in the label used in logs.
-TEST(PublishTargetOptions, CarryTheSecretsAndTheTlsVerification) {
+TEST(PublishTargetOptions, CarryTheSecrets) {
     std::string error;
     const auto srt = PublishTarget::Parse(
         "srt://h:9000?streamid=room7&passphrase=s3cretphrase&latency=120", &error);
     ASSERT_TRUE(srt) << error;
     AVDictionary* options = nullptr;
-    srt->AddOptions(&options, "/ignored.pem");
+    srt->AddOptions(&options);
     const auto value = [&options](const char* key) {
         const AVDictionaryEntry* entry = av_dict_get(options, key, nullptr, 0);
         return entry ? std::string(entry->value) : std::string("(none)");
@@ -111,20 +111,8 @@ TEST(PublishTargetOptions, CarryTheSecretsAndTheTlsVerification) {
     EXPECT_EQ(value("streamid"), "room7");
     EXPECT_EQ(value("passphrase"), "s3cretphrase");
     EXPECT_EQ(value("latency"), "120000"); // microseconds
-    EXPECT_EQ(value("ca_file"), "(none)");
     EXPECT_EQ(srt->OpenUrl("app", "key").find("s3cret"), std::string::npos);
     EXPECT_EQ(srt->Label(), "srt://h:9000");
-    av_dict_free(&options);
-
-    const auto rtmps = PublishTarget::Parse("rtmps://h", &error);
-    ASSERT_TRUE(rtmps) << error;
-    rtmps->AddOptions(&options, "/etc/zel/ca.pem");
-    EXPECT_EQ(value("tls_verify"), "1");
-    EXPECT_EQ(value("ca_file"), "/etc/zel/ca.pem");
-    av_dict_free(&options);
-    rtmps->AddOptions(&options, "");
-    EXPECT_EQ(value("tls_verify"), "1");
-    EXPECT_EQ(value("ca_file"), "(none)"); // the system's store
     av_dict_free(&options);
 }
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -220,16 +221,23 @@ bool ChildProcess::ReapLocked(bool block) {
         return true;
     }
     int status = 0;
+    rusage usage{};
     pid_t got;
     do {
-        got = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        got = wait4(m_pid, &status, block ? 0 : WNOHANG, &usage);
     } while (got < 0 && errno == EINTR);
     if (got == m_pid) {
         m_status = DecodeStatus(status);
+        m_peakKb = usage.ru_maxrss;
     } else if (got < 0) {
         m_status = -1; // not our child any more: nothing left to reap
     }
     return m_status.has_value();
+}
+
+std::optional<long> ChildProcess::PeakResidentKb() {
+    std::lock_guard lock(m_mutex);
+    return m_peakKb;
 }
 
 bool ChildProcess::Running() {

@@ -64,6 +64,9 @@ public:
     // SIGTERM (with SIGCONT, in case it is stopped), SIGKILL after `grace`, then reaps.
     // Returns the exit status as RunResult::exitCode; calling it again returns the same.
     int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+    // Once the process has ended and was reaped: the most memory it ever had resident, in
+    // KiB (nullopt before, or when it was reaped elsewhere).
+    std::optional<long> PeakResidentKb();
 
 private:
     ChildProcess(pid_t pid, std::string logPath);
@@ -74,6 +77,7 @@ private:
     pid_t m_pid;
     std::string m_logPath;
     std::optional<int> m_status;
+    std::optional<long> m_peakKb;
 };
 
 } // namespace zeltest

@@ -2,6 +2,7 @@
 
 #include "PeerUtil.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBufferBytes = 32 * 1024;
 constexpr size_t kChunk = 16 * 1024;
+constexpr size_t kServerHandshake = 1 + 1536 + 1536;
+constexpr size_t kNever = SIZE_MAX;
 
 void SetSmallBuffers(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
@@ -50,6 +53,8 @@ struct FaultProxy::Pipe {
     double allowance = 0; // bytes the throttle lets through now
     bool eof = false;     // `from` has closed: shut `to` once everything went
     bool shut = false;
+    std::string inject; // the test's bytes, after `untilInject` more read
+    size_t untilInject = kNever;
 };
 
 struct FaultProxy::Link {
@@ -115,6 +120,28 @@ void FaultProxy::Delay(std::chrono::milliseconds delay) {
 
 void FaultProxy::AnswerWithGarbage(Garbage garbage) {
     m_garbage = garbage;
+}
+
+void FaultProxy::InjectAfterHandshake(std::string bytes) {
+    std::lock_guard lock(m_injectMutex);
+    m_afterHandshake = std::move(bytes);
+}
+
+void FaultProxy::InjectNow(std::string bytes) {
+    std::lock_guard lock(m_injectMutex);
+    m_now += bytes;
+}
+
+void FaultProxy::TakeInjections() {
+    std::lock_guard lock(m_injectMutex);
+    if (m_now.empty()) {
+        return;
+    }
+    for (const auto& link : m_links) {
+        link->down.inject += m_now;
+        link->down.untilInject = 0;
+    }
+    m_now.clear();
 }
 
 Clock::time_point FaultProxy::LastAccepted() const {
@@ -183,6 +210,13 @@ void FaultProxy::AcceptOne() {
     auto link = std::make_unique<Link>();
     link->up.from = link->down.to = client;
     link->up.to = link->down.from = server;
+    {
+        std::lock_guard lock(m_injectMutex);
+        if (!m_afterHandshake.empty()) {
+            link->down.inject = m_afterHandshake;
+            link->down.untilInject = kServerHandshake;
+        }
+    }
     m_links.push_back(std::move(link));
 }
 
@@ -226,12 +260,20 @@ size_t FaultProxy::Pump(Pipe& pipe, Clock::time_point now, double seconds) {
         pipe.allowance = std::min(pipe.allowance + rate * seconds, std::max(rate / 10, 1.0));
     }
     size_t budget = rate > 0 ? static_cast<size_t>(pipe.allowance) : kChunk;
+    if (pipe.untilInject == 0) {
+        pipe.waiting.push_back({now, std::move(pipe.inject)});
+        pipe.inject.clear();
+        pipe.untilInject = kNever;
+    }
     if (!pipe.eof && budget > 0 && pipe.waiting.size() < 64) {
-        std::string bytes(std::min(budget, kChunk), '\0');
+        std::string bytes(std::min({budget, kChunk, pipe.untilInject}), '\0');
         const ssize_t got = read(pipe.from, bytes.data(), bytes.size());
         if (got > 0) {
             taken = size_t(got);
             bytes.resize(taken);
+            if (pipe.untilInject != kNever) {
+                pipe.untilInject -= taken;
+            }
             pipe.waiting.push_back({now, std::move(bytes)});
             if (rate > 0) {
                 pipe.allowance -= double(got);
@@ -284,6 +326,7 @@ void FaultProxy::Run() {
         const double seconds = std::chrono::duration<double>(now - last).count();
         last = now;
         AnswerGarbage();
+        TakeInjections();
         for (const auto& link : m_links) {
             if (m_blackHole) {
                 NoteHeldBytes(*link);

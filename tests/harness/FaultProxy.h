@@ -51,6 +51,12 @@ public:
     // Forwards freely again (no black-hole, throttle or delay).
     void Restore();
     void AnswerWithGarbage(Garbage garbage);
+    // Bytes of the test's own in what the server sends. InjectAfterHandshake: into the
+    // connections that come, right after the server's handshake (S0, S1, S2), before its
+    // first chunk. InjectNow: into every open connection, between two of the server's reads
+    // (call it while the server is silent, e.g. once a publication is live).
+    void InjectAfterHandshake(std::string bytes);
+    void InjectNow(std::string bytes);
 
 private:
     struct Pipe;
@@ -63,6 +69,7 @@ private:
     size_t Pump(Pipe& pipe, std::chrono::steady_clock::time_point now, double seconds);
     void NoteHeldBytes(Link& link);
     void AnswerGarbage();
+    void TakeInjections();
     std::string Noise(size_t size);
     static void Note(std::atomic<int64_t>& when);
 
@@ -84,8 +91,11 @@ private:
         bool answered;
     };
     std::vector<GarbageClient> m_garbageClients; // the proxy thread's alone
-    uint32_t m_noise = 0x2545F491;               // the noise generator's state
-    std::vector<std::unique_ptr<Link>> m_links;  // the proxy thread's alone
+    std::mutex m_injectMutex;
+    std::string m_afterHandshake;               // for the connections that come
+    std::string m_now;                          // for the open ones, taken by the proxy thread
+    uint32_t m_noise = 0x2545F491;              // the noise generator's state
+    std::vector<std::unique_ptr<Link>> m_links; // the proxy thread's alone
     std::thread m_thread;
 };
 

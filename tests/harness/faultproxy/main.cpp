@@ -1,9 +1,11 @@
 // zel-fault-proxy UPSTREAM_PORT: the test harness's fault proxy for scripts (benchmarks). Prints
 // "port N" once it listens, then takes one command a line on standard input, answering "ok"
-// (or "?" to what it does not know): blackhole, cut, throttle KBIT, delay MS, restore. Ends
-// when its input does.
+// (or "?" to what it does not know): blackhole, cut, throttle KBIT, delay MS, restore, and
+// flood N / flood-after-handshake N (RtmpChunkStreamFlood of N streams, now or into the
+// connections that come). Ends when its input does.
 
 #include "FaultProxy.h"
+#include "RtmpChunkFlood.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,10 @@ bool Apply(zeltest::FaultProxy& proxy, const std::string& line) {
         proxy.Delay(std::chrono::milliseconds(value));
     } else if (command == "restore") {
         proxy.Restore();
+    } else if (command == "flood" && value > 0) {
+        proxy.InjectNow(zeltest::RtmpChunkStreamFlood(static_cast<int>(value)));
+    } else if (command == "flood-after-handshake" && value > 0) {
+        proxy.InjectAfterHandshake(zeltest::RtmpChunkStreamFlood(static_cast<int>(value)));
     } else {
         return false;
     }

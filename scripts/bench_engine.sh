@@ -35,6 +35,7 @@
 #                                      moving pattern and clock on both: CPU, skipped slots,
 #                                      glass-to-glass, and the portal/XShm CPU ratio
 #   BENCH_KEEP=1                       keep the work folder with every run's log
+#   BENCH_SMAPS=FILE                   the live program's /proc/PID/smaps, copied when measured
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 scripts/bench/engine_bench.py "$@"

@@ -40,8 +40,7 @@ CVideoSourceSelector::CVideoSourceSelector(int32_t outWidth, int32_t outHeight,
     : m_onError(std::move(onError)), m_onWholeMonitor(std::move(onWholeMonitor)),
       m_whole{0, 0, outWidth, outHeight},
       m_scaler(outWidth, outHeight),
-      m_black(BlankFrame(outWidth, outHeight)), m_pattern(BlankFrame(outWidth, outHeight)),
-      m_last(m_black) {}
+      m_black(BlankFrame(outWidth, outHeight)), m_last(m_black) {}
 
 CVideoSourceSelector::~CVideoSourceSelector() {
     av_frame_free(&m_black);
@@ -209,6 +208,10 @@ AVFrame* CVideoSourceSelector::NextPicture(int64_t ptsMs) {
         }
         break;
     case Kind::TestPattern:
+        if (!m_pattern) {
+            // Made when first shown: a whole output frame that a screen broadcast never uses.
+            m_pattern = BlankFrame(m_whole.width, m_whole.height);
+        }
         if (m_pattern) {
             CTestPatternCamera::Draw(m_pattern, ptsMs);
             m_last = m_pattern;

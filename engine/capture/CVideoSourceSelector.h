@@ -74,7 +74,7 @@ private:
     std::unique_ptr<CPortalScreen> m_portal; // instead of m_grabber on a Wayland desktop
     CVideoScaler m_scaler;
     AVFrame* m_black = nullptr;   // the picture before any other
-    AVFrame* m_pattern = nullptr; // the test pattern's own frame
+    AVFrame* m_pattern = nullptr; // the test pattern's own frame, once it is chosen
     AVFrame* m_held = nullptr;    // the last picture taken from a decoded source
     AVFrame* m_last = nullptr;    // what was sent last (one of the above or the scaler's)
     AVFrame* m_screen = nullptr;  // the scaler's frame once it holds the screen

@@ -959,6 +959,8 @@ def run_program_live(work):
         rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024.0
         peak = int(re.search(r"VmHWM:\s+(\d+)", status).group(1)) / 1024.0
         kinds = memory_by_kind(program.pid)
+        if os.environ.get("BENCH_SMAPS"):
+            shutil.copyfile(f"/proc/{program.pid}/smaps", os.environ["BENCH_SMAPS"])
     finally:
         stop(program)
         stop(manager)

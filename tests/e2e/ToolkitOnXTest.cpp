@@ -14,6 +14,7 @@
 #include "ui/toolkit/window/WinApi.h"
 #include "ui/toolkit/window/WindowMessages.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -274,6 +275,35 @@ TEST_P(ToolkitOnX, AWindowKeepsItsXWindowThroughStyleTopmostAndVisibility) {
     }
     EXPECT_EQ(wnd.GetWidget()->windowType(), Qt::Window) << "Qt's flags stay as they were made";
     EXPECT_FALSE(wnd.GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// A hidden window lets its picture go (the login window stays hidden all day after the login),
+// and shown again it is on the screen whole, in the same X window, also after hiding twice.
+TEST_P(ToolkitOnX, AHiddenWindowLetsItsPictureGoAndIsPaintedWholeWhenShownAgain) {
+    WriteSkin("solid.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="200,120"><VerticalLayout bkcolor="#FF30A050"/></Window>)");
+    const Rgb green{0x30, 0xA0, 0x50};
+    CRecordingWnd wnd(u"solid.xml");
+    wnd.Create(nullptr, u"picture", UI_WNDSTYLE_FRAME, 0, 500, 300, 200, 120);
+    const auto id = ::GetNativeWindowId(wnd);
+    const auto showsGreen = [&] {
+        const std::optional<RECT> rect = desktop->Geometry(id);
+        if (!rect || rect->right - rect->left != 200) {
+            return false;
+        }
+        return desktop->Grab().Count(*rect, green, 8) == 200 * 120;
+    };
+    ASSERT_TRUE(Eventually(showsGreen));
+    for (const char* round : {"first", "second"}) {
+        wnd.ShowWindow(false);
+        Pump();
+        const QBackingStore* store = wnd.GetWidget()->backingStore();
+        ASSERT_NE(store, nullptr) << round;
+        EXPECT_LT(store->size().width() * store->size().height(), 200 * 120) << round;
+        wnd.ShowWindow(true);
+        EXPECT_TRUE(Eventually(showsGreen)) << round;
+        EXPECT_EQ(::GetNativeWindowId(wnd), id) << round;
+    }
 }
 
 // A hint changed right after a show, while a window manager may still be taking the window

@@ -200,7 +200,11 @@ TEST_F(ScreenDamageTest, AnotherSourceInBetweenMakesTheScreenWholeAgain) {
     sources.SetCaptureRect(area, false);
     sources.NextPicture(0);
     sources.UseTestPattern();
-    sources.NextPicture(33); // the pattern is drawn into a frame of its own
+    // The pattern is drawn into a frame of its own, made when it is first chosen.
+    const AVFrame* pattern = sources.NextPicture(33);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->width, 320);
+    EXPECT_EQ(pattern->data[0][0], 235); // its first bar is white
     Fill({0, 0, 320, 180}, 0xffffff);
     sources.UseScreen();
     EXPECT_EQ(Copy(sources.NextPicture(66)), Whole(area, 320, 180));

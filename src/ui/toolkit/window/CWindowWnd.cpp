@@ -8,6 +8,7 @@
 #include "ui/toolkit/window/WindowMessages.h"
 #include "ui/toolkit/window/WindowStacking.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -137,6 +138,7 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
     if (!show) {
         CancelPopups();
         m_widget->hide();
+        ReleaseBackingStore();
         return;
     }
     m_widget->setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
@@ -148,6 +150,15 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         m_widget->activateWindow();
     }
     RestackAbove(*this);
+}
+
+void CWindowWnd::ReleaseBackingStore() {
+    // A hidden top-level window (the login window all day long after the login) need not
+    // keep a picture of itself: its next show paints it whole again, in the same X window.
+    QBackingStore* store = (m_style & WS_CHILD) ? nullptr : m_widget->backingStore();
+    if (store != nullptr && !m_widget->isVisible()) {
+        store->resize(QSize(1, 1));
+    }
 }
 
 void CWindowWnd::Minimize() {

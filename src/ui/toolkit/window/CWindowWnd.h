@@ -88,6 +88,7 @@ private:
     // Tool window and topmost as window manager hints on the existing platform window.
     void ApplyWindowState();
     void CancelPopups();
+    void ReleaseBackingStore(); // while hidden
     void TearDownChildren();
     void ReleaseWidget();
 

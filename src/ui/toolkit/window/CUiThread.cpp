@@ -1,6 +1,7 @@
 #include "ui/toolkit/window/CUiThread.h"
 
 #include "ui/toolkit/window/CMessageLoopFrame.h"
+#include "ui/toolkit/window/QtPlatformChoice.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,7 +11,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <string>
 
 namespace {
 
@@ -36,7 +39,28 @@ protected:
 // Qt must not read as options.
 int g_argc = 1;
 char g_arg0[] = "zelcast";
-char* g_argv[] = {g_arg0, nullptr};
+char g_platformOption[] = "-platform";
+char g_platform[8] = "";
+char* g_argv[] = {g_arg0, nullptr, nullptr, nullptr};
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The platform chosen for the windows, as an option of the application's command line (the
+// environment stays as it was for the programs this one starts).
+void ChoosePlatform() {
+    const std::string platform = QtPlatformChoice(
+        Environment("QT_QPA_PLATFORM"), Environment("WAYLAND_DISPLAY"), Environment("DISPLAY"));
+    if (platform.empty() || platform.size() >= sizeof g_platform) {
+        return;
+    }
+    platform.copy(g_platform, sizeof g_platform - 1);
+    g_argv[1] = g_platformOption;
+    g_argv[2] = g_platform;
+    g_argc = 3;
+}
 
 // Qt's own dialogs (message boxes, file pickers, list pop-ups) in the skins' dark colours.
 void ApplyDarkLook() {
@@ -87,6 +111,7 @@ void CUiThread::EnsureApplication() {
     g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (g_app == nullptr) {
         qInstallMessageHandler(QuietQtMessages);
+        ChoosePlatform();
         g_app = new QApplication(g_argc, g_argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);

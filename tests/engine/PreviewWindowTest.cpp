@@ -3,7 +3,7 @@
 // picture back without a new one; a window that goes away ends the preview quietly.
 
 #include "PeerUtil.h"
-#include "XvfbServer.h"
+#include "XcbDisplayTest.h"
 #include "output/CPreviewWindow.h"
 
 #include <chrono>
@@ -21,16 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PreviewWindowTest : public ::testing::Test {
+class PreviewWindowTest : public XcbDisplayTest {
 protected:
     void SetUp() override {
-        m_xvfb = zeltest::XvfbServer::Start(640, 480);
-        ASSERT_NE(m_xvfb, nullptr);
-        setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
-        m_x = xcb_connect(m_xvfb->Display().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(m_x), 0);
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
-        m_root = screen->root;
+        XcbDisplayTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_window = NewWindow(0, 0, 320, 180);
         // A white 320x180 picture.
         m_frame = av_frame_alloc();
@@ -44,9 +41,7 @@ protected:
     }
     void TearDown() override {
         av_frame_free(&m_frame);
-        if (m_x) {
-            xcb_disconnect(m_x);
-        }
+        XcbDisplayTest::TearDown();
     }
 
     xcb_window_t NewWindow(int16_t x, int16_t y, uint16_t width, uint16_t height) {
@@ -59,8 +54,6 @@ protected:
         Sync();
         return window;
     }
-
-    void Sync() { free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
 
     // Whether the pixel of the given window (the preview's own window inside it included)
     // is bright: the white picture, not the black background.
@@ -84,9 +77,6 @@ protected:
             5000ms);
     }
 
-    std::unique_ptr<zeltest::XvfbServer> m_xvfb;
-    xcb_connection_t* m_x = nullptr;
-    xcb_window_t m_root = 0;
     xcb_window_t m_window = 0;
     AVFrame* m_frame = nullptr;
     CPreviewWindow::Clock::time_point m_now = CPreviewWindow::Clock::now();

@@ -2,7 +2,7 @@
 // extension): its own pixels, whatever lies over it and however much of it is off the screen;
 // its resizing, minimising and closing; and what stays on air once it has closed.
 
-#include "XvfbServer.h"
+#include "XcbDisplayTest.h"
 #include "capture/CScreenGrabber.h"
 #include "capture/CVideoSourceSelector.h"
 
@@ -39,27 +39,16 @@ Counts Count(const uint8_t* bgrx, int32_t stride, int32_t width, int32_t height)
     return counts;
 }
 
-class WindowCaptureTest : public ::testing::Test {
+class WindowCaptureTest : public XcbDisplayTest {
 protected:
     void SetUp() override {
-        m_xvfb = zeltest::XvfbServer::Start(640, 480);
-        ASSERT_NE(m_xvfb, nullptr);
-        setenv("DISPLAY", m_xvfb->Display().c_str(), 1);
-        m_x = xcb_connect(m_xvfb->Display().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(m_x), 0);
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        XcbDisplayTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_gc = xcb_generate_id(m_x);
         xcb_create_gc(m_x, m_gc, m_root, 0, nullptr);
     }
-    void TearDown() override {
-        if (m_x) {
-            xcb_disconnect(m_x);
-        }
-    }
-
-    // Back once the server has done everything asked before.
-    void Sync() { free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
-
     // A window filled by the server with its background (no drawing of its own, so nothing
     // depends on exposures), shown.
     xcb_window_t Window(xcb_window_t parent, const ScreenRect& r, uint32_t rgb,
@@ -104,9 +93,6 @@ protected:
         return pixels ? Count(pixels, stride, area.width, area.height) : Counts{};
     }
 
-    std::unique_ptr<zeltest::XvfbServer> m_xvfb;
-    xcb_connection_t* m_x = nullptr;
-    xcb_window_t m_root = 0;
     xcb_gcontext_t m_gc = 0;
 };
 

@@ -21,6 +21,7 @@ struct TrayIcon {
     std::u16string menuXml;
     std::unique_ptr<CTrayMenu> menu;        // given to a tray that shows the menu itself
     std::unique_ptr<QSystemTrayIcon> shown; // null where there is no tray
+    int shownResource = -1;                 // the icon the tray has: decoded once per change
 };
 
 std::map<std::pair<HWND, UINT>, TrayIcon>& Icons() {
@@ -53,8 +54,11 @@ void Apply(TrayIcon& icon, const NOTIFYICONDATAW& data) {
     if (data.uFlags & NIF_MESSAGE) {
         icon.data.uCallbackMessage = data.uCallbackMessage;
     }
-    if (icon.shown) {
+    if (icon.shown && ResourceOf(icon.data.hIcon) != icon.shownResource) {
+        icon.shownResource = ResourceOf(icon.data.hIcon);
         icon.shown->setIcon(IconImage(icon.data.hIcon));
+    }
+    if (icon.shown) {
         icon.shown->setToolTip(QString::fromUtf16(icon.data.szTip));
     }
 }
